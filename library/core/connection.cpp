@@ -1,0 +1,142 @@
+#include "core/connection.h"
+
+#include <cstdint>
+
+#include "core/model_table.h"
+#include "core/printer_factory.h"
+#include "core/printer_identity.h"
+#include "core/result_codes.h"
+#include "core/trace.h"
+#include "transport/clock.h"
+#include "transport/frame.h"
+#include "transport/stream_helpers.h"
+
+namespace morvane {
+namespace {
+
+constexpr int kLineTimeLimitMs = 1000;
+constexpr int kIdentityAttempts = 2;
+constexpr int kIdentityLimitMs = 1000;
+constexpr int kFlowHardware = 1;
+constexpr int kFlowSoftware = 2;
+
+constexpr std::uint8_t kReset[] = {0x1B, 0x40};                 // ESC @
+constexpr std::uint8_t kLeftMarginZero[] = {0x1D, 0x4C, 0, 0};  // GS L 0 0
+
+// Times the steps of the newer family's open for the debug trace.
+class StepTimer {
+public:
+    explicit StepTimer(bool enabled) : enabled_(enabled), start_(Now()), mark_(start_) {}
+    void Step(const char* format) {
+        const std::int64_t now = Now();
+        if (enabled_) Trace(format, static_cast<int>(now - mark_));
+        mark_ = now;
+    }
+    void SinceStart(const char* format) {
+        if (enabled_) Trace(format, static_cast<int>(Now() - start_));
+        mark_ = Now();
+    }
+
+private:
+    static std::int64_t Now() { return io::CurrentClock().NowMs(); }
+    bool enabled_;
+    std::int64_t start_;
+    std::int64_t mark_;
+};
+
+}  // namespace
+
+Connection& Connection::Instance() {
+    static Connection connection;
+    return connection;
+}
+
+Connection::Connection(std::unique_ptr<io::SerialBackend> backend)
+    : serialPort_(std::move(backend)),
+      printerChannel_(&serialPort_, printer::frame::kChannelPrinter),
+      peripheralChannel_(&serialPort_, printer::frame::kChannelPeripherals) {}
+
+// Unlike a bare port close, unloading also releases a printer object still
+// in place.
+Connection::~Connection() {
+    printer_.reset();
+    serialPort_.Close();
+}
+
+void Connection::WriteUnchecked(const std::uint8_t* bytes, int n) {
+    int written = 0;
+    while (written < n) {
+        const int result = activeStream_->Write(bytes + written, n - written);
+        if (result <= 0) return;
+        written += result;
+    }
+}
+
+bool Connection::Identify(std::uint8_t* reply) {
+    for (int attempt = 0; attempt < kIdentityAttempts; ++attempt) {
+        WriteUnchecked(printer::kIdentityQuery, sizeof printer::kIdentityQuery);
+        if (io::ReadFully(*activeStream_, reply, printer::kIdentityReplySize, kIdentityLimitMs) == kOk) return true;
+    }
+    return false;
+}
+
+int Connection::Open(ExportFamily family, int port, int baudRate, int hardwareFlow) {
+    const bool newer = family == ExportFamily::New;
+    StepTimer timer(newer);
+
+    serialPort_.SetPortNumber(port);
+    serialPort_.SetBaudRate(baudRate);
+    // Flow control exists only on an open port: on the closed port of a
+    // normal open this does nothing and the line runs without it.
+    const int flag = newer ? (hardwareFlow & 0xFF) : hardwareFlow;
+    serialPort_.SetFlowControl(flag != 0 ? kFlowHardware : kFlowSoftware);
+    serialPort_.SetReadTimeout(kLineTimeLimitMs);
+    serialPort_.SetWriteTimeout(kLineTimeLimitMs);
+    if (newer) printer_.reset();
+
+    const int opened = serialPort_.Open();
+    if (opened != kOk) return opened;
+    timer.SinceStart("Time for open port: %d\n");
+
+    bool framed = false;
+    printer::DetectProtocol(serialPort_, framed);
+    activeStream_ = framed ? static_cast<io::Stream*>(&printerChannel_) : &serialPort_;
+    timer.Step("Time for check protocol: %d\n");
+
+    std::uint8_t reply[printer::kIdentityReplySize] = {};
+    if (!Identify(reply)) {
+        if (newer) CloseAndRelease();
+        else ClosePort();
+        return kTimeout;
+    }
+    timer.Step("Time for get printer info: %d\n");
+
+    if (!printer::ParsePrinterInfo(reply, printerInfo_)) return kNotSupported;
+    timer.Step("Time for parse printer info: %d\n");
+
+    printer_ = printer::CreatePrinter(printerInfo_.model, activeStream_, printerInfo_);
+    timer.Step("Time for init printer: %d\n");
+
+    WriteUnchecked(kReset, sizeof kReset);
+    timer.Step("Time for reset printer: %d\n");
+    WriteUnchecked(kLeftMarginZero, sizeof kLeftMarginZero);
+    timer.Step("Time for set left margin: %d\n");
+    timer.Step("Time for init printer: %d\n");
+
+    if (!newer) {
+        const auto& model = printer::Model(printerInfo_.model);
+        WriteUnchecked(model.legacyOpenCommand.data(), model.legacyOpenCommandLength);
+        if (printer_) printer_->SetEuroCode(0);
+    }
+    if (printer_) printer_->BeginConnection(baudRate);
+    return kOk;
+}
+
+void Connection::ClosePort() { serialPort_.Close(); }
+
+void Connection::CloseAndRelease() {
+    printer_.reset();
+    serialPort_.Close();
+}
+
+}  // namespace morvane

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+
+#include "core/base_printer.h"
+#include "tarvPPMorvane.h"
+#include "transport/protocol_stream.h"
+#include "transport/rs232_stream.h"
+
+namespace morvane {
+
+// Which export family asks: they share one connection but differ in a few
+// steps of the open and in how results are reported.
+enum class ExportFamily { Old, New };
+
+// The one printer connection of the process.
+class Connection {
+public:
+    static Connection& Instance();
+
+    explicit Connection(std::unique_ptr<io::SerialBackend> backend = io::CreatePlatformSerialBackend());
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // The open sequence. Results as the newer family reports them: 0, -5
+    // port already open, -3 port failed, -6 no identity, -7 not recognised.
+    int Open(ExportFamily family, int port, int baudRate, int hardwareFlow);
+    // Closes the port; the printer object stays.
+    void ClosePort();
+    // Releases the printer object and closes the port.
+    void CloseAndRelease();
+
+    printer::BasePrinter* Printer() const { return printer_.get(); }
+    io::Stream* ActiveStream() const { return activeStream_; }
+    const PrinterInfo& Info() const { return printerInfo_; }
+    io::RS232Stream& SerialPort() { return serialPort_; }
+    printer::ProtocolStream& PeripheralChannel() { return peripheralChannel_; }
+
+private:
+    // Writes the bytes with the plain write loop; the result is not checked.
+    void WriteUnchecked(const std::uint8_t* bytes, int n);
+    bool Identify(std::uint8_t* reply);
+
+    io::RS232Stream serialPort_;
+    printer::ProtocolStream printerChannel_;
+    printer::ProtocolStream peripheralChannel_;
+    io::Stream* activeStream_ = nullptr;
+    PrinterInfo printerInfo_{};
+    std::unique_ptr<printer::BasePrinter> printer_;
+};
+
+}  // namespace morvane

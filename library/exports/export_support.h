@@ -1,0 +1,51 @@
+#pragma once
+
+// Shared plumbing of the exported C functions: find the printer object,
+// run one operation, report the result the way the export's family does.
+// No C++ exception may cross the C boundary, so every export runs through
+// Guard().
+
+#include <exception>
+
+#include "core/base_printer.h"
+#include "core/connection.h"
+#include "core/result_codes.h"
+
+namespace morvane::exports {
+
+// Result when no printer object exists.
+constexpr int NoPrinter(ExportFamily family) { return family == ExportFamily::Old ? kFailed : kTimeout; }
+
+// Older family, summary form: 0 stays 0, -7 and -9 become -2 and -3 where
+// the export says so, everything else -1.
+struct Summary {
+    bool notSupported = false;  // -7 -> -2
+    bool invalidArgument = false;  // -9 -> -3
+};
+constexpr int FoldSummary(int result, Summary folding) {
+    if (result == kOk) return kOk;
+    if (folding.notSupported && result == kNotSupported) return kNotSupportedOld;
+    if (folding.invalidArgument && result == kInvalidArgument) return kPortFailed;
+    return kFailed;
+}
+
+template <typename Body>
+int Guard(int onException, Body body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return onException;
+    }
+}
+
+// Runs op(printer) for the family: its no-printer code when there is none.
+template <typename Op>
+int WithPrinter(ExportFamily family, Op op) noexcept {
+    return Guard(family == ExportFamily::Old ? kFailed : kOverflow, [&] {
+        printer::BasePrinter* printer = Connection::Instance().Printer();
+        if (printer == nullptr) return NoPrinter(family);
+        return op(*printer);
+    });
+}
+
+}  // namespace morvane::exports

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+namespace morvane::io {
+
+// Every time limit and wait of the library goes through one clock, so that
+// tests can replace it with a fake one and run time-limit cases instantly.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Monotonic milliseconds since an arbitrary start.
+    virtual std::int64_t NowMs() = 0;
+    // Sleeps (never spins) for the given milliseconds.
+    virtual void SleepMs(int ms) = 0;
+};
+
+// The clock in force: the system's monotonic clock unless a test set another.
+Clock& CurrentClock();
+
+// Replaces the clock; nullptr restores the system clock. Not thread-safe:
+// set it before the code under test runs.
+void SetClock(Clock* clock);
+
+// Sleeps on the current clock.
+void WaitMs(int ms);
+
+}  // namespace morvane::io

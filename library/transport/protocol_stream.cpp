@@ -1,0 +1,129 @@
+#include "transport/protocol_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/result_codes.h"
+#include "transport/clock.h"
+#include "transport/frame.h"
+#include "transport/stream_helpers.h"
+
+namespace morvane::printer {
+
+ProtocolStream::ProtocolStream(io::Stream* inner, int channel)
+    : inner_(inner),
+      channel_(channel),
+      replyPayload_(new std::uint8_t[frame::kMaxPayload]()),
+      received_(new std::uint8_t[frame::kMaxPayload]()) {}
+
+int ProtocolStream::SendFrame(std::uint8_t command, const std::uint8_t* payload, int length) {
+    if (length < 0) return kInvalidArgument;
+    const auto header = frame::EncodeHeader(static_cast<std::uint8_t>(channel_), command, payload != nullptr ? length : 0);
+    int written = 0;
+    while (written < frame::kHeaderSize) {
+        const int result = inner_->Write(header.data() + written, frame::kHeaderSize - written);
+        if (result < 0) return result;
+        if (result == 0) return kTimeout;
+        written += result;
+    }
+    if (payload != nullptr && length > 0) {
+        const int result = io::WriteFully(*inner_, payload, length);
+        if (result != kOk) return result;
+    }
+    return inner_->Flush();
+}
+
+int ProtocolStream::ReceiveReply() {
+    replyLength_ = 0;
+    std::uint8_t header[frame::kHeaderSize];
+    int result = io::ReadFully(*inner_, header, frame::kHeaderSize, frame::kReplyHeaderLimitMs);
+    if (result != kOk) return result;
+    const auto reply = frame::DecodeReplyHeader(header);
+    if (reply.length > frame::kMaxPayload) return kSystemError;
+    result = io::ReadFully(*inner_, replyPayload_.get(), reply.length, frame::kReplyPayloadLimitMs);
+    if (result != kOk) return result;
+    replyLength_ = reply.length;
+    if (reply.channel != (channel_ ^ frame::kReplyBit)) return kFrameError;
+    lastFlags_ = reply.flags;
+    return frame::CheckReply(reply, static_cast<std::uint8_t>(channel_));
+}
+
+int ProtocolStream::Fetch() {
+    int result = inner_->PurgeInput();
+    if (result < 0) return result;
+    result = SendFrame(frame::kCommandFetch, nullptr, 0);
+    if (result != kOk) return result;
+    result = ReceiveReply();
+    if (result != kOk) return result;
+    std::memcpy(received_.get(), replyPayload_.get(), static_cast<size_t>(replyLength_));
+    return replyLength_;
+}
+
+int ProtocolStream::Available() {
+    if (pending_ == 0) pending_ = Fetch();
+    return pending_;
+}
+
+int ProtocolStream::Read(std::uint8_t* buffer, int n) {
+    int available = Available();
+    while (available == 0) {
+        io::WaitMs(frame::kEmptyFetchRetryMs);
+        available = Available();
+    }
+    if (available < 0) return available;
+    const int count = std::min(std::max(n, 0), pending_);
+    std::memcpy(buffer, received_.get(), static_cast<size_t>(count));
+    std::memmove(received_.get(), received_.get() + count, static_cast<size_t>(pending_ - count));
+    pending_ -= count;
+    return count;
+}
+
+int ProtocolStream::Write(const std::uint8_t* buffer, int n) {
+    const int purged = inner_->PurgeInput();
+    if (purged < 0) return purged;
+    if (buffer == nullptr || n <= 0) return 0;
+    int sent = 0;
+    while (sent < n) {
+        const int chunk = std::min(n - sent, frame::kMaxPayload);
+        int result = SendFrame(frame::kCommandData, buffer + sent, chunk);
+        if (result == kOk) result = ReceiveReply();
+        if (result != kOk) return result;
+        if ((lastFlags_ & frame::kFlagBusy) != 0) {
+            io::WaitMs(frame::kBusyRetryMs);
+            continue;  // the same chunk again
+        }
+        sent += chunk;
+    }
+    return sent;
+}
+
+int ProtocolStream::Flush() { return inner_->Flush(); }
+
+int ProtocolStream::PurgeInput() {
+    pending_ = 0;
+    return inner_->PurgeInput();
+}
+
+int DetectProtocol(io::Stream& serial, bool& framed) {
+    framed = false;
+    serial.PurgeInput();
+    static constexpr std::uint8_t kProbe[frame::kHeaderSize] = {0, 0, 0, 0};
+    int written = 0;
+    while (written < frame::kHeaderSize) {
+        const int result = serial.Write(kProbe + written, frame::kHeaderSize - written);
+        if (result == 0) return kOk;
+        if (result < 0) return result;
+        written += result;
+    }
+    int result = serial.Flush();
+    if (result != kOk) return result;
+    std::uint8_t reply[frame::kHeaderSize] = {};
+    result = io::ReadFully(serial, reply, frame::kHeaderSize, frame::kProbeLimitMs);
+    if (result == kTimeout) return kOk;
+    if (result != kOk) return result;
+    framed = reply[0] == (frame::kChannelProbe | frame::kReplyBit);
+    return kOk;
+}
+
+}  // namespace morvane::printer
+

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "transport/stream.h"
+
+namespace morvane::printer {
+
+// One channel of the framed protocol as a Stream: writes go out as
+// acknowledged data frames, reads are served from fetched replies.
+class ProtocolStream : public io::Stream {
+public:
+    ProtocolStream(io::Stream* inner, int channel);
+
+    int Available() override;
+    int Read(std::uint8_t* buffer, int n) override;
+    int Write(const std::uint8_t* buffer, int n) override;
+    int Flush() override;
+    int PurgeInput() override;
+
+    int Channel() const { return channel_; }
+    int LastFlags() const { return lastFlags_; }
+    int Pending() const { return pending_; }
+
+    // Frame steps, shared with the peripheral channel code.
+    int SendFrame(std::uint8_t command, const std::uint8_t* payload, int length);
+    int ReceiveReply();
+    int Fetch();
+    const std::uint8_t* ReplyPayload() const { return replyPayload_.get(); }
+    int ReplyLength() const { return replyLength_; }
+
+private:
+    io::Stream* inner_;
+    int channel_;
+    std::unique_ptr<std::uint8_t[]> replyPayload_;
+    int replyLength_ = 0;
+    std::unique_ptr<std::uint8_t[]> received_;
+    int pending_ = 0;
+    int lastFlags_ = 0;
+};
+
+// Probes the serial stream with an empty frame. framed = whether the
+// printer answered the framed protocol. Returns 0, or the code of a failing
+// step other than a time-out (framed is then false).
+int DetectProtocol(io::Stream& serial, bool& framed);
+
+}  // namespace morvane::printer

@@ -1,0 +1,172 @@
+#include "transport/rs232_stream.h"
+
+#include <cstdio>
+
+#include "core/result_codes.h"
+
+namespace morvane::io {
+
+RS232Stream::RS232Stream(std::unique_ptr<SerialBackend> backend) : backend_(std::move(backend)) {}
+
+RS232Stream::~RS232Stream() { Close(); }
+
+int RS232Stream::Available() {
+    int count = 0;
+    if (!backend_->InputQueue(count)) return kSystemError;
+    return count;
+}
+
+int RS232Stream::Read(std::uint8_t* buffer, int n) {
+    int got = 0;
+    if (!backend_->Read(buffer, n, got)) return kSystemError;
+    return got;
+}
+
+int RS232Stream::Write(const std::uint8_t* buffer, int n) {
+    int put = 0;
+    if (!backend_->Write(buffer, n, put)) return kSystemError;
+    return put;
+}
+
+int RS232Stream::Flush() { return backend_->Drain() ? kOk : kSystemError; }
+
+int RS232Stream::PurgeInput() { return backend_->PurgeInput() ? kOk : kSystemError; }
+
+int RS232Stream::SetPortNumber(int port) {
+    if (IsOpen()) return kPortAlreadyOpen;
+    std::snprintf(deviceName_, sizeof deviceName_, port <= 9 ? "COM%d" : "\\\\.\\COM%d", port);
+    return kOk;
+}
+
+template <typename Apply>
+int RS232Stream::ChangeLineState(Apply apply) {
+    if (!IsOpen()) {
+        apply(nullptr);
+        return kOk;
+    }
+    LineState state;
+    if (!backend_->GetLineState(state)) return kOk;
+    apply(&state);
+    // A driver that refuses the new state keeps its old one; so does the field.
+    if (backend_->SetLineState(state)) apply(nullptr);
+    return kOk;
+}
+
+int RS232Stream::SetBaudRate(int baudRate) {
+    return ChangeLineState([&](LineState* s) {
+        if (s != nullptr) s->baudRate = static_cast<std::uint32_t>(baudRate);
+        else baudRate_ = baudRate;
+    });
+}
+
+int RS232Stream::SetByteSize(int byteSize) {
+    const auto value = static_cast<std::uint8_t>(byteSize);
+    return ChangeLineState([&](LineState* s) { (s != nullptr ? s->byteSize : byteSize_) = value; });
+}
+
+int RS232Stream::SetParity(int parity) {
+    const auto value = static_cast<std::uint8_t>(parity);
+    return ChangeLineState([&](LineState* s) { (s != nullptr ? s->parity : parity_) = value; });
+}
+
+int RS232Stream::SetStopBits(int stopBits) {
+    const auto value = static_cast<std::uint8_t>(stopBits);
+    return ChangeLineState([&](LineState* s) { (s != nullptr ? s->stopBits : stopBits_) = value; });
+}
+
+template <typename Apply>
+int RS232Stream::ChangeTimeLimits(Apply apply) {
+    if (!IsOpen()) {
+        apply(nullptr);
+        return kOk;
+    }
+    TimeLimits limits;
+    if (!backend_->GetTimeLimits(limits)) return kOk;
+    apply(&limits);
+    if (backend_->SetTimeLimits(limits)) apply(nullptr);
+    return kOk;
+}
+
+int RS232Stream::SetReadTimeout(int ms) {
+    return ChangeTimeLimits([&](TimeLimits* t) {
+        if (t != nullptr) t->readTotalConstant = static_cast<std::uint32_t>(ms);
+        else readTimeoutMs_ = ms;
+    });
+}
+
+int RS232Stream::SetWriteTimeout(int ms) {
+    return ChangeTimeLimits([&](TimeLimits* t) {
+        if (t != nullptr) t->writeTotalConstant = static_cast<std::uint32_t>(ms);
+        else writeTimeoutMs_ = ms;
+    });
+}
+
+int RS232Stream::SetFlowControl(int mode) {
+    LineState state;
+    if (!IsOpen() || !backend_->GetLineState(state)) return kSystemError;
+    switch (mode) {
+        case 0:
+            state.outxCtsFlow = false;
+            state.outX = state.inX = false;
+            state.rtsControl = 0;
+            break;
+        case 1:
+            state.outX = state.inX = false;
+            state.outxCtsFlow = true;
+            state.rtsControl = static_cast<std::uint8_t>((state.rtsControl & ~1) | 2);
+            break;
+        case 2:
+            state.outxCtsFlow = false;
+            state.rtsControl = 0;
+            state.outX = state.inX = true;
+            break;
+        default:
+            break;  // written back unchanged
+    }
+    return backend_->SetLineState(state) ? kOk : kSystemError;
+}
+
+int RS232Stream::Open() {
+    if (IsOpen()) return kPortAlreadyOpen;
+    if (!backend_->Open(deviceName_)) return kPortFailed;
+
+    LineState state;
+    bool configured = backend_->GetLineState(state);
+    if (configured) {
+        state.baudRate = static_cast<std::uint32_t>(baudRate_);
+        state.byteSize = byteSize_;
+        state.parity = parity_;
+        state.stopBits = stopBits_;
+        state.xonChar = 0x11;
+        state.xoffChar = 0x13;
+        state.binary = true;
+        state.outxCtsFlow = false;
+        state.outxDsrFlow = false;
+        state.dtrControl = 0;
+        state.dsrSensitivity = false;
+        state.outX = false;
+        state.inX = false;
+        state.nullStrip = false;
+        state.rtsControl = 0;
+        state.abortOnError = false;
+        configured = backend_->SetLineState(state);
+    }
+    if (configured) {
+        TimeLimits limits;
+        limits.readTotalConstant = static_cast<std::uint32_t>(readTimeoutMs_);
+        limits.writeTotalConstant = static_cast<std::uint32_t>(writeTimeoutMs_);
+        configured = backend_->SetTimeLimits(limits);
+    }
+    if (!configured) {
+        backend_->Close();
+        return kPortFailed;
+    }
+    return kOk;
+}
+
+int RS232Stream::Close() {
+    if (IsOpen()) backend_->Close();
+    return kOk;
+}
+
+}  // namespace morvane::io

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "transport/serial_backend.h"
+#include "transport/stream.h"
+
+namespace morvane::io {
+
+// The serial port as a Stream. Line settings are recorded while the port
+// is closed and applied at once while it is open.
+class RS232Stream : public Stream {
+public:
+    static constexpr int kDeviceNameSize = 260;
+
+    explicit RS232Stream(std::unique_ptr<SerialBackend> backend = CreatePlatformSerialBackend());
+    ~RS232Stream() override;
+    RS232Stream(const RS232Stream&) = delete;
+    RS232Stream& operator=(const RS232Stream&) = delete;
+
+    int Available() override;
+    int Read(std::uint8_t* buffer, int n) override;
+    int Write(const std::uint8_t* buffer, int n) override;
+    int Flush() override;
+    int PurgeInput() override;
+
+    // "COM%d" for ports up to 9, "\\.\COM%d" from 10 on; -5 while open.
+    int SetPortNumber(int port);
+    int SetBaudRate(int baudRate);
+    int SetByteSize(int byteSize);
+    int SetParity(int parity);
+    int SetStopBits(int stopBits);
+    int SetReadTimeout(int ms);
+    int SetWriteTimeout(int ms);
+    // 0 none, 1 RTS/CTS, 2 XON/XOFF; acts on an open port only (-10 closed).
+    int SetFlowControl(int mode);
+
+    // 0, -5 already open, -3 cannot be opened or configured.
+    int Open();
+    int Close();
+
+    bool IsOpen() const { return backend_->IsOpen(); }
+    const char* DeviceName() const { return deviceName_; }
+    int BaudRate() const { return baudRate_; }
+    int ReadTimeout() const { return readTimeoutMs_; }
+    int WriteTimeout() const { return writeTimeoutMs_; }
+    SerialBackend& Backend() { return *backend_; }
+
+private:
+    // Closed: record. Open: apply through the line state, record on success.
+    template <typename Apply>
+    int ChangeLineState(Apply apply);
+    template <typename Apply>
+    int ChangeTimeLimits(Apply apply);
+
+    std::unique_ptr<SerialBackend> backend_;
+    char deviceName_[kDeviceNameSize] = "COM1";
+    int baudRate_ = 115200;
+    std::uint8_t byteSize_ = 8;
+    std::uint8_t parity_ = 0;
+    std::uint8_t stopBits_ = 0;
+    int readTimeoutMs_ = 0;
+    int writeTimeoutMs_ = 0;
+};
+
+}  // namespace morvane::io

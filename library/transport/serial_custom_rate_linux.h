@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+namespace morvane::io {
+
+// Rates that have no B-constant go through the kernel's termios2 interface.
+// Kept apart because <asm/termbits.h> clashes with glibc's <termios.h>.
+bool SetCustomBaudRate(int fd, std::uint32_t baudRate);
+// The port's actual output rate, whatever way it was set.
+bool GetActualBaudRate(int fd, std::uint32_t& baudRate);
+
+}  // namespace morvane::io

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "transport/serial_backend.h"
+
+namespace morvane::io {
+
+// Maps a port name ("COM3" or "\\.\COM12") to a device path: the value of
+// the environment variable MORVANE_COM<n> when set, else /dev/ttyS<n-1>.
+// Port 0 and names of another form have no device.
+std::optional<std::string> ResolveSerialDevice(const char* portName);
+
+// termios back end. The descriptor stays non-blocking; the time limits are
+// kept here and enforced with poll(), since termios has only inter-byte
+// timers.
+class PosixSerialBackend final : public SerialBackend {
+public:
+    PosixSerialBackend() = default;
+    ~PosixSerialBackend() override;
+    PosixSerialBackend(const PosixSerialBackend&) = delete;
+    PosixSerialBackend& operator=(const PosixSerialBackend&) = delete;
+
+    bool Open(const char* deviceName) override;
+    bool IsOpen() const override { return fd_ >= 0; }
+    bool Close() override;
+    bool GetLineState(LineState& state) override;
+    bool SetLineState(const LineState& state) override;
+    bool GetTimeLimits(TimeLimits& limits) override;
+    bool SetTimeLimits(const TimeLimits& limits) override;
+    bool Read(std::uint8_t* buffer, int n, int& got) override;
+    bool Write(const std::uint8_t* buffer, int n, int& put) override;
+    bool Drain() override;
+    bool PurgeInput() override;
+    bool InputQueue(int& count) override;
+
+private:
+    bool ApplyModemLines(const LineState& state);
+
+    int fd_ = -1;
+    TimeLimits limits_;
+    // termios does not report how DTR and RTS are driven; remember it.
+    std::uint8_t dtrControl_ = 1;
+    std::uint8_t rtsControl_ = 1;
+    std::uint8_t parity_ = 0;
+};
+
+}  // namespace morvane::io

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+namespace morvane::io {
+
+// A byte stream to a printer: the serial port, or one channel of the framed
+// protocol layered on it. Every operation returns a count or 0 on success
+// and a negative result code on failure.
+class Stream {
+public:
+    virtual ~Stream() = default;
+    // Received bytes waiting to be read.
+    virtual int Available() = 0;
+    // Reads up to n bytes; the count read (0 allowed).
+    virtual int Read(std::uint8_t* buffer, int n) = 0;
+    // Writes up to n bytes; the count accepted (0 allowed).
+    virtual int Write(const std::uint8_t* buffer, int n) = 0;
+    // Pushes buffered output to the line.
+    virtual int Flush() = 0;
+    // Discards every received byte not yet read.
+    virtual int PurgeInput() = 0;
+};
+
+}  // namespace morvane::io

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "morvane/virtual_printer.h"
+#include "tarvPPMorvane.h"
+
+namespace morvane::test {
+
+using Bytes = std::vector<std::uint8_t>;
+namespace vp = morvane::virtualprinter;
+
+inline Bytes Concat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// A virtual printer on a pseudo-terminal, reachable by the library as
+// port kPort. Every test ends with the connection closed and released.
+class VirtualPrinterTest : public ::testing::Test {
+protected:
+    static constexpr int kPort = 7;
+    static constexpr int kSpeed = 115200;
+
+    void TearDown() override {
+        quil_ClosePrinter();
+        unsetenv("MORVANE_COM7");
+    }
+
+    vp::VirtualPrinter& StartPrinter(vp::Options options) {
+        printer_ = std::make_unique<vp::VirtualPrinter>(std::move(options));
+        EXPECT_TRUE(printer_->Start());
+        setenv("MORVANE_COM7", printer_->DevicePath().c_str(), 1);
+        return *printer_;
+    }
+    vp::VirtualPrinter& StartPrinter(const char* model, bool framed) {
+        vp::Options options;
+        options.model = vp::ModelIndexByName(model);
+        options.framed = framed;
+        return StartPrinter(options);
+    }
+    // Printer-channel bytes the printer received: framed channel 1, or the
+    // raw line without the protocol probe.
+    Bytes PrinterBytes() const {
+        if (printer_->GetOptions().framed) return printer_->Received(1);
+        Bytes raw = printer_->Received(0);
+        const Bytes probe{0, 0, 0, 0};
+        if (raw.size() >= 4 && Bytes(raw.begin(), raw.begin() + 4) == probe) raw.erase(raw.begin(), raw.begin() + 4);
+        return raw;
+    }
+
+    std::unique_ptr<vp::VirtualPrinter> printer_;
+};
+
+}  // namespace morvane::test

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/result_codes.h"
+#include "transport/rs232_stream.h"
+#include "transport/serial_posix.h"
+
+namespace morvane::test {
+namespace {
+
+using io::LineState;
+using io::RS232Stream;
+using io::TimeLimits;
+
+// Records what the serial logic asks of the platform.
+struct FakeBackend final : io::SerialBackend {
+    bool open = false;
+    bool failOpen = false;
+    bool failSetLineState = false;
+    std::uint32_t rejectedRate = 0;  // the driver refuses this speed
+    std::string openedName;
+    LineState line;    // as the driver holds it
+    TimeLimits limits;
+    int setLineStateCalls = 0;
+
+    bool Open(const char* name) override {
+        if (failOpen) return false;
+        openedName = name;
+        open = true;
+        line = LineState{};
+        line.outxCtsFlow = true;  // whatever the driver had before
+        line.outX = true;
+        return true;
+    }
+    bool IsOpen() const override { return open; }
+    bool Close() override {
+        open = false;
+        return true;
+    }
+    bool GetLineState(LineState& s) override {
+        if (!open) return false;
+        s = line;
+        return true;
+    }
+    bool SetLineState(const LineState& s) override {
+        ++setLineStateCalls;
+        if (!open || failSetLineState || s.baudRate == rejectedRate) return false;
+        line = s;
+        return true;
+    }
+    bool GetTimeLimits(TimeLimits& t) override {
+        t = limits;
+        return open;
+    }
+    bool SetTimeLimits(const TimeLimits& t) override {
+        if (!open) return false;
+        limits = t;
+        return true;
+    }
+    bool Read(std::uint8_t*, int, int& got) override {
+        got = 0;
+        return open;
+    }
+    bool Write(const std::uint8_t*, int n, int& put) override {
+        put = n;
+        return open;
+    }
+    bool Drain() override { return open; }
+    bool PurgeInput() override { return open; }
+    bool InputQueue(int& count) override {
+        count = 0;
+        return open;
+    }
+};
+
+class SerialPort : public ::testing::Test {
+protected:
+    SerialPort() {
+        auto owned = std::make_unique<FakeBackend>();
+        backend = owned.get();
+        port = std::make_unique<RS232Stream>(std::move(owned));
+    }
+    FakeBackend* backend;
+    std::unique_ptr<RS232Stream> port;
+};
+
+TEST_F(SerialPort, PortNumbersFormatAsDeviceNames) {
+    const std::pair<int, const char*> cases[] = {{0, "COM0"}, {1, "COM1"}, {9, "COM9"}, {10, "\\\\.\\COM10"}, {255, "\\\\.\\COM255"}};
+    for (const auto& [number, name] : cases) {
+        EXPECT_EQ(port->SetPortNumber(number), kOk);
+        EXPECT_STREQ(port->DeviceName(), name);
+    }
+}
+
+TEST_F(SerialPort, AnOpenPortKeepsItsName) {
+    port->SetPortNumber(3);
+    ASSERT_EQ(port->Open(), kOk);
+    EXPECT_EQ(port->SetPortNumber(4), kPortAlreadyOpen);
+    EXPECT_STREQ(port->DeviceName(), "COM3");
+    EXPECT_EQ(port->Open(), kPortAlreadyOpen);
+}
+
+TEST_F(SerialPort, OpenConfiguresRawLineWithoutFlowControlAndTheRecordedSettings) {
+    port->SetBaudRate(57600);
+    port->SetReadTimeout(1000);
+    port->SetWriteTimeout(700);
+    EXPECT_EQ(port->SetFlowControl(1), kSystemError);  // closed: nothing recorded
+    ASSERT_EQ(port->Open(), kOk);
+
+    const LineState& s = backend->line;
+    EXPECT_EQ(s.baudRate, 57600u);
+    EXPECT_EQ(s.byteSize, 8);
+    EXPECT_EQ(s.parity, 0);
+    EXPECT_EQ(s.stopBits, 0);
+    EXPECT_FALSE(s.outxCtsFlow);
+    EXPECT_FALSE(s.outX);
+    EXPECT_FALSE(s.inX);
+    EXPECT_EQ(s.rtsControl, 0);
+    EXPECT_EQ(s.dtrControl, 0);
+    EXPECT_EQ(s.xonChar, 0x11);
+    EXPECT_EQ(s.xoffChar, 0x13);
+    EXPECT_EQ(backend->limits.readTotalConstant, 1000u);
+    EXPECT_EQ(backend->limits.writeTotalConstant, 700u);
+    EXPECT_EQ(backend->limits.readInterval, 0u);
+}
+
+TEST_F(SerialPort, ConfigurationFailureClosesTheDevice) {
+    backend->failSetLineState = true;
+    EXPECT_EQ(port->Open(), kPortFailed);
+    EXPECT_FALSE(port->IsOpen());
+    backend->failSetLineState = false;
+    backend->failOpen = true;
+    EXPECT_EQ(port->Open(), kPortFailed);
+}
+
+TEST_F(SerialPort, ASpeedTheDriverRejectsLeavesTheStoredSpeed) {
+    ASSERT_EQ(port->Open(), kOk);
+    port->SetBaudRate(38400);
+    EXPECT_EQ(port->BaudRate(), 38400);
+    EXPECT_EQ(backend->line.baudRate, 38400u);
+    backend->rejectedRate = 12345;
+    port->SetBaudRate(12345);
+    EXPECT_EQ(port->BaudRate(), 38400);
+    EXPECT_EQ(backend->line.baudRate, 38400u);
+}
+
+TEST_F(SerialPort, TimeLimitsApplyAtOnceOnAnOpenPort) {
+    ASSERT_EQ(port->Open(), kOk);
+    port->SetReadTimeout(250);
+    EXPECT_EQ(backend->limits.readTotalConstant, 250u);
+    EXPECT_EQ(port->ReadTimeout(), 250);
+}
+
+struct FlowCase {
+    int mode;
+    bool cts;
+    bool xonOut;
+    bool xonIn;
+    std::uint8_t rts;
+};
+
+TEST_F(SerialPort, FlowControlModesSetTheirLineBits) {
+    const FlowCase cases[] = {
+        {0, false, false, false, 0},
+        {1, true, false, false, 2},
+        {2, false, true, true, 0},
+    };
+    ASSERT_EQ(port->Open(), kOk);
+    for (const auto& c : cases) {
+        EXPECT_EQ(port->SetFlowControl(c.mode), kOk) << c.mode;
+        EXPECT_EQ(backend->line.outxCtsFlow, c.cts) << c.mode;
+        EXPECT_EQ(backend->line.outX, c.xonOut) << c.mode;
+        EXPECT_EQ(backend->line.inX, c.xonIn) << c.mode;
+        EXPECT_EQ(backend->line.rtsControl, c.rts) << c.mode;
+    }
+    const LineState before = backend->line;
+    EXPECT_EQ(port->SetFlowControl(7), kOk);  // unknown mode: written back unchanged
+    EXPECT_EQ(backend->line.outX, before.outX);
+    EXPECT_EQ(backend->line.rtsControl, before.rtsControl);
+}
+
+TEST_F(SerialPort, PlatformFailuresAreSystemErrors) {
+    std::uint8_t byte = 0;
+    EXPECT_EQ(port->Available(), kSystemError);  // closed port
+    EXPECT_EQ(port->Read(&byte, 1), kSystemError);
+    EXPECT_EQ(port->Write(&byte, 1), kSystemError);
+    EXPECT_EQ(port->Flush(), kSystemError);
+    EXPECT_EQ(port->PurgeInput(), kSystemError);
+}
+
+TEST(SerialDevice, PortNamesResolveThroughTheEnvironmentOrTheStandardPorts) {
+    setenv("MORVANE_COM12", "/tmp/some-printer", 1);
+    unsetenv("MORVANE_COM3");
+    unsetenv("MORVANE_COM0");
+    EXPECT_EQ(io::ResolveSerialDevice("\\\\.\\COM12"), "/tmp/some-printer");
+    EXPECT_EQ(io::ResolveSerialDevice("COM3"), "/dev/ttyS2");
+    EXPECT_EQ(io::ResolveSerialDevice("COM1"), "/dev/ttyS0");
+    EXPECT_EQ(io::ResolveSerialDevice("COM0"), std::nullopt);
+    EXPECT_EQ(io::ResolveSerialDevice("COM-1"), std::nullopt);
+    EXPECT_EQ(io::ResolveSerialDevice("LPT1"), std::nullopt);
+    EXPECT_EQ(io::ResolveSerialDevice("COM1x"), std::nullopt);
+    setenv("MORVANE_COM0", "/tmp/zero", 1);
+    EXPECT_EQ(io::ResolveSerialDevice("COM0"), "/tmp/zero");
+    unsetenv("MORVANE_COM0");
+    unsetenv("MORVANE_COM12");
+}
+
+}  // namespace
+}  // namespace morvane::test

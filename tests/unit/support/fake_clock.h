@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+#include "transport/clock.h"
+
+namespace morvane::test {
+
+// A clock that only moves when the code under test sleeps, so time-limit
+// cases run instantly and deterministically. Installs itself for its life.
+class FakeClock final : public io::Clock {
+public:
+    FakeClock() { io::SetClock(this); }
+    ~FakeClock() override { io::SetClock(nullptr); }
+    FakeClock(const FakeClock&) = delete;
+    FakeClock& operator=(const FakeClock&) = delete;
+
+    std::int64_t NowMs() override { return now_; }
+    void SleepMs(int ms) override {
+        now_ += ms;
+        slept_ += ms;
+    }
+    std::int64_t slept() const { return slept_; }
+
+private:
+    std::int64_t now_ = 1'000'000;
+    std::int64_t slept_ = 0;
+};
+
+}  // namespace morvane::test
