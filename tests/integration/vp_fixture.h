@@ -44,6 +44,10 @@ protected:
         options.framed = framed;
         return StartPrinter(options);
     }
+    // A raw line is read by the printer on its own time: a query whose
+    // answer has come back proves that everything sent before it arrived.
+    static void SyncWithPrinter() { ASSERT_NE(quil_GetPrinterSensors(), MORVANE_ERR_TIMEOUT); }
+
     // Printer-channel bytes the printer received: framed channel 1, or the
     // raw line without the protocol probe.
     Bytes PrinterBytes() const {

@@ -1,0 +1,118 @@
+// A Morvane printer simulated on a pseudo-terminal.
+//
+// The printer serves one pty: the host opens the slave side (DevicePath())
+// like a serial port and talks to it exactly as to a real printer, either in
+// the framed multi-channel protocol or in plain ESC/POS. Everything the
+// printer receives is logged so that tests can check what the host sent, and
+// a set of fault switches makes the printer misbehave on purpose.
+#ifndef MORVANE_VIRTUAL_PRINTER_H
+#define MORVANE_VIRTUAL_PRINTER_H
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvane::virtualprinter {
+
+// One printer model: the name shown to people and the name the printer
+// itself reports in its identity reply.
+struct ModelSpec {
+  const char* modelName;
+  const char* identityName;
+};
+
+// The thirteen models; the position in the list is the model index.
+const std::vector<ModelSpec>& Models();
+
+// Model index for a model name or identity name ("HX-41", "zl13"), compared
+// without regard to case; -1 when no model has that name.
+int ModelIndexByName(std::string_view name);
+
+// The 32-byte answer to ESC Z: name padded with spaces to 22 bytes (cut at
+// 22), three firmware bytes (cut at 3, padded with '0'), two zero bytes,
+// capability bytes, a zero byte, configuration bytes.
+std::vector<uint8_t> IdentityReply(std::string_view name, std::string_view firmware,
+                                   const uint8_t (&capability)[2], const uint8_t (&config)[2]);
+
+struct Options {
+  int model = 4;                   // model index 0..12
+  std::string identityName;        // empty: the model's own identity name
+  bool framed = true;              // framed protocol, or raw ESC/POS
+  std::string firmware = "100";    // identity reply bytes 22-24, sent as given
+  uint8_t capability[2] = {0, 0};  // identity reply bytes 27, 28
+  uint8_t config[2] = {0, 0};      // identity reply bytes 30, 31
+  uint8_t sensor = 0;              // answer to ESC v
+};
+
+// Deliberate misbehaviour; may be changed at any time while the printer runs.
+struct Faults {
+  bool silent = false;             // log what arrives but interpret and answer nothing
+  int ignoreIdentityRequests = 0;  // this many ESC Z go unanswered before the next is answered
+  int busyReplies = 0;             // the next N data frames are answered busy and their payload dropped
+  int replyDelayMs = 0;            // every reply leaves this much later
+  bool failFlag = false;           // framed replies carry flag bit 0 (request failed)
+  bool errorFlag = false;          // framed replies carry flag bit 2 (error)
+};
+
+class VirtualPrinter {
+ public:
+  explicit VirtualPrinter(Options options);
+  ~VirtualPrinter();  // stops and closes the pty
+  VirtualPrinter(const VirtualPrinter&) = delete;
+  VirtualPrinter& operator=(const VirtualPrinter&) = delete;
+
+  // Opens a fresh pty and starts serving it. False when the options are
+  // invalid (model index outside 0..12) or the pty cannot be set up; true
+  // when the printer is already running.
+  bool Start();
+  // Stops serving and closes the pty; the host then sees the line hang up.
+  // DevicePath() keeps reporting the last path. Start() may be called again
+  // and serves a new pty.
+  void Stop();
+  // Pulls the line away from the host: the same as Stop(), named for tests
+  // that simulate a printer that is switched off or unplugged.
+  void HangUp();
+  bool Running() const;
+
+  const std::string& DevicePath() const;  // slave path such as /dev/pts/7
+  const Options& GetOptions() const;
+
+  void SetFaults(const Faults& faults);
+  // The faults in force, with the counters as far as they have been used up.
+  Faults CurrentFaults() const;
+  void SetSensorByte(uint8_t sensor);
+
+  // Makes the device hold bytes for the host on a channel: the framed
+  // printer hands them out on fetch requests; the raw printer (channel 0)
+  // writes them to the line at once.
+  void QueueForHost(int channel, std::span<const uint8_t> bytes);
+
+  // Raw mode: every byte received, on channel 0. Framed mode: the accepted
+  // payload of the data frames for that channel (1 printer, 16 peripherals).
+  std::vector<uint8_t> Received(int channel) const;
+  // Framed mode: every request frame as received (header and payload), in order.
+  std::vector<std::vector<uint8_t>> Frames() const;
+  // Bytes the command interpreter took as text and data for printing.
+  std::vector<uint8_t> Printed() const;
+  void ClearLog();  // empties the logs above and resets the counters below
+  int IdentityRequests() const;  // ESC Z interpreted (answered or ignored)
+  int SelfTests() const;         // ESC . interpreted
+
+  // Sleep until the log holds at least that many frames / received bytes on
+  // a channel, or the time limit passes. True when the count was reached.
+  bool WaitForFrames(std::size_t count, std::chrono::milliseconds limit) const;
+  bool WaitForReceived(int channel, std::size_t count, std::chrono::milliseconds limit) const;
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace morvane::virtualprinter
+
+#endif  // MORVANE_VIRTUAL_PRINTER_H

@@ -1,0 +1,319 @@
+// The pty side of the virtual printer: one serving thread reads what the
+// host writes on the slave, runs it through the transport under the mutex,
+// and writes the replies back. The test thread reads logs and flips faults
+// through the same mutex.
+#include "morvane/virtual_printer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "printer_device.h"
+#include "transport.h"
+
+namespace morvane::virtualprinter {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kIdlePollMs = 1000;       // the loop wakes through the event fd anyway
+constexpr int kHangupPauseMs = 50;      // back-off while the line reports hang-up
+constexpr int kStalledWriteMs = 1000;   // a host that reads nothing for this long loses the reply
+constexpr std::size_t kReadChunk = 4096;
+
+void CloseFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+int ToPollTimeout(Clock::duration left) {
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return static_cast<int>(std::clamp<long long>(ms, 0, INT_MAX));
+}
+
+}  // namespace
+
+class VirtualPrinter::Impl {
+ public:
+  explicit Impl(Options options)
+      : options_(std::move(options)),
+        device_(options_, options_.framed ? 1 : RawTransport::kChannel),
+        transport_(MakeTransport(options_.framed, device_)) {}
+
+  ~Impl() { Stop(); }
+
+  bool Start();
+  void Stop();
+  bool Running() const { return running_; }
+  void Poke() const;
+
+  const Options options_;
+  std::string devicePath_;
+  mutable std::mutex mutex_;                // guards device_ and transport_
+  mutable std::condition_variable logged_;  // signalled whenever the logs grow
+  PrinterDevice device_;
+  std::unique_ptr<Transport> transport_;
+
+ private:
+  bool OpenPty();
+  void ClosePty();
+  void Serve();
+  void HandleInput();
+  void SendUnprompted();
+  void Send(const std::vector<Reply>& replies, int delayMs);
+  bool WriteAll(const Reply& reply);
+  // Sleeps for the given time unless Stop() comes first; false when stopping.
+  bool PauseUnlessStopping(Clock::duration duration);
+
+  int master_ = -1;
+  int ownSlave_ = -1;  // keeps the line up while no host has the slave open
+  int wake_ = -1;      // event fd: Stop() and raw output queued from outside
+  std::thread thread_;
+  std::atomic<bool> running_{false};
+  std::atomic<bool> stopping_{false};
+};
+
+bool VirtualPrinter::Impl::OpenPty() {
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master_ < 0) return false;
+  ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+  std::array<char, 128> name{};
+  termios mode{};
+  if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0 || ::ptsname_r(master_, name.data(), name.size()) != 0 ||
+      ::tcgetattr(master_, &mode) != 0) {
+    return false;
+  }
+  // The line discipline is shared by both sides: raw here means the host's
+  // bytes arrive untouched (no echo, no CR/LF mapping, no signals).
+  ::cfmakeraw(&mode);
+  if (::tcsetattr(master_, TCSANOW, &mode) != 0) return false;
+  if (::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK) != 0) return false;
+  devicePath_ = name.data();
+  ownSlave_ = ::open(devicePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  return ownSlave_ >= 0 && wake_ >= 0;
+}
+
+void VirtualPrinter::Impl::ClosePty() {
+  CloseFd(master_);
+  CloseFd(ownSlave_);
+  CloseFd(wake_);
+}
+
+bool VirtualPrinter::Impl::Start() {
+  if (running_) return true;
+  if (options_.model < 0 || options_.model >= static_cast<int>(Models().size())) return false;
+  if (!OpenPty()) {
+    ClosePty();
+    return false;
+  }
+  {
+    // A new line starts with no half-received frame or command.
+    const std::lock_guard lock(mutex_);
+    device_.ResetInput();
+    transport_ = MakeTransport(options_.framed, device_);
+  }
+  stopping_ = false;
+  running_ = true;
+  thread_ = std::thread([this] { Serve(); });
+  return true;
+}
+
+void VirtualPrinter::Impl::Stop() {
+  if (!running_) return;
+  stopping_ = true;
+  Poke();
+  thread_.join();
+  ClosePty();
+  running_ = false;
+}
+
+void VirtualPrinter::Impl::Poke() const {
+  if (wake_ < 0) return;
+  const uint64_t one = 1;
+  [[maybe_unused]] const auto written = ::write(wake_, &one, sizeof one);
+}
+
+void VirtualPrinter::Impl::Serve() {
+  while (!stopping_) {
+    std::array<pollfd, 2> fds{{{master_, POLLIN, 0}, {wake_, POLLIN, 0}}};
+    if (::poll(fds.data(), fds.size(), kIdlePollMs) < 0) {
+      if (errno != EINTR) PauseUnlessStopping(std::chrono::milliseconds(kHangupPauseMs));
+      continue;
+    }
+    if (fds[1].revents & POLLIN) {
+      uint64_t count = 0;
+      [[maybe_unused]] const auto drained = ::read(wake_, &count, sizeof count);
+    }
+    if (stopping_) break;
+    if (fds[0].revents & POLLIN) {
+      HandleInput();
+    } else if (fds[0].revents & (POLLHUP | POLLERR)) {
+      // Nobody holds the slave (cannot happen while ownSlave_ is open, but
+      // a hang-up must never turn this loop into a spin).
+      PauseUnlessStopping(std::chrono::milliseconds(kHangupPauseMs));
+    }
+    SendUnprompted();
+  }
+}
+
+void VirtualPrinter::Impl::HandleInput() {
+  std::array<uint8_t, kReadChunk> buffer{};
+  const ssize_t n = ::read(master_, buffer.data(), buffer.size());
+  if (n <= 0) {
+    if (n == 0 || errno == EIO) PauseUnlessStopping(std::chrono::milliseconds(kHangupPauseMs));
+    return;
+  }
+  std::vector<Reply> replies;
+  int delayMs = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    replies = transport_->Consume(std::span(buffer.data(), static_cast<std::size_t>(n)));
+    delayMs = device_.CurrentFaults().replyDelayMs;
+  }
+  logged_.notify_all();
+  Send(replies, delayMs);
+}
+
+void VirtualPrinter::Impl::SendUnprompted() {
+  std::vector<Reply> replies;
+  int delayMs = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    replies = transport_->Unprompted();
+    delayMs = device_.CurrentFaults().replyDelayMs;
+  }
+  Send(replies, delayMs);
+}
+
+void VirtualPrinter::Impl::Send(const std::vector<Reply>& replies, int delayMs) {
+  for (const Reply& reply : replies) {
+    if (delayMs > 0 && !PauseUnlessStopping(std::chrono::milliseconds(delayMs))) return;
+    if (!WriteAll(reply)) return;
+  }
+}
+
+bool VirtualPrinter::Impl::WriteAll(const Reply& reply) {
+  std::size_t done = 0;
+  while (done < reply.size()) {
+    const ssize_t n = ::write(master_, reply.data() + done, reply.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return true;  // line gone: the reply is lost, as on a real cable
+    // The host's input buffer is full: wait until it reads or give up on it.
+    std::array<pollfd, 2> fds{{{master_, POLLOUT, 0}, {wake_, POLLIN, 0}}};
+    if (::poll(fds.data(), fds.size(), kStalledWriteMs) <= 0) return true;
+    if (stopping_) return false;
+    if (fds[1].revents & POLLIN) {
+      uint64_t count = 0;
+      [[maybe_unused]] const auto drained = ::read(wake_, &count, sizeof count);
+    }
+  }
+  return true;
+}
+
+bool VirtualPrinter::Impl::PauseUnlessStopping(Clock::duration duration) {
+  const auto deadline = Clock::now() + duration;
+  while (!stopping_) {
+    const auto left = deadline - Clock::now();
+    if (left <= Clock::duration::zero()) return true;
+    pollfd fd{wake_, POLLIN, 0};
+    if (::poll(&fd, 1, ToPollTimeout(left)) > 0 && (fd.revents & POLLIN)) {
+      // Woken early (queued output or Stop): the main loop looks at both
+      // on its next turn, so the wake-up itself can be consumed here.
+      uint64_t count = 0;
+      [[maybe_unused]] const auto drained = ::read(wake_, &count, sizeof count);
+    }
+  }
+  return false;
+}
+
+VirtualPrinter::VirtualPrinter(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+VirtualPrinter::~VirtualPrinter() = default;
+
+bool VirtualPrinter::Start() { return impl_->Start(); }
+void VirtualPrinter::Stop() { impl_->Stop(); }
+void VirtualPrinter::HangUp() { impl_->Stop(); }
+bool VirtualPrinter::Running() const { return impl_->Running(); }
+const std::string& VirtualPrinter::DevicePath() const { return impl_->devicePath_; }
+const Options& VirtualPrinter::GetOptions() const { return impl_->options_; }
+
+void VirtualPrinter::SetFaults(const Faults& faults) {
+  const std::lock_guard lock(impl_->mutex_);
+  impl_->device_.CurrentFaults() = faults;
+}
+
+Faults VirtualPrinter::CurrentFaults() const {
+  const std::lock_guard lock(impl_->mutex_);
+  return impl_->device_.CurrentFaults();
+}
+
+void VirtualPrinter::SetSensorByte(uint8_t sensor) {
+  const std::lock_guard lock(impl_->mutex_);
+  impl_->device_.SetSensorByte(sensor);
+}
+
+void VirtualPrinter::QueueForHost(int channel, std::span<const uint8_t> bytes) {
+  {
+    const std::lock_guard lock(impl_->mutex_);
+    impl_->device_.QueueForHost(channel, bytes);
+  }
+  impl_->Poke();  // a raw printer sends it at once
+}
+
+std::vector<uint8_t> VirtualPrinter::Received(int channel) const {
+  const std::lock_guard lock(impl_->mutex_);
+  return impl_->device_.Received(channel);
+}
+
+std::vector<std::vector<uint8_t>> VirtualPrinter::Frames() const {
+  const std::lock_guard lock(impl_->mutex_);
+  return impl_->device_.Frames();
+}
+
+std::vector<uint8_t> VirtualPrinter::Printed() const {
+  const std::lock_guard lock(impl_->mutex_);
+  return impl_->device_.Printed();
+}
+
+void VirtualPrinter::ClearLog() {
+  const std::lock_guard lock(impl_->mutex_);
+  impl_->device_.ClearLog();
+}
+
+int VirtualPrinter::IdentityRequests() const {
+  const std::lock_guard lock(impl_->mutex_);
+  return impl_->device_.IdentityRequests();
+}
+
+int VirtualPrinter::SelfTests() const {
+  const std::lock_guard lock(impl_->mutex_);
+  return impl_->device_.SelfTests();
+}
+
+bool VirtualPrinter::WaitForFrames(std::size_t count, std::chrono::milliseconds limit) const {
+  std::unique_lock lock(impl_->mutex_);
+  return impl_->logged_.wait_for(lock, limit, [&] { return impl_->device_.Frames().size() >= count; });
+}
+
+bool VirtualPrinter::WaitForReceived(int channel, std::size_t count, std::chrono::milliseconds limit) const {
+  std::unique_lock lock(impl_->mutex_);
+  return impl_->logged_.wait_for(lock, limit, [&] { return impl_->device_.ReceivedCount(channel) >= count; });
+}
+
+}  // namespace morvane::virtualprinter
