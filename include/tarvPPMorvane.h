@@ -150,6 +150,16 @@ MORVANE_API int32_t quil_GetPrinterModel(void);
 MORVANE_API int32_t PrnGetPrinterInfo(PrinterInfo* info);
 MORVANE_API int32_t quil_GetPrinterInfo(PrinterInfo* info);
 
+/* ---- Tagged text ---------------------------------------------------------- */
+
+/* ---- Paper, density, code pages and metrics ------------------------------- */
+
+/* ---- Barcodes -------------------------------------------------------------- */
+
+/* ---- Pictures -------------------------------------------------------------- */
+
+/* ---- Logo ------------------------------------------------------------------ */
+
 #ifdef __cplusplus
 }
 #endif

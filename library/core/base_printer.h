@@ -33,6 +33,7 @@ public:
     BasePrinter(const BasePrinter&) = delete;
     BasePrinter& operator=(const BasePrinter&) = delete;
 
+    // -- paper and code pages (slots 0-1): library/print/paper.cpp
     virtual int SetEuroCode(int code);
     virtual void Initialize(io::Stream* stream, const PrinterInfo& info);
     virtual int GetFontCellSize(int height) const;
@@ -46,6 +47,12 @@ public:
     virtual std::uint8_t* EmitDensity(std::uint8_t* at) const;
     virtual int GetPrinterSensors();
     virtual int PrintSelfTest();
+    // -- tagged text (slots 17-18): library/print/text_layout.cpp
+    // -- raster images (slots 19-20): library/print/raster_image.cpp
+    // -- logo (slots 21-23): library/print/logo.cpp
+    // -- density and feed (slots 24-25): library/print/paper.cpp
+    // -- barcodes (slots 26-29): library/print/barcodes.cpp
+    // -- paper and text metrics (slots 30-36): library/print/paper.cpp
     virtual int GetPaperWidth() const;
     virtual int GetPrinterModel() const;
     virtual int GetPrinterInfo(PrinterInfo* out) const;

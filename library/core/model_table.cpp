@@ -10,21 +10,28 @@ constexpr std::array<std::uint8_t, 3> kEscX2{0x1B, 0x58, 0x02};
 using enum Family;
 using enum FlagGroup;
 
+constexpr auto kFeed = CutStyle::FeedToTearOff;
+constexpr auto kEscI = CutStyle::EscI;
+constexpr auto kGsV = CutStyle::GsV;
+constexpr auto kMsb = LogoFormat::RowsMsbLeft;
+constexpr auto kLsb = LogoFormat::RowsLsbLeft;
+constexpr auto kColumns = LogoFormat::Columns;
+
 constexpr std::array<ModelTraits, kModelCount> kModels{{
-    // name     family flags width narrow logoH logoMem cut  euro   legacy open
-    {"MQ-21", ZL, A, 384, 0, 247, 11856, 90, false, kNone, 0},
-    {"MQ-22", ZL, A, 384, 0, 247, 11856, 90, true, kNone, 0},
-    {"MQ-23", HX, B, 384, 0, 247, 11856, 90, true, kNone, 0},
-    {"RQ-8", HX, A, 384, 0, 247, 11856, 90, false, kNone, 0},
-    {"HX-41", HX, B, 384, 0, 247, 16384, 90, true, kNone, 0},
-    {"HX-43", HX, B, 576, 384, 247, 16384, 90, true, kNone, 0},
-    {"ZL-11", ZL, C, 384, 0, 544, 26112, 114, true, kNone, 0},
-    {"ZL-12", ZL, C, 576, 0, 544, 39168, 200, false, kNone, 0},
-    {"ZL-13", ZL, A, 432, 0, 544, 29376, 224, false, kEscX3, 3},
-    {"ZL-31", ZL, C, 576, 0, 272, 19584, 224, true, kNone, 0},
-    {"ZL-71", ZL, C, 608, 0, 272, 20672, 224, true, kEscX2, 3},
-    {"ZL-72", HX, D, 576, 0, 247, 16384, 224, true, kNone, 0},
-    {"HX-44", HX, B, 832, 0, 248, 16384, 90, true, kNone, 0},
+    // name   family flags width narrow logoH logoMem cut euro  cut style 2D    logo   legacy open
+    {"MQ-21", ZL, A, 384, 0, 247, 11856, 90, false, kFeed, false, kLsb, kNone, 0},
+    {"MQ-22", ZL, A, 384, 0, 247, 11856, 90, true, kFeed, false, kLsb, kNone, 0},
+    {"MQ-23", HX, B, 384, 0, 247, 11856, 90, true, kFeed, true, kMsb, kNone, 0},
+    {"RQ-8", HX, A, 384, 0, 247, 11856, 90, false, kFeed, false, kLsb, kNone, 0},
+    {"HX-41", HX, B, 384, 0, 247, 16384, 90, true, kFeed, true, kMsb, kNone, 0},
+    {"HX-43", HX, B, 576, 384, 247, 16384, 90, true, kFeed, true, kMsb, kNone, 0},
+    {"ZL-11", ZL, C, 384, 0, 544, 26112, 114, true, kFeed, false, kLsb, kNone, 0},
+    {"ZL-12", ZL, C, 576, 0, 544, 39168, 200, false, kEscI, false, kLsb, kNone, 0},
+    {"ZL-13", ZL, A, 432, 0, 544, 29376, 224, false, kEscI, true, kLsb, kEscX3, 3},
+    {"ZL-31", ZL, C, 576, 0, 272, 19584, 224, true, kEscI, false, kLsb, kNone, 0},
+    {"ZL-71", ZL, C, 608, 0, 272, 20672, 224, true, kEscI, false, kColumns, kEscX2, 3},
+    {"ZL-72", HX, D, 576, 0, 247, 16384, 224, true, kGsV, true, kMsb, kNone, 0},
+    {"HX-44", HX, B, 832, 0, 248, 16384, 90, true, kFeed, true, kMsb, kNone, 0},
 }};
 
 }  // namespace

@@ -13,6 +13,13 @@ enum class Family { HX, ZL };
 // Which reply bits of the identity fill which flags of the identity record.
 enum class FlagGroup { A, B, C, D };
 
+// How the paper is cut: fed to the tear-off edge by cutFeed dots, ESC i,
+// or GS V 66 n.
+enum class CutStyle { FeedToTearOff, EscI, GsV };
+
+// How the logo is downloaded with GS *.
+enum class LogoFormat { RowsMsbLeft, RowsLsbLeft, Columns };
+
 // Everything that tells one model from another as data. The printer classes
 // override operations only where the bytes or the behaviour differ.
 struct ModelTraits {
@@ -26,6 +33,9 @@ struct ModelTraits {
     int logoMemory;
     int cutFeed;
     bool euroCode;  // accepts ESC # (euro sign position)
+    CutStyle cutStyle;
+    bool twoDimensionalBarcodes;  // PDF417 and QR through GS Q
+    LogoFormat logoFormat;
     // Mode command the older open sends to this model (ESC X n); empty: none.
     std::array<std::uint8_t, 3> legacyOpenCommand;
     int legacyOpenCommandLength;
