@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/result_codes.h"
+#include "transport/clock.h"
 
 namespace morvane::io {
 
@@ -31,6 +32,10 @@ int RS232Stream::Write(const std::uint8_t* buffer, int n) {
 int RS232Stream::Flush() { return backend_->Drain() ? kOk : kSystemError; }
 
 int RS232Stream::PurgeInput() { return backend_->PurgeInput() ? kOk : kSystemError; }
+
+void RS232Stream::WaitForInput(int ms) {
+    if (!backend_->WaitReadable(ms)) WaitMs(ms);
+}
 
 int RS232Stream::SetPortNumber(int port) {
     if (IsOpen()) return kPortAlreadyOpen;

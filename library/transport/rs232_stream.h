@@ -24,6 +24,7 @@ public:
     int Write(const std::uint8_t* buffer, int n) override;
     int Flush() override;
     int PurgeInput() override;
+    void WaitForInput(int ms) override;
 
     // "COM%d" for ports up to 9, "\\.\COM%d" from 10 on; -5 while open.
     int SetPortNumber(int port);

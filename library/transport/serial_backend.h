@@ -60,6 +60,9 @@ public:
     virtual bool PurgeInput() = 0;
     // Clears a pending line error and reports the bytes waiting.
     virtual bool InputQueue(int& count) = 0;
+    // Sleeps until input arrives or ms pass. False when the back end
+    // cannot wait that way (the caller then sleeps the whole time).
+    virtual bool WaitReadable(int /*ms*/) { return false; }
 };
 
 // The serial back end of the platform the library is built for.

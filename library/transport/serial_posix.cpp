@@ -276,6 +276,14 @@ bool PosixSerialBackend::InputQueue(int& count) {
     return true;
 }
 
+bool PosixSerialBackend::WaitReadable(int ms) {
+    if (!IsOpen()) return false;
+    pollfd pfd{fd_, POLLIN, 0};
+    if (poll(&pfd, 1, ms) < 0 && errno != EINTR) return false;
+    // A dead line wakes poll at once; let the caller sleep instead of spin.
+    return (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
+}
+
 std::unique_ptr<SerialBackend> CreatePlatformSerialBackend() { return std::make_unique<PosixSerialBackend>(); }
 
 }  // namespace morvane::io

@@ -34,6 +34,7 @@ public:
     bool Drain() override;
     bool PurgeInput() override;
     bool InputQueue(int& count) override;
+    bool WaitReadable(int ms) override;
 
 private:
     bool ApplyModemLines(const LineState& state);

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "transport/clock.h"
+
 namespace morvane::io {
 
 // A byte stream to a printer: the serial port, or one channel of the framed
@@ -20,6 +22,10 @@ public:
     virtual int Flush() = 0;
     // Discards every received byte not yet read.
     virtual int PurgeInput() = 0;
+
+    // Waits up to ms for input while a reader polls. A stream that can be
+    // woken by arriving bytes returns early; the default just sleeps.
+    virtual void WaitForInput(int ms) { WaitMs(ms); }
 };
 
 }  // namespace morvane::io

@@ -26,7 +26,7 @@ int ReadFully(Stream& stream, std::uint8_t* buffer, int n, int limitMs) {
             continue;
         }
         if (clock.NowMs() - start > limitMs) return kTimeout;
-        clock.SleepMs(kPollIntervalMs);
+        stream.WaitForInput(kPollIntervalMs);
     }
     return kOk;
 }
