@@ -31,8 +31,9 @@ if [ "$fuzz_seconds" -gt 0 ]; then
   cmake --build build/fuzz -j "$jobs"
   for fuzzer in $(find build/fuzz/fuzz -maxdepth 2 -type f -name 'fuzz_*' -perm -u+x | sort); do
     name=$(basename "$fuzzer")
-    corpus="$root/fuzz/corpus/${name#fuzz_}"
-    [ -d "$root/fuzz/${name#fuzz_}/corpus" ] && corpus="$root/fuzz/${name#fuzz_}/corpus"
+    # fuzz/fuzz_<x>.cpp keeps its corpus in fuzz/corpus/<x>; fuzz/<dir>/ in fuzz/<dir>/corpus.
+    sub=$(dirname "${fuzzer#build/fuzz/fuzz}")
+    if [ "$sub" = "/" ] || [ "$sub" = "." ]; then corpus="$root/fuzz/corpus/${name#fuzz_}"; else corpus="$root/fuzz$sub/corpus"; fi
     work=$(mktemp -d)
     [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
     echo "-- $name"
