@@ -84,7 +84,7 @@ template <std::size_t N>
 void DecodeFlags(const std::array<Bit, N>& layout, const std::uint8_t* bytes, std::uint8_t* flags) {
     for (std::size_t i = 0; i < N; ++i) {
         const Bit source = layout[i];
-        flags[i] = source.byte < 0 ? 0 : static_cast<std::uint8_t>((bytes[source.byte] >> source.bit) & 1);
+        flags[i] = source.byte < 0 ? std::uint8_t{0} : static_cast<std::uint8_t>((bytes[source.byte] >> source.bit) & 1);
     }
 }
 

@@ -1,0 +1,71 @@
+#include "print/picture/default_picture_decoder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+
+#include "print/picture/byte_source.h"
+#include "print/picture/decode_support.h"
+#include "print/picture/file_name.h"
+
+namespace morvane::picture {
+namespace {
+
+bool DecodeSource(detail::ByteSource& source, const detail::DecodeRequest& request,
+                  RowSink& sink) {
+  std::uint8_t head[8] = {};
+  const std::size_t length = source.Read(head, sizeof head);
+  if (!source.Rewind()) return false;
+  try {
+    switch (SniffFormat({head, length})) {
+      case PictureFormat::Jpeg:
+        return detail::DecodeJpeg(source, request, sink);
+      case PictureFormat::Png:
+        return detail::DecodePng(source, request, sink);
+      case PictureFormat::Gif:
+        return detail::DecodeGif(source, request, sink);
+      case PictureFormat::Bmp:
+        return detail::DecodeBmp(source, request, sink);
+      case PictureFormat::Unknown:
+        break;
+    }
+  } catch (const std::bad_alloc&) {
+    // A picture whose working memory cannot be had is a failed load.
+  }
+  return false;
+}
+
+}  // namespace
+
+PictureFormat SniffFormat(std::span<const std::uint8_t> head) {
+  auto startsWith = [head](std::initializer_list<std::uint8_t> magic) {
+    return head.size() >= magic.size() && std::equal(magic.begin(), magic.end(), head.begin());
+  };
+  if (startsWith({0xFF, 0xD8, 0xFF})) return PictureFormat::Jpeg;
+  if (startsWith({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return PictureFormat::Png;
+  if (startsWith({'G', 'I', 'F', '8', '7', 'a'}) || startsWith({'G', 'I', 'F', '8', '9', 'a'})) {
+    return PictureFormat::Gif;
+  }
+  if (startsWith({'B', 'M'})) return PictureFormat::Bmp;
+  return PictureFormat::Unknown;
+}
+
+bool DefaultPictureDecoder::Decode(const char16_t* fileName, int maxWidth, int maxHeight,
+                                   RowSink& sink) {
+  const std::optional<std::string> path = NarrowFileName(fileName);
+  if (!path) return false;
+  std::FILE* file = std::fopen(path->c_str(), "rb");
+  if (file == nullptr) return false;
+  detail::FileSource source(file);
+  return DecodeSource(source, {maxWidth, maxHeight, limits_}, sink);
+}
+
+bool DefaultPictureDecoder::DecodeMemory(std::span<const std::uint8_t> bytes, int maxWidth,
+                                         int maxHeight, RowSink& sink) const {
+  detail::MemorySource source(bytes);
+  return DecodeSource(source, {maxWidth, maxHeight, limits_}, sink);
+}
+
+}  // namespace morvane::picture
