@@ -8,8 +8,7 @@
 #include "core/printer_hx.h"
 #include "core/printer_zl.h"
 #include "core/result_codes.h"
-#include "support/fake_clock.h"
-#include "support/scripted_stream.h"
+#include "support/printer_fixture.h"
 
 namespace morvane::test {
 namespace {
@@ -18,30 +17,13 @@ using printer::BasePrinter;
 
 const Bytes kReset{0x1B, 0x40, 0x1D, 0x4C, 0x00, 0x00};
 
-PrinterInfo InfoFor(int model) {
-    PrinterInfo info{};
-    std::strcpy(info.name, std::string(printer::Model(model).name).c_str());
-    info.model = model;
-    info.paperWidth = printer::Model(model).paperWidth;
-    info.cutFeed = printer::Model(model).cutFeed;
-    return info;
-}
-
-class PrinterObject : public ::testing::Test {
+class PrinterObject : public PrinterTest {
 protected:
-    std::unique_ptr<BasePrinter> Make(int model) {
-        auto printer = printer::CreatePrinter(model, &line, InfoFor(model));
-        line.ClearWritten();
-        return printer;
-    }
     Bytes Emitted(const BasePrinter& printer, std::uint8_t* (BasePrinter::*emit)(std::uint8_t*) const) {
         std::uint8_t buffer[16];
         const std::uint8_t* end = (printer.*emit)(buffer);
-        return Bytes(buffer, const_cast<std::uint8_t*>(end));
+        return Bytes(static_cast<const std::uint8_t*>(buffer), end);
     }
-
-    FakeClock clock;
-    ScriptedStream line;
 };
 
 TEST_F(PrinterObject, FactoryBuildsTheModelsClassAndResetsThePrinter) {
