@@ -150,15 +150,131 @@ MORVANE_API int32_t quil_GetPrinterModel(void);
 MORVANE_API int32_t PrnGetPrinterInfo(PrinterInfo* info);
 MORVANE_API int32_t quil_GetPrinterInfo(PrinterInfo* info);
 
-/* ---- Tagged text ---------------------------------------------------------- */
+/* ---- Tagged text ----------------------------------------------------------
+ * Tags in braces switch the layout: {=L} {=C} {=R} {=J} alignment,
+ * {=F0}..{=F7} font, {+B} {+I} {+U} {+V} {+W} (and '-') bold, italic,
+ * underline, reverse, word wrap, {=R0}..{=R2} rotation, {=I0}..{=I5}
+ * density, {==} back to the defaults. Lines break at the paper width. */
 
-/* ---- Paper, density, code pages and metrics ------------------------------- */
+#if defined(__GNUC__) || defined(__clang__)
+#  define MORVANE_PRINTF_FORMAT(f, a) __attribute__((format(printf, f, a)))
+#else
+#  define MORVANE_PRINTF_FORMAT(f, a)
+#endif
 
-/* ---- Barcodes -------------------------------------------------------------- */
+/* 0; -3 for a null text. Write failures are not reported. */
+MORVANE_API int32_t PrnText(const char* text);
+/* printf-style; output longer than 49999 characters is cut. 0; -3 for a
+ * null format. */
+MORVANE_API int32_t PrnTextf(const char* format, ...) MORVANE_PRINTF_FORMAT(1, 2);
+/* 0; -9 for a null text. Write failures are not reported. */
+MORVANE_API int32_t quil_PrintText(const char* text);
+/* printf-style; output longer than 49999 characters is cut. 0; -9 for a
+ * null format. */
+MORVANE_API int32_t quil_PrintTextf(const char* format, ...) MORVANE_PRINTF_FORMAT(1, 2);
 
-/* ---- Pictures -------------------------------------------------------------- */
+/* ---- Paper, density, code pages and metrics -------------------------------
+ * Prn exports: 0 stays 0, other failures give -1 unless said otherwise.
+ * The metric queries return their value; -1 (quil_: -6) only when no
+ * printer is open. */
 
-/* ---- Logo ------------------------------------------------------------------ */
+/* Cuts the paper, or feeds it to the tear-off edge on models without a
+ * cutter. 0, or a negative code. */
+MORVANE_API int32_t PrnPaperCut(void);
+MORVANE_API int32_t quil_CutPaper(void);
+/* Feeds the paper by dots. 0; -6 write failed; -9 negative distance. */
+MORVANE_API int32_t PrnPaperFeed(int32_t dots);
+MORVANE_API int32_t quil_FeedPaper(int32_t dots);
+/* Prints a line of one character (low byte) across the paper in a font
+ * 0-7. 0; -6 write failed; -9 font outside 0-7. */
+MORVANE_API int32_t PrnDelimiter(int32_t character, int32_t font);
+MORVANE_API int32_t quil_PrintDelimiter(int32_t character, int32_t font);
+/* Print density in per cent (70, 80, 90, 100, 120, 150 are the steps).
+ * 0, or a negative stream code. */
+MORVANE_API int32_t PrnDensity(int32_t percent);
+MORVANE_API int32_t quil_SetDensity(int32_t percent);
+/* Selects a code page by number (437, 850, 1252...). 0; -7 (Prn: -2) a
+ * code page the printer does not have; -6 write failed. */
+MORVANE_API int32_t PrnCodepage(int32_t codepage);
+MORVANE_API int32_t quil_SetCodepage(int32_t codepage);
+/* Character code 0-255 of the euro sign. 0; -9 (Prn: -3) code outside
+ * 0-255; -7 (Prn: -2) model without the command; -6 write failed. */
+MORVANE_API int32_t PrnSetEuroCode(int32_t code);
+MORVANE_API int32_t quil_SetEuroCode(int32_t code);
+/* Character cell of a font 0-7 in dots, unrotated; 0 for other fonts. */
+MORVANE_API int32_t PrnGetCharWidth(int32_t font);
+MORVANE_API int32_t quil_GetPrinterCharWidth(int32_t font);
+MORVANE_API int32_t PrnGetCharHeight(int32_t font);
+MORVANE_API int32_t quil_GetPrinterCharHeight(int32_t font);
+/* Width in dots of a text printed plainly in a font: cell width times the
+ * byte count; 0 for a null text. */
+MORVANE_API int32_t PrnGetTextWidth(const char* text, int32_t font);
+MORVANE_API int32_t quil_GetTextWidth(const char* text, int32_t font);
+
+/* ---- Barcodes --------------------------------------------------------------
+ * The data is sent as given (it may hold zero bytes); the printer encodes it. */
+
+/* Settings of the linear barcodes that follow: alignment 0 left, 1 centre,
+ * 2 right; module width in dots (2-4); human-readable text 0 none, 1 above,
+ * 2 below, 3 both; bar height in dots. Always 0. */
+MORVANE_API int32_t PrnBarcodeSettings(int32_t alignment, int32_t scale, int32_t hriPosition, int32_t height);
+MORVANE_API int32_t quil_SetBarcodePrintSettings(int32_t alignment, int32_t scale, int32_t hriPosition,
+                                                 int32_t height);
+/* Barcode of type 0 UPC-A, 1 UPC-E, 2 EAN-13, 3 EAN-8, 4 Code 39, 5 ITF,
+ * 6 Codabar, 7 Code 93, 8 Code 128 (starts in code set B unless the data
+ * begins with "{"), 9 PDF417. 0; -6 write failed; -9 (Prn: -3) null data,
+ * length below 1, unknown type, or more data than the type carries (255
+ * bytes, 253 for Code 128 without "{", 65535 for PDF417). */
+MORVANE_API int32_t PrnBarcode(int32_t type, const void* data, int32_t length);
+MORVANE_API int32_t quil_PrintBarcode(int32_t type, const void* data, int32_t length);
+/* PDF417 symbol; p1 0-1, p2 0-1, p3 0-9, p4 0-15 go to the printer as
+ * given. 0; -7 (Prn: -1) model without two-dimensional symbols; -9 (Prn:
+ * -3) a parameter out of range, null data, length outside 0-65535; -6 write
+ * failed. */
+MORVANE_API int32_t PrnBarcodePDF417(int32_t p1, int32_t p2, int32_t p3, int32_t p4, const void* data,
+                                     int32_t length);
+MORVANE_API int32_t quil_PrintBarcodePDF417(int32_t p1, int32_t p2, int32_t p3, int32_t p4, const void* data,
+                                            int32_t length);
+/* QR symbol; q1 and q2 (low bytes) go to the printer as given. 0; -7 (Prn:
+ * -1) model without two-dimensional symbols; -9 (Prn: -3) null data or
+ * length outside 0-65535; -6 write failed. */
+MORVANE_API int32_t PrnBarcodeQRCode(int32_t q1, int32_t q2, const void* data, int32_t length);
+MORVANE_API int32_t quil_PrintBarcodeQRCode(int32_t q1, int32_t q2, const void* data, int32_t length);
+
+/* ---- Pictures --------------------------------------------------------------
+ * Prints a picture file (JPEG, PNG, GIF or BMP) in black and white dots,
+ * cropped to the paper width. Alignment: 0 left, 1 centre, 2 right (any
+ * other value prints at the left). 8-bit names are in the locale's
+ * multibyte encoding and at most 259 UTF-16 units once converted. */
+
+/* 0 printed; -1 no printer or print failure; -3 file missing, unreadable or
+ * not a picture (also a null or unconvertible name). */
+MORVANE_API int32_t PrnImage(const char* fileName, int32_t alignment);
+/* 0 printed; -6 no printer; -9 file not loadable (or null/unconvertible
+ * name); -8 no memory. Write failures while printing are not reported. */
+MORVANE_API int32_t quil_PrintImage(const char* fileName, int32_t alignment);
+/* As quil_PrintImage, for a null-terminated UTF-16 name. */
+MORVANE_API int32_t quil_PrintImage16(const uint16_t* fileName, int32_t alignment);
+
+/* ---- Logo ------------------------------------------------------------------
+ * The printer keeps one logo. A picture file is stored cropped to the
+ * model's logo limits (paperWidth x logoMaxHeight of PrinterInfo); a null
+ * name clears the logo. */
+
+/* 0 stored or cleared; -1 no printer or the download failed; -3 file not
+ * loadable. No logo-memory check. */
+MORVANE_API int32_t PrnSetLogo(const char* fileName);
+/* 0 stored or cleared; -6 no printer or nothing written; -9 file not
+ * loadable or larger than logoMemory - 6 bytes (nothing sent); -8 no
+ * memory; another negative code when the line fails mid-download. */
+MORVANE_API int32_t quil_SetLogo(const char* fileName);
+/* As quil_SetLogo, for a null-terminated UTF-16 name. */
+MORVANE_API int32_t quil_SetLogo16(const uint16_t* fileName);
+/* Prints the stored logo. 0 printed; -1 no printer or write failure. */
+MORVANE_API int32_t PrnLogo(void);
+/* Prints the stored logo. 0 printed; -6 no printer or nothing written;
+ * another negative code from the line. */
+MORVANE_API int32_t quil_PrintLogo(void);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdarg>
 #include <cstdint>
 #include <memory>
 
@@ -34,6 +35,12 @@ public:
     BasePrinter& operator=(const BasePrinter&) = delete;
 
     // -- paper and code pages (slots 0-1): library/print/paper.cpp
+    // Cuts the paper, or feeds it to the tear-off edge, as the model does
+    // it: 0, -6, or the feed's result.
+    virtual int CutPaper();
+    // Selects a code page by its number through the family's table: 0, -6,
+    // -7 for a number the family has no position for (nothing sent).
+    virtual int SetCodepage(int codepage) = 0;
     virtual int SetEuroCode(int code);
     virtual void Initialize(io::Stream* stream, const PrinterInfo& info);
     virtual int GetFontCellSize(int height) const;
@@ -48,12 +55,57 @@ public:
     virtual int GetPrinterSensors();
     virtual int PrintSelfTest();
     // -- tagged text (slots 17-18): library/print/text_layout.cpp
+    // Lays out and prints a tagged text; 0, or -9 for a null text.
+    virtual int PrintText(const char* text);
+    // Formats (printf rules, cut to 49999 characters) and prints the result.
+    virtual int PrintTextf(const char* format, std::va_list args);
+    friend class TextLayout;  // the per-call layout works on the text state
     // -- raster images (slots 19-20): library/print/raster_image.cpp
+    // Run-length code of the raster command: a byte 11xxxxxx is a count and
+    // the byte after it stands that many times (a lone byte of C0 or above
+    // is sent as the count 1 and itself). Writes at most 2 x n bytes to
+    // destination; returns the count written.
+    static int CompressRle(const std::uint8_t* source, std::uint8_t* destination, int n);
+    // Prints w x h pixel bytes (below 128 a dot) in bands of 24 rows,
+    // placed by alignment (0 left, 1 centre, 2 right, else left). Packs
+    // the buffer in place: it holds the packed raster afterwards. 0; -9
+    // null buffer or a size the raster command cannot carry; -8 no memory.
+    virtual int PrintImage(std::uint8_t* buffer, int width, int height, int alignment);
     // -- logo (slots 21-23): library/print/logo.cpp
+    // Downloads w x h pixel bytes (below 128 a dot) as the logo in rows,
+    // the leftmost pixel of a byte in its most or least significant bit. A
+    // null buffer stores the blank logo. 0; -9 size out of range; -8 no
+    // memory; -6 or the stream's code when a write fails.
+    virtual int DefineBitImage(const std::uint8_t* buffer, int width, int height, bool msbFirst);
+    // Downloads the logo in the model's format; null clears it.
+    virtual int SetLogo(const std::uint8_t* buffer, int width, int height);
+    // Prints the stored logo in GS / mode 0-3; -9 for any other mode.
+    virtual int PrintLogo(int mode);
     // -- density and feed (slots 24-25): library/print/paper.cpp
+    // Stores the percentage and sends its density step: 0 or the stream's code.
+    virtual int SetDensity(int percent);
+    // ESC J in steps of at most 255 dots: 0, -6, -9 for a negative distance.
+    virtual int FeedPaper(int dots);
     // -- barcodes (slots 26-29): library/print/barcodes.cpp
+    // Stores alignment (0-2), module width, HRI position (0-3) and bar
+    // height for the linear barcodes that follow; always 0.
+    virtual int SetBarcodePrintSettings(int alignment, int scale, int hriPosition, int height);
+    // Linear barcode (type 0-8) or PDF417 (type 9) through GS k: 0, -6, -9.
+    virtual int PrintBarcode(int type, const std::uint8_t* data, int length);
+    // Two-dimensional symbols through GS Q: 0, -6, -7 on models without
+    // them, -9 for bad parameters or a length the command cannot carry.
+    virtual int PrintBarcodePDF417(int p1, int p2, int p3, int p4, const std::uint8_t* data, int length);
+    virtual int PrintBarcodeQRCode(int q1, int q2, const std::uint8_t* data, int length);
     // -- paper and text metrics (slots 30-36): library/print/paper.cpp
     virtual int GetPaperWidth() const;
+    // A line of one character across the paper in a font: 0, -6, -9 for a
+    // font outside 0-7 (nothing sent). The current font is kept.
+    virtual int PrintDelimiter(int character, int font);
+    // Cell size of a font with no rotation; 0 for a font outside 0-7.
+    virtual int GetPrinterCharWidth(int font);
+    virtual int GetPrinterCharHeight(int font);
+    // Width of a plain text in a font; a null text is empty.
+    virtual int GetTextWidth(const char* text, int font);
     virtual int GetPrinterModel() const;
     virtual int GetPrinterInfo(PrinterInfo* out) const;
     virtual void BeginConnection(int lineSpeed);

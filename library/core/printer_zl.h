@@ -6,6 +6,11 @@ namespace morvane::printer {
 
 // Models of the ZL line: code pages through ESC t.
 class BasePrinterZL : public BasePrinter {
+public:
+    // ESC t with the code page's position in the ZL table
+    // (library/core/printer_families.cpp).
+    int SetCodepage(int codepage) override;
+
 protected:
     using BasePrinter::BasePrinter;
 };

@@ -7,16 +7,27 @@
 namespace morvane::virtualprinter {
 namespace {
 
-TEST(ModelsTest, NamesByIndex) {
-  const char* const names[][2] = {
-      {"MQ-21", "MQ-21"}, {"MQ-22", "MQ-22"}, {"MQ-23", "MQ-23"}, {"RQ-8", "RQ-8"}, {"HX-41", "HX-41"},
-      {"HX-43", "HX-43"}, {"ZL-11", "ZL11H"}, {"ZL-12", "ZL-12"}, {"ZL-13", "ZL13"}, {"ZL-31", "ZL31"},
-      {"ZL-71", "ZL71"},  {"ZL-72", "ZL-72"}, {"HX-44", "HX-44"},
+TEST(ModelsTest, ModelsByIndex) {
+  constexpr auto kMsb = LogoFormat::kRowsMsbLeft;
+  constexpr auto kLsb = LogoFormat::kRowsLsbLeft;
+  const struct {
+    const char* modelName;
+    const char* identityName;
+    int paperWidth;
+    LogoFormat logoFormat;
+  } models[] = {
+      {"MQ-21", "MQ-21", 384, kLsb}, {"MQ-22", "MQ-22", 384, kLsb}, {"MQ-23", "MQ-23", 384, kMsb},
+      {"RQ-8", "RQ-8", 384, kLsb},   {"HX-41", "HX-41", 384, kMsb}, {"HX-43", "HX-43", 576, kMsb},
+      {"ZL-11", "ZL11H", 384, kLsb}, {"ZL-12", "ZL-12", 576, kLsb}, {"ZL-13", "ZL13", 432, kLsb},
+      {"ZL-31", "ZL31", 576, kLsb},  {"ZL-71", "ZL71", 608, LogoFormat::kColumns},
+      {"ZL-72", "ZL-72", 576, kMsb}, {"HX-44", "HX-44", 832, kMsb},
   };
-  ASSERT_EQ(Models().size(), std::size(names));
-  for (std::size_t i = 0; i < std::size(names); ++i) {
-    EXPECT_STREQ(Models()[i].modelName, names[i][0]) << "index " << i;
-    EXPECT_STREQ(Models()[i].identityName, names[i][1]) << "index " << i;
+  ASSERT_EQ(Models().size(), std::size(models));
+  for (std::size_t i = 0; i < std::size(models); ++i) {
+    EXPECT_STREQ(Models()[i].modelName, models[i].modelName) << "index " << i;
+    EXPECT_STREQ(Models()[i].identityName, models[i].identityName) << "index " << i;
+    EXPECT_EQ(Models()[i].paperWidth, models[i].paperWidth) << "index " << i;
+    EXPECT_EQ(Models()[i].logoFormat, models[i].logoFormat) << "index " << i;
   }
 }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "host_line.h"
 #include "morvane/virtual_printer.h"
@@ -75,10 +77,13 @@ TEST_F(RawPrinterTest, CommandArgumentsAreNeverTakenForCommands) {
   EXPECT_EQ(printer_->IdentityRequests(), 0);
 }
 
-TEST_F(RawPrinterTest, UnknownCommandsPassAsData) {
-  const Bytes stream = Concat({{0x1B, 0x21, 0x08}, Text("A"), {0x1D, 0x42}, {0x1B, 0x2E}});
+TEST_F(RawPrinterTest, UnknownCommandsAreNotedAndSkipped) {
+  // Only the two bytes of an unknown sequence are skipped: what follows them
+  // is text or a command again.
+  const Bytes stream = Concat({{0x1B, 0x70}, Text("A"), {0x1D, 0x28}, {0x1B, 0x2E}, Text("B")});
   SendAndWait(stream);
-  EXPECT_EQ(printer_->Printed(), Concat({{0x1B, 0x21, 0x08}, Text("A"), {0x1D, 0x42}}));
+  EXPECT_EQ(printer_->Printed(), Text("AB"));
+  EXPECT_EQ(printer_->UnknownCommands(), (std::vector<std::string>{"ESC 70", "GS 28"}));
   EXPECT_EQ(printer_->SelfTests(), 1);
 }
 

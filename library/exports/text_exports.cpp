@@ -1,0 +1,47 @@
+// Tagged text printing.
+
+#include <cstdarg>
+
+#include "exports/export_support.h"
+#include "tarvPPMorvane.h"
+
+using morvane::ExportFamily;
+using namespace morvane::exports;
+
+namespace {
+
+// The older family reports a null text as -3, everything else passes as 0.
+constexpr Summary kTextFolding{.notSupported = false, .invalidArgument = true};
+
+}  // namespace
+
+extern "C" {
+
+MORVANE_API int32_t PrnText(const char* text) {
+    return WithPrinter(ExportFamily::Old,
+                       [&](auto& printer) { return FoldSummary(printer.PrintText(text), kTextFolding); });
+}
+
+MORVANE_API int32_t PrnTextf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const int result = WithPrinter(
+        ExportFamily::Old, [&](auto& printer) { return FoldSummary(printer.PrintTextf(format, args), kTextFolding); });
+    va_end(args);
+    return result;
+}
+
+MORVANE_API int32_t quil_PrintText(const char* text) {
+    return WithPrinter(ExportFamily::New, [&](auto& printer) { return printer.PrintText(text); });
+}
+
+MORVANE_API int32_t quil_PrintTextf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const int result =
+        WithPrinter(ExportFamily::New, [&](auto& printer) { return printer.PrintTextf(format, args); });
+    va_end(args);
+    return result;
+}
+
+}  // extern "C"

@@ -1,0 +1,95 @@
+// Barcodes: linear symbols and one PDF417 form through GS k, PDF417 and QR
+// through GS Q on the models that have it. The data goes to the printer as
+// given; the printer checks and encodes it.
+
+#include "core/base_printer.h"
+#include "core/model_table.h"
+#include "core/result_codes.h"
+
+namespace morvane::printer {
+namespace {
+
+constexpr int kCode128 = 8;         // types 0-8: GS k m = 65 + type, one length byte
+constexpr int kPdf417Type = 9;      // GS k 74: two length bytes
+constexpr std::uint8_t kGsKFirstFunction = 0x41;
+constexpr std::uint8_t kCodeSetSelector = 0x7B;  // "{" opens a Code 128 code set selector
+constexpr std::uint8_t kCodeSetB = 0x42;
+constexpr int kOneByteLength = 0xFF;
+constexpr int kTwoByteLength = 0xFFFF;
+
+constexpr std::uint8_t Low(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
+constexpr std::uint8_t High(int value) { return static_cast<std::uint8_t>((value >> 8) & 0xFF); }
+
+// A length that does not fit its field would leave the rest of the data to
+// be read as commands, so such data is refused rather than cut short.
+bool FitsTwoByteLength(const std::uint8_t* data, int length) {
+    return length >= 0 && length <= kTwoByteLength && (data != nullptr || length == 0);
+}
+
+}  // namespace
+
+int BasePrinter::SetBarcodePrintSettings(int alignment, int scale, int hriPosition, int height) {
+    barcodeSettings_ = {alignment, scale, hriPosition, height};
+    return kOk;
+}
+
+int BasePrinter::PrintBarcode(int type, const std::uint8_t* data, int length) {
+    if (data == nullptr || length <= 0 || static_cast<unsigned>(type) > kPdf417Type) return kInvalidArgument;
+
+    std::uint8_t head[7] = {0x1D, 0x6B, static_cast<std::uint8_t>(kGsKFirstFunction + type)};
+    int headLength = 4;
+    if (type == kPdf417Type) {
+        if (length > kTwoByteLength) return kInvalidArgument;
+        // GS k 74 0 nL nH nL
+        head[3] = 0;
+        head[4] = Low(length);
+        head[5] = High(length);
+        head[6] = Low(length);
+        headLength = 7;
+    } else if (type == kCode128 && data[0] != kCodeSetSelector) {
+        // Without a selector of its own the symbol starts in code set B.
+        if (length + 2 > kOneByteLength) return kInvalidArgument;
+        head[3] = Low(length + 2);
+        head[4] = kCodeSetSelector;
+        head[5] = kCodeSetB;
+        headLength = 6;
+    } else {
+        if (length > kOneByteLength) return kInvalidArgument;
+        head[3] = Low(length);
+    }
+
+    const auto [alignment, scale, hriPosition, height] = barcodeSettings_;
+    const std::uint8_t settings[] = {
+        0x1B, 0x61, Low(alignment),    // ESC a: alignment
+        0x1D, 0x77, Low(scale),        // GS w: module width
+        0x1D, 0x48, Low(hriPosition),  // GS H: human-readable text
+        0x1D, 0x68, Low(height),       // GS h: bar height
+    };
+    if (Send(settings) != kOk) return kTimeout;
+    if (Send(head, headLength) != kOk) return kTimeout;
+    if (Send(data, length) != kOk) return kTimeout;
+    return kOk;
+}
+
+int BasePrinter::PrintBarcodePDF417(int p1, int p2, int p3, int p4, const std::uint8_t* data, int length) {
+    if (!Model(info_.model).twoDimensionalBarcodes) return kNotSupported;
+    if (static_cast<unsigned>(p1) > 1 || static_cast<unsigned>(p2) > 1 || static_cast<unsigned>(p3) > 9 ||
+        static_cast<unsigned>(p4) > 15)
+        return kInvalidArgument;
+    if (!FitsTwoByteLength(data, length)) return kInvalidArgument;
+    const std::uint8_t head[] = {0x1D, 0x51, 0x02, Low(p1), Low(p2), Low(p3), Low(p4), Low(length), High(length)};
+    if (Send(head) != kOk) return kTimeout;
+    if (length > 0 && Send(data, length) != kOk) return kTimeout;
+    return kOk;
+}
+
+int BasePrinter::PrintBarcodeQRCode(int q1, int q2, const std::uint8_t* data, int length) {
+    if (!Model(info_.model).twoDimensionalBarcodes) return kNotSupported;
+    if (!FitsTwoByteLength(data, length)) return kInvalidArgument;
+    const std::uint8_t head[] = {0x1D, 0x51, 0x06, Low(q1), Low(q2), Low(length), High(length)};
+    if (Send(head) != kOk) return kTimeout;
+    if (length > 0 && Send(data, length) != kOk) return kTimeout;
+    return kOk;
+}
+
+}  // namespace morvane::printer

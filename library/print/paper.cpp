@@ -1,0 +1,110 @@
+// Paper handling, density and the text metrics of the printer object.
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "core/base_printer.h"
+#include "core/model_table.h"
+#include "core/result_codes.h"
+
+namespace morvane::printer {
+namespace {
+
+constexpr std::uint8_t kMaxFeedStep = 255;  // ESC J feeds at most this many dots
+
+// Puts a font and a rotation in force for the length of one operation and
+// brings back the ones before, however the operation ends.
+class TextStateScope {
+public:
+    TextStateScope(BasePrinter& printer, int font, int rotation)
+        : printer_(printer), font_(printer.font()), rotation_(printer.rotation()) {
+        printer.set_font(font);
+        printer.set_rotation(rotation);
+    }
+    ~TextStateScope() {
+        printer_.set_font(font_);
+        printer_.set_rotation(rotation_);
+    }
+    TextStateScope(const TextStateScope&) = delete;
+    TextStateScope& operator=(const TextStateScope&) = delete;
+
+private:
+    BasePrinter& printer_;
+    int font_;
+    int rotation_;
+};
+
+// The answer of every paper command whose write failed.
+int SentOrTimeout(int sendResult) { return sendResult == kOk ? kOk : kTimeout; }
+
+}  // namespace
+
+int BasePrinter::CutPaper() {
+    switch (Model(info_.model).cutStyle) {
+        case CutStyle::FeedToTearOff:
+            return FeedPaper(info_.cutFeed);
+        case CutStyle::EscI: {
+            const std::uint8_t command[] = {0x1B, 0x69};  // ESC i
+            return SentOrTimeout(Send(command));
+        }
+        case CutStyle::GsV: {
+            // GS V 66 n: feed n dots, then cut.
+            const std::uint8_t command[] = {0x1D, 0x56, 0x42, static_cast<std::uint8_t>(info_.cutFeed)};
+            return SentOrTimeout(Send(command));
+        }
+    }
+    return kNotSupported;
+}
+
+int BasePrinter::SetDensity(int percent) {
+    density_ = percent;  // kept even when the write fails: the text printer sends it again
+    const int n = FormatDensity(sendBuffer_.get());
+    return Send(sendBuffer_.get(), n);
+}
+
+int BasePrinter::FeedPaper(int dots) {
+    if (dots < 0) return kInvalidArgument;
+    int remaining = dots;
+    do {
+        const auto step = static_cast<std::uint8_t>(std::min<int>(remaining, kMaxFeedStep));
+        const std::uint8_t command[] = {0x1B, 0x4A, step};  // ESC J n
+        if (Send(command) != kOk) return kTimeout;
+        remaining -= step;
+    } while (remaining > 0);
+    return kOk;
+}
+
+int BasePrinter::PrintDelimiter(int character, int font) {
+    if (FontCellWidth(font) == 0) return kInvalidArgument;
+    const TextStateScope scope(*this, font, rotation_);
+    const int cell = GetFontCellSize(0);  // across the paper, so turned text uses the cell height
+    if (cell <= 0) return kInvalidArgument;
+
+    std::uint8_t* const start = sendBuffer_.get();
+    std::uint8_t* at = EmitPrintMode(start);
+    const auto room = static_cast<int>(kSendBufferSize - (at - start) - 1);
+    const int count = std::clamp(info_.paperWidth / cell, 0, room);
+    at = std::fill_n(at, count, static_cast<std::uint8_t>(character));
+    *at++ = 0x0A;  // LF prints the line
+    return SentOrTimeout(Send(start, static_cast<int>(at - start)));
+}
+
+int BasePrinter::GetPrinterCharWidth(int font) {
+    const TextStateScope scope(*this, font, kRotationNone);
+    return GetFontCellSize(0);
+}
+
+int BasePrinter::GetPrinterCharHeight(int font) {
+    const TextStateScope scope(*this, font, kRotationNone);
+    return GetFontCellSize(1);
+}
+
+int BasePrinter::GetTextWidth(const char* text, int font) {
+    if (text == nullptr) return 0;
+    const long long width =
+        static_cast<long long>(GetPrinterCharWidth(font)) * static_cast<long long>(std::strlen(text));
+    return static_cast<int>(std::min<long long>(width, INT_MAX));
+}
+
+}  // namespace morvane::printer

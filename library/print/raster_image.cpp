@@ -1,0 +1,113 @@
+// Printing a black-and-white picture as the printer's compressed raster
+// command (ESC * 18), in bands of 24 rows.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+
+#include "core/base_printer.h"
+#include "core/result_codes.h"
+
+namespace morvane::printer {
+namespace {
+
+constexpr int kBandRows = 24;
+constexpr int kMaxRunLength = 63;
+constexpr std::uint8_t kCountMark = 0xC0;  // 11xxxxxx: a count
+// Row count and bytes per row travel as one byte each, the margin as two.
+constexpr int kMaxBytesPerRow = 255;
+
+constexpr std::uint8_t kLineSpacingOne[] = {0x1B, 0x33, 0x01};  // ESC 3 1
+constexpr std::uint8_t kLineFeed[] = {0x0A};
+constexpr std::uint8_t kLeftMarginZero[] = {0x1D, 0x4C, 0x00, 0x00};  // GS L 0 0
+
+// Packs each row of pixel bytes into bits, leftmost pixel in the least
+// significant bit. Works in place: a packed row is never longer than the
+// pixel row it comes from, so writes stay behind the reads.
+void PackInPlace(std::uint8_t* buffer, int width, int height, int bytesPerRow) {
+    const auto w = static_cast<std::size_t>(width);
+    std::uint8_t* out = buffer;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = buffer + static_cast<std::size_t>(y) * w;
+        for (int byte = 0; byte < bytesPerRow; ++byte) {
+            const int first = byte * 8;
+            const int count = std::min(8, width - first);
+            std::uint8_t bits = 0;
+            for (int bit = 0; bit < count; ++bit)
+                if (row[first + bit] < 128) bits = static_cast<std::uint8_t>(bits | (1u << bit));
+            *out++ = bits;
+        }
+    }
+}
+
+// Left margin in dots. Alignments without a defined place print at the
+// left edge; a picture wider than the paper gets no negative margin.
+int LeftMargin(int alignment, int paperWidth, int bytesPerRow) {
+    const int spare = paperWidth - 8 * bytesPerRow;
+    if (spare <= 0) return 0;
+    switch (alignment) {
+        case 1: return spare / 2;
+        case 2: return spare;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+int BasePrinter::CompressRle(const std::uint8_t* source, std::uint8_t* destination, int n) {
+    int pos = 0;
+    int written = 0;
+    while (pos < n) {
+        const std::uint8_t value = source[pos];
+        if (pos + 1 < n && source[pos + 1] == value) {
+            int run = 2;
+            while (run < kMaxRunLength && pos + run < n && source[pos + run] == value) ++run;
+            destination[written++] = static_cast<std::uint8_t>(kCountMark + run);
+            destination[written++] = value;
+            pos += run;
+            continue;
+        }
+        // A lone byte that looks like a count goes out as a run of one.
+        if (value >= kCountMark) destination[written++] = kCountMark + 1;
+        destination[written++] = value;
+        ++pos;
+    }
+    return written;
+}
+
+int BasePrinter::PrintImage(std::uint8_t* buffer, int width, int height, int alignment) {
+    if (buffer == nullptr || width <= 0 || height <= 0) return kInvalidArgument;
+    const int bytesPerRow = (width + 7) / 8;
+    if (bytesPerRow > kMaxBytesPerRow) return kInvalidArgument;
+
+    PackInPlace(buffer, width, height, bytesPerRow);
+
+    // One band compresses to at most twice its 24 x bytesPerRow bytes.
+    const std::size_t bandBufferSize = 48 * static_cast<std::size_t>(std::max(info_.paperWidth, bytesPerRow));
+    const std::unique_ptr<std::uint8_t[]> band(new (std::nothrow) std::uint8_t[bandBufferSize]);
+    if (!band) return kOverflow;
+
+    // A failed piece is not reported: the next piece is still sent.
+    Send(kLineSpacingOne);
+    const int margin = LeftMargin(alignment, info_.paperWidth, bytesPerRow);
+    const std::uint8_t marginCommand[] = {0x1D, 0x4C, static_cast<std::uint8_t>(margin & 0xFF),
+                                          static_cast<std::uint8_t>(margin >> 8)};  // GS L nL nH
+    const std::size_t rowBytes = static_cast<std::size_t>(bytesPerRow);
+    for (int top = 0; top < height; top += kBandRows) {
+        const int rows = std::min(kBandRows, height - top);
+        const std::uint8_t* packed = buffer + static_cast<std::size_t>(top) * rowBytes;
+        const int compressed = CompressRle(packed, band.get(), rows * bytesPerRow);
+        const std::uint8_t rasterHead[] = {0x1B, 0x2A, 0x12, static_cast<std::uint8_t>(bytesPerRow),
+                                           static_cast<std::uint8_t>(rows), 0x00};  // ESC * 18 bpr r 0
+        Send(marginCommand);
+        Send(rasterHead);
+        Send(band.get(), compressed);
+        Send(kLineFeed);
+    }
+    Send(kLeftMarginZero);
+    return kOk;
+}
+
+}  // namespace morvane::printer
