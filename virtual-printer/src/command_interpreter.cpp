@@ -1,57 +1,31 @@
 #include "command_interpreter.h"
 
+#include "escpos_commands.h"
+
 namespace morvane::virtualprinter {
 namespace {
 
 constexpr uint8_t kNul = 0x00;
-constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kGs = 0x1D;
-
-// Total length, prefix included, of the commands recognised after ESC and GS.
-int EscCommandLength(uint8_t code) {
-  switch (code) {
-    case 'Z':  // identity request
-    case 'v':  // sensor status
-    case '.':  // self-test
-    case '@':  // initialise
-      return 2;
-    case 'X':  // ESC X n
-    case '#':  // ESC # n
-      return 3;
-    default:
-      return -1;
-  }
-}
-
-int GsCommandLength(uint8_t code) {
-  return code == 'L' ? 4 : -1;  // GS L nL nH: left margin
-}
 
 }  // namespace
 
-int CommandInterpreter::CommandLength(std::span<const uint8_t> bytes) const {
-  if (bytes[0] != kEsc && bytes[0] != kGs) return -1;
-  if (bytes.size() < 2) return 0;
-  const int length = bytes[0] == kEsc ? EscCommandLength(bytes[1]) : GsCommandLength(bytes[1]);
-  if (length > 0 && bytes.size() < static_cast<std::size_t>(length)) return 0;
-  return length;
-}
-
 void CommandInterpreter::Execute(std::span<const uint8_t> command) {
-  if (command[0] != kEsc) return;  // GS L: margins do not matter yet
-  switch (command[1]) {
-    case 'Z':
-      handler_.OnIdentityRequest();
-      break;
-    case 'v':
-      handler_.OnSensorRequest();
-      break;
-    case '.':
-      handler_.OnSelfTest();
-      break;
-    default:  // ESC @, ESC X n, ESC # n: accepted, nothing to show for them yet
-      break;
+  if (command[0] == kEsc) {
+    switch (command[1]) {
+      case 'Z':
+        handler_.OnIdentityRequest();
+        return;
+      case 'v':
+        handler_.OnSensorRequest();
+        return;
+      case '.':
+        handler_.OnSelfTest();
+        return;
+      default:
+        break;
+    }
   }
+  handler_.OnCommand(command);
 }
 
 void CommandInterpreter::Feed(std::span<const uint8_t> bytes) {
@@ -63,10 +37,9 @@ void CommandInterpreter::Feed(std::span<const uint8_t> bytes) {
     if (pos > dataStart) handler_.OnPrintData(all.subspan(dataStart, pos - dataStart));
   };
   while (pos < all.size()) {
-    const int length = CommandLength(all.subspan(pos));
-    if (length == 0) break;  // incomplete command: wait for more bytes
-    if (length < 0) {
-      if (all[pos] == kNul) {
+    const uint8_t byte = all[pos];
+    if (byte != kEsc && byte != kGs) {
+      if (byte == kNul) {
         // NUL is ignored by the printer (the host's protocol probe sends some).
         flushData();
         dataStart = pos + 1;
@@ -74,9 +47,15 @@ void CommandInterpreter::Feed(std::span<const uint8_t> bytes) {
       ++pos;
       continue;
     }
+    const CommandExtent extent = MeasureCommand(all.subspan(pos), logoFormat_);
+    if (extent.kind == CommandExtent::Kind::kIncomplete) break;  // wait for the rest
     flushData();
-    Execute(all.subspan(pos, static_cast<std::size_t>(length)));
-    pos += static_cast<std::size_t>(length);
+    if (extent.kind == CommandExtent::Kind::kUnknown) {
+      handler_.OnUnknownCommand(byte, all[pos + 1]);
+    } else {
+      Execute(all.subspan(pos, extent.length));
+    }
+    pos += extent.length;
     dataStart = pos;
   }
   flushData();

@@ -1,12 +1,14 @@
 // Byte-level interpreter for the printer's command language (ESC/POS style).
-// It only recognises commands and hands them to a handler; what a command
-// does to the device is the handler's business.
+// It only cuts the stream into text and commands and hands them to a
+// handler; what a command does to the device is the handler's business.
 #ifndef MORVANE_VIRTUAL_PRINTER_COMMAND_INTERPRETER_H
 #define MORVANE_VIRTUAL_PRINTER_COMMAND_INTERPRETER_H
 
 #include <cstdint>
 #include <span>
 #include <vector>
+
+#include "morvane/virtual_printer.h"
 
 namespace morvane::virtualprinter {
 
@@ -15,8 +17,12 @@ class CommandHandler {
   virtual void OnIdentityRequest() = 0;  // ESC Z
   virtual void OnSensorRequest() = 0;    // ESC v
   virtual void OnSelfTest() = 0;         // ESC .
-  // Bytes that are not part of a recognised command: text and anything the
-  // interpreter does not know yet.
+  // Any other known command, whole: prefix, arguments and data.
+  virtual void OnCommand(std::span<const uint8_t> command) = 0;
+  // An ESC or GS sequence the printer does not know; the interpreter skips
+  // these two bytes and goes on after them.
+  virtual void OnUnknownCommand(uint8_t prefix, uint8_t code) = 0;
+  // Bytes between commands: characters and line controls.
   virtual void OnPrintData(std::span<const uint8_t> bytes) = 0;
 
  protected:
@@ -25,7 +31,8 @@ class CommandHandler {
 
 class CommandInterpreter {
  public:
-  explicit CommandInterpreter(CommandHandler& handler) : handler_(handler) {}
+  // The logo format decides how long a logo download is.
+  CommandInterpreter(CommandHandler& handler, LogoFormat logoFormat) : handler_(handler), logoFormat_(logoFormat) {}
 
   // Interprets the bytes. A command cut off at the end is kept and completed
   // by the next call, since hosts split commands across frames and writes.
@@ -34,12 +41,10 @@ class CommandInterpreter {
   void Reset() { pending_.clear(); }
 
  private:
-  // Length of the command at the start of bytes, 0 when the bytes end before
-  // the command does, or -1 when they do not start a known command.
-  int CommandLength(std::span<const uint8_t> bytes) const;
   void Execute(std::span<const uint8_t> command);
 
   CommandHandler& handler_;
+  const LogoFormat logoFormat_;
   std::vector<uint8_t> pending_;
 };
 

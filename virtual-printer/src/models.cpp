@@ -21,11 +21,14 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 const std::vector<ModelSpec>& Models() {
   // Identity names are what the printers really report; several differ from
   // the marketing name (no hyphen, or a suffix).
+  constexpr auto kMsb = LogoFormat::kRowsMsbLeft;
+  constexpr auto kLsb = LogoFormat::kRowsLsbLeft;
   static const std::vector<ModelSpec> models = {
-      {"MQ-21", "MQ-21"}, {"MQ-22", "MQ-22"}, {"MQ-23", "MQ-23"}, {"RQ-8", "RQ-8"},
-      {"HX-41", "HX-41"}, {"HX-43", "HX-43"}, {"ZL-11", "ZL11H"}, {"ZL-12", "ZL-12"},
-      {"ZL-13", "ZL13"},  {"ZL-31", "ZL31"},  {"ZL-71", "ZL71"},  {"ZL-72", "ZL-72"},
-      {"HX-44", "HX-44"},
+      {"MQ-21", "MQ-21", 384, kLsb}, {"MQ-22", "MQ-22", 384, kLsb}, {"MQ-23", "MQ-23", 384, kMsb},
+      {"RQ-8", "RQ-8", 384, kLsb},   {"HX-41", "HX-41", 384, kMsb}, {"HX-43", "HX-43", 576, kMsb},
+      {"ZL-11", "ZL11H", 384, kLsb}, {"ZL-12", "ZL-12", 576, kLsb}, {"ZL-13", "ZL13", 432, kLsb},
+      {"ZL-31", "ZL31", 576, kLsb},  {"ZL-71", "ZL71", 608, LogoFormat::kColumns},
+      {"ZL-72", "ZL-72", 576, kMsb}, {"HX-44", "HX-44", 832, kMsb},
   };
   return models;
 }

@@ -12,13 +12,21 @@ std::string_view IdentityName(const Options& options) {
   return models[static_cast<std::size_t>(options.model)].identityName;
 }
 
+// A model index outside the list (refused by Start) still gets a usable device.
+const ModelSpec& ModelOf(const Options& options) {
+  const auto& models = Models();
+  if (options.model < 0 || options.model >= static_cast<int>(models.size())) return models.front();
+  return models[static_cast<std::size_t>(options.model)];
+}
+
 }  // namespace
 
 PrinterDevice::PrinterDevice(const Options& options, int printerChannel)
     : identityReply_(IdentityReply(IdentityName(options), options.firmware, options.capability, options.config)),
       printerChannel_(printerChannel),
       sensor_(options.sensor),
-      interpreter_(*this) {}
+      engine_(ModelOf(options).paperWidth, ModelOf(options).logoFormat),
+      interpreter_(*this, ModelOf(options).logoFormat) {}
 
 void PrinterDevice::Deliver(int channel, std::span<const uint8_t> bytes) {
   if (channel == printerChannel_) interpreter_.Feed(bytes);
@@ -63,6 +71,7 @@ void PrinterDevice::ClearLog() {
   printed_.clear();
   identityRequests_ = 0;
   selfTests_ = 0;
+  engine_.ClearLog();
 }
 
 void PrinterDevice::OnIdentityRequest() {
@@ -81,8 +90,13 @@ void PrinterDevice::OnSensorRequest() {
 
 void PrinterDevice::OnSelfTest() { ++selfTests_; }
 
+void PrinterDevice::OnCommand(std::span<const uint8_t> command) { engine_.Command(command); }
+
+void PrinterDevice::OnUnknownCommand(uint8_t prefix, uint8_t code) { engine_.UnknownCommand(prefix, code); }
+
 void PrinterDevice::OnPrintData(std::span<const uint8_t> bytes) {
   printed_.insert(printed_.end(), bytes.begin(), bytes.end());
+  engine_.Text(bytes);
 }
 
 }  // namespace morvane::virtualprinter

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "command_interpreter.h"
+#include "print_engine.h"
 #include "morvane/virtual_printer.h"
 
 namespace morvane::virtualprinter {
@@ -41,18 +42,22 @@ class PrinterDevice final : private CommandHandler {
   const std::vector<uint8_t>& Printed() const { return printed_; }
   int IdentityRequests() const { return identityRequests_; }
   int SelfTests() const { return selfTests_; }
+  const PrintEngine& Engine() const { return engine_; }
   void ClearLog();
 
  private:
   void OnIdentityRequest() override;
   void OnSensorRequest() override;
   void OnSelfTest() override;
+  void OnCommand(std::span<const uint8_t> command) override;
+  void OnUnknownCommand(uint8_t prefix, uint8_t code) override;
   void OnPrintData(std::span<const uint8_t> bytes) override;
 
   const std::vector<uint8_t> identityReply_;
   const int printerChannel_;
   uint8_t sensor_;
   Faults faults_;
+  PrintEngine engine_;
   CommandInterpreter interpreter_;
   std::map<int, std::deque<uint8_t>> forHost_;
 

@@ -306,6 +306,83 @@ int VirtualPrinter::SelfTests() const {
   return impl_->device_.SelfTests();
 }
 
+namespace {
+
+template <typename Item>
+int CountOf(const std::vector<PageItem>& items) {
+  return static_cast<int>(
+      std::ranges::count_if(items, [](const PageItem& item) { return std::holds_alternative<Item>(item); }));
+}
+
+}  // namespace
+
+std::vector<PageItem> VirtualPrinter::PageItems() const {
+  const std::lock_guard lock(impl_->mutex_);
+  return impl_->device_.Engine().Items();
+}
+
+Bitmap VirtualPrinter::Picture() const {
+  const std::lock_guard lock(impl_->mutex_);
+  return impl_->device_.Engine().Picture();
+}
+
+std::vector<TextRun> VirtualPrinter::TextRuns() const {
+  const std::lock_guard lock(impl_->mutex_);
+  return ItemsOf<TextRun>(impl_->device_.Engine().Items());
+}
+
+std::vector<BarcodeRecord> VirtualPrinter::Barcodes() const {
+  const std::lock_guard lock(impl_->mutex_);
+  return ItemsOf<BarcodeRecord>(impl_->device_.Engine().Items());
+}
+
+std::vector<int> VirtualPrinter::Feeds() const {
+  const std::lock_guard lock(impl_->mutex_);
+  std::vector<int> feeds;
+  for (const PaperFeed& feed : ItemsOf<PaperFeed>(impl_->device_.Engine().Items())) feeds.push_back(feed.dots);
+  return feeds;
+}
+
+int VirtualPrinter::Cuts() const {
+  const std::lock_guard lock(impl_->mutex_);
+  return CountOf<PaperCut>(impl_->device_.Engine().Items());
+}
+
+int VirtualPrinter::LogoPrints() const {
+  const std::lock_guard lock(impl_->mutex_);
+  return CountOf<LogoPrint>(impl_->device_.Engine().Items());
+}
+
+int VirtualPrinter::LastLogoMode() const {
+  const std::lock_guard lock(impl_->mutex_);
+  return impl_->device_.Engine().LastLogoMode();
+}
+
+Bitmap VirtualPrinter::StoredLogo() const {
+  const std::lock_guard lock(impl_->mutex_);
+  return impl_->device_.Engine().StoredLogo();
+}
+
+int VirtualPrinter::CodePage() const {
+  const std::lock_guard lock(impl_->mutex_);
+  return impl_->device_.Engine().CodePage();
+}
+
+char VirtualPrinter::CodePageCommand() const {
+  const std::lock_guard lock(impl_->mutex_);
+  return impl_->device_.Engine().CodePageCommand();
+}
+
+int VirtualPrinter::Density() const {
+  const std::lock_guard lock(impl_->mutex_);
+  return impl_->device_.Engine().Density();
+}
+
+std::vector<std::string> VirtualPrinter::UnknownCommands() const {
+  const std::lock_guard lock(impl_->mutex_);
+  return impl_->device_.Engine().UnknownCommands();
+}
+
 bool VirtualPrinter::WaitForFrames(std::size_t count, std::chrono::milliseconds limit) const {
   std::unique_lock lock(impl_->mutex_);
   return impl_->logged_.wait_for(lock, limit, [&] { return impl_->device_.Frames().size() >= count; });

@@ -4,7 +4,9 @@
 // like a serial port and talks to it exactly as to a real printer, either in
 // the framed multi-channel protocol or in plain ESC/POS. Everything the
 // printer receives is logged so that tests can check what the host sent, and
-// a set of fault switches makes the printer misbehave on purpose.
+// a set of fault switches makes the printer misbehave on purpose. The
+// printing commands are interpreted into a page of printed items (see
+// printed_page.h) that tests can inspect.
 #ifndef MORVANE_VIRTUAL_PRINTER_H
 #define MORVANE_VIRTUAL_PRINTER_H
 
@@ -17,13 +19,22 @@
 #include <string_view>
 #include <vector>
 
+#include "morvane/printed_page.h"
+
 namespace morvane::virtualprinter {
 
-// One printer model: the name shown to people and the name the printer
-// itself reports in its identity reply.
+// How a model takes the logo download (GS *): rows of bytes with the
+// leftmost dot in the most or the least significant bit, or columns of
+// bytes with the topmost dot in the most significant bit.
+enum class LogoFormat { kRowsMsbLeft, kRowsLsbLeft, kColumns };
+
+// One printer model: the name shown to people, the name the printer itself
+// reports in its identity reply, its printable width and its logo format.
 struct ModelSpec {
   const char* modelName;
   const char* identityName;
+  int paperWidth;  // dots
+  LogoFormat logoFormat;
 };
 
 // The thirteen models; the position in the list is the model index.
@@ -97,11 +108,36 @@ class VirtualPrinter {
   std::vector<uint8_t> Received(int channel) const;
   // Framed mode: every request frame as received (header and payload), in order.
   std::vector<std::vector<uint8_t>> Frames() const;
-  // Bytes the command interpreter took as text and data for printing.
+  // Bytes the command interpreter took as text: characters and line
+  // controls, without commands, their arguments or image data.
   std::vector<uint8_t> Printed() const;
-  void ClearLog();  // empties the logs above and resets the counters below
+  // Empties the logs above, the printed page and the unknown-command notes,
+  // and resets the counters below. What the printer keeps in force (modes,
+  // margin, code page, density, barcode settings, stored logo) stays.
+  void ClearLog();
   int IdentityRequests() const;  // ESC Z interpreted (answered or ignored)
   int SelfTests() const;         // ESC . interpreted
+
+  // What the printing commands printed since ClearLog, in paper order.
+  std::vector<PageItem> PageItems() const;
+  // The raster bands (ESC *) stacked top to bottom on a picture as wide as
+  // the paper, each at the left margin it was printed with.
+  Bitmap Picture() const;
+  std::vector<TextRun> TextRuns() const;
+  std::vector<BarcodeRecord> Barcodes() const;
+  std::vector<int> Feeds() const;  // ESC J distances in order
+  int Cuts() const;                // ESC i and GS V
+  int LogoPrints() const;          // GS / since ClearLog
+  int LastLogoMode() const;        // mode of the latest GS /; -1 when none since ClearLog
+  // The logo as last downloaded with GS *, decoded in the model's format;
+  // empty when none was downloaded since the printer was made.
+  Bitmap StoredLogo() const;
+  int CodePage() const;          // latest ESC t / ESC u argument; -1 when none came
+  char CodePageCommand() const;  // 't' or 'u' for the command that set it; 0 when none came
+  int Density() const;           // latest ESC Y argument; -1 when none came
+  // One note per ESC or GS sequence the printer does not know, such as
+  // "ESC 70"; those two bytes were skipped, the rest went on as usual.
+  std::vector<std::string> UnknownCommands() const;
 
   // Sleep until the log holds at least that many frames / received bytes on
   // a channel, or the time limit passes. True when the count was reached.
