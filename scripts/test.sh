@@ -28,7 +28,7 @@ if [ "$fuzz_seconds" -gt 0 ]; then
   echo "== Fuzz targets, ${fuzz_seconds}s each"
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMORVANE_BUILD_FUZZERS=ON -DMORVANE_BUILD_TESTS=OFF -DMORVANE_BUILD_BENCHMARKS=OFF
-  cmake --build build/fuzz -j "$jobs"
+  cmake --build build/fuzz -j "$jobs" --target fuzzers
   for fuzzer in $(find build/fuzz/fuzz -maxdepth 2 -type f -name 'fuzz_*' -perm -u+x | sort); do
     name=$(basename "$fuzzer")
     # fuzz/fuzz_<x>.cpp keeps its corpus in fuzz/corpus/<x>; fuzz/<dir>/ in fuzz/<dir>/corpus.
