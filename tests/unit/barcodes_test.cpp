@@ -7,33 +7,13 @@
 #include "core/model_table.h"
 #include "core/printer_factory.h"
 #include "core/result_codes.h"
-#include "support/fake_clock.h"
-#include "support/scripted_stream.h"
+#include "support/printer_fixture.h"
 
 namespace morvane::test {
 namespace {
 
 using printer::BasePrinter;
 
-constexpr int kHX41 = 4;
-constexpr int kZL71 = 10;
-
-PrinterInfo InfoFor(int model) {
-    PrinterInfo info{};
-    std::strcpy(info.name, std::string(printer::Model(model).name).c_str());
-    info.model = model;
-    info.paperWidth = printer::Model(model).paperWidth;
-    info.cutFeed = printer::Model(model).cutFeed;
-    return info;
-}
-
-Bytes Text(const char* text) { return Bytes(text, text + std::strlen(text)); }
-
-Bytes Join(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
 
 // Data of n bytes that starts with a digit, as any linear type accepts.
 Bytes Digits(std::size_t n) {
@@ -45,19 +25,12 @@ Bytes Digits(std::size_t n) {
 // The settings block for alignment 1, module width 3, text below, height 126.
 const Bytes kSettings{0x1B, 0x61, 0x01, 0x1D, 0x77, 0x03, 0x1D, 0x48, 0x02, 0x1D, 0x68, 0x7E};
 
-class Barcodes : public ::testing::Test {
+class Barcodes : public PrinterTest {
 protected:
-    std::unique_ptr<BasePrinter> Make(int model) {
-        auto printer = printer::CreatePrinter(model, &line, InfoFor(model));
-        line.ClearWritten();
-        return printer;
-    }
     int Print(BasePrinter& printer, int type, const Bytes& data) {
         return printer.PrintBarcode(type, data.data(), static_cast<int>(data.size()));
     }
 
-    FakeClock clock;
-    ScriptedStream line;
 };
 
 // ---- linear barcodes -----------------------------------------------------------

@@ -8,17 +8,13 @@
 #include "core/model_table.h"
 #include "core/printer_factory.h"
 #include "core/result_codes.h"
-#include "support/fake_clock.h"
-#include "support/scripted_stream.h"
+#include "support/printer_fixture.h"
 
 namespace morvane::test {
 namespace {
 
 using printer::BasePrinter;
 
-constexpr int kHX41 = 4;
-constexpr int kZL11 = 6;
-constexpr int kZL71 = 10;
 constexpr std::uint8_t kBlack = 0;
 constexpr std::uint8_t kWhite = 255;
 
@@ -26,16 +22,6 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
     Bytes all;
     for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
     return all;
-}
-
-PrinterInfo InfoFor(int model) {
-    PrinterInfo info{};
-    std::strcpy(info.name, std::string(printer::Model(model).name).c_str());
-    info.model = model;
-    info.paperWidth = printer::Model(model).paperWidth;
-    info.logoMaxHeight = printer::Model(model).logoMaxHeight;
-    info.logoMemory = printer::Model(model).logoMemory;
-    return info;
 }
 
 struct Picture {
@@ -50,16 +36,8 @@ struct Picture {
     }
 };
 
-class LogoTest : public ::testing::Test {
+class LogoTest : public PrinterTest {
 protected:
-    std::unique_ptr<BasePrinter> Make(int model) {
-        auto printer = printer::CreatePrinter(model, &line, InfoFor(model));
-        line.ClearWritten();
-        return printer;
-    }
-
-    FakeClock clock;
-    ScriptedStream line;
 };
 
 // 10 x 3, no symmetry: (0,0) (9,0) (1,1) (3,2) (8,2) are dots; (5,1) is

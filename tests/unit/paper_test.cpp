@@ -7,44 +7,17 @@
 #include "core/model_table.h"
 #include "core/printer_factory.h"
 #include "core/result_codes.h"
-#include "support/fake_clock.h"
-#include "support/scripted_stream.h"
+#include "support/printer_fixture.h"
 
 namespace morvane::test {
 namespace {
 
 using printer::BasePrinter;
 
-constexpr int kMQ21 = 0, kMQ22 = 1, kMQ23 = 2, kRQ8 = 3, kHX41 = 4, kHX43 = 5, kZL11 = 6, kZL12 = 7, kZL13 = 8,
-              kZL31 = 9, kZL71 = 10, kZL72 = 11, kHX44 = 12;
-
-PrinterInfo InfoFor(int model) {
-    PrinterInfo info{};
-    std::strcpy(info.name, std::string(printer::Model(model).name).c_str());
-    info.model = model;
-    info.paperWidth = printer::Model(model).paperWidth;
-    info.cutFeed = printer::Model(model).cutFeed;
-    return info;
-}
-
 Bytes Repeat(std::uint8_t byte, std::size_t count) { return Bytes(count, byte); }
 
-Bytes Join(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-class Paper : public ::testing::Test {
+class Paper : public PrinterTest {
 protected:
-    std::unique_ptr<BasePrinter> Make(int model) {
-        auto printer = printer::CreatePrinter(model, &line, InfoFor(model));
-        line.ClearWritten();
-        return printer;
-    }
-
-    FakeClock clock;
-    ScriptedStream line;
 };
 
 // ---- cutting ---------------------------------------------------------------

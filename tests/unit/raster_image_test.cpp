@@ -8,17 +8,13 @@
 #include "core/model_table.h"
 #include "core/printer_factory.h"
 #include "core/result_codes.h"
-#include "support/fake_clock.h"
-#include "support/scripted_stream.h"
+#include "support/printer_fixture.h"
 
 namespace morvane::test {
 namespace {
 
 using printer::BasePrinter;
 
-constexpr int kHX41 = 4;  // 384 dots
-constexpr int kZL12 = 7;  // 576 dots
-constexpr int kHX44 = 12;  // 832 dots
 constexpr std::uint8_t kBlack = 0;
 constexpr std::uint8_t kWhite = 255;
 
@@ -120,26 +116,8 @@ TEST(CompressRle, RoundTripsAndStaysWithinTwiceTheInput) {
     }
 }
 
-PrinterInfo InfoFor(int model) {
-    PrinterInfo info{};
-    std::strcpy(info.name, std::string(printer::Model(model).name).c_str());
-    info.model = model;
-    info.paperWidth = printer::Model(model).paperWidth;
-    info.logoMaxHeight = printer::Model(model).logoMaxHeight;
-    info.logoMemory = printer::Model(model).logoMemory;
-    return info;
-}
-
-class PrintImageTest : public ::testing::Test {
+class PrintImageTest : public PrinterTest {
 protected:
-    std::unique_ptr<BasePrinter> Make(int model) {
-        auto printer = printer::CreatePrinter(model, &line, InfoFor(model));
-        line.ClearWritten();
-        return printer;
-    }
-
-    FakeClock clock;
-    ScriptedStream line;
 };
 
 TEST_F(PrintImageTest, PacksBelow128AsDotsLeftmostPixelInBitZero) {

@@ -9,8 +9,7 @@
 #include "core/model_table.h"
 #include "core/printer_factory.h"
 #include "core/result_codes.h"
-#include "support/fake_clock.h"
-#include "support/scripted_stream.h"
+#include "support/printer_fixture.h"
 
 namespace morvane::test {
 namespace {
@@ -34,15 +33,6 @@ Bytes At(int x) { return {0x1B, 0x24, static_cast<std::uint8_t>(x & 0xFF), stati
 // A line whose pieces are all left-aligned.
 Bytes LeftLine(const Bytes& body, int cellHeight = 24, int paperWidth = 384) {
     return Cat({Spacing(cellHeight), body, At(paperWidth / 2), At(paperWidth - 1), kCrLf});
-}
-
-PrinterInfo InfoFor(int model) {
-    PrinterInfo info{};
-    std::strncpy(info.name, std::string(printer::Model(model).name).c_str(), sizeof info.name - 1);
-    info.model = model;
-    info.paperWidth = printer::Model(model).paperWidth;
-    info.cutFeed = printer::Model(model).cutFeed;
-    return info;
 }
 
 // What the printer makes of a line's bytes: the characters it prints and
@@ -80,7 +70,7 @@ int Printf(BasePrinter& printer, const char* format, ...) {
     return result;
 }
 
-class TextLayoutTest : public ::testing::Test {
+class TextLayoutTest : public PrinterTest {
 protected:
     std::unique_ptr<BasePrinter> Make(int model = 4) {
         auto printer = printer::CreatePrinter(model, &line, InfoFor(model));
@@ -93,8 +83,6 @@ protected:
         return line.written();
     }
 
-    FakeClock clock;
-    ScriptedStream line;
 };
 
 TEST_F(TextLayoutTest, TwoLettersOnA384DotPrinter) {
