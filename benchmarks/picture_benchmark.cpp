@@ -20,7 +20,7 @@
 #include "core/model_table.h"
 #include "core/printer_factory.h"
 #include "print/picture/monochrome.h"
-#include "transport/stream.h"
+#include "counting_stream.h"
 
 namespace {
 
@@ -31,25 +31,6 @@ constexpr int kHeight = 2000;
 constexpr int kPrinterModel = 9;  // ZL-31, 576 dots
 constexpr int kNoHeightLimit = 9999999;
 constexpr int kBandRows = 24;
-
-// A printer line that takes every byte and keeps only the count.
-class NullStream final : public morvane::io::Stream {
-public:
-    int Available() override { return 0; }
-    int Read(std::uint8_t*, int) override { return 0; }
-    int Write(const std::uint8_t*, int n) override {
-        written_ += n;
-        return n;
-    }
-    int Flush() override { return 0; }
-    int PurgeInput() override { return 0; }
-
-    long long written() const { return written_; }
-    void Reset() { written_ = 0; }
-
-private:
-    long long written_ = 0;
-};
 
 // Smooth light and shade with grain, as a photo has: long runs of dots
 // are rare after dithering, which is the hard case for the compression.
@@ -105,7 +86,7 @@ const PhotoFile& Photo() {
     return photo;
 }
 
-std::unique_ptr<BasePrinter> MakePrinter(NullStream& line) {
+std::unique_ptr<BasePrinter> MakePrinter(morvane::bench::CountingStream& line) {
     PrinterInfo info{};
     info.model = kPrinterModel;
     info.paperWidth = morvane::printer::Model(kPrinterModel).paperWidth;
@@ -142,7 +123,7 @@ void SetPixelRate(benchmark::State& state) {
 
 // The whole path of a picture export: file to compressed raster on the line.
 void BM_PrintPhoto(benchmark::State& state) {
-    NullStream line;
+    morvane::bench::CountingStream line;
     auto printer = MakePrinter(line);
     int width = 0;
     int height = 0;
@@ -170,7 +151,7 @@ BENCHMARK(BM_LoadPhoto)->Unit(benchmark::kMillisecond);
 
 // Packing, compressing and sending an already dithered photo.
 void BM_PackAndCompress(benchmark::State& state) {
-    NullStream line;
+    morvane::bench::CountingStream line;
     auto printer = MakePrinter(line);
     int width = 0;
     int height = 0;

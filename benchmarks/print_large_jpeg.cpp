@@ -24,7 +24,7 @@
 #include "core/model_table.h"
 #include "core/printer_factory.h"
 #include "print/picture/monochrome.h"
-#include "transport/stream.h"
+#include "counting_stream.h"
 
 namespace {
 
@@ -32,22 +32,6 @@ constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 constexpr int kPrinterModel = 9;  // ZL-31, 576 dots
 constexpr int kNoHeightLimit = 9999999;
-
-class NullStream final : public morvane::io::Stream {
-public:
-    int Available() override { return 0; }
-    int Read(std::uint8_t*, int) override { return 0; }
-    int Write(const std::uint8_t*, int n) override {
-        written_ += n;
-        return n;
-    }
-    int Flush() override { return 0; }
-    int PurgeInput() override { return 0; }
-    long long written() const { return written_; }
-
-private:
-    long long written_ = 0;
-};
 
 // Colour gradients with grain, row by row.
 bool WritePhoto(const std::string& path) {
@@ -105,7 +89,7 @@ int main() {
     }
     std::printf("JPEG %d x %d: %lld bytes\n", kWidth, kHeight, static_cast<long long>(fs::file_size(path)));
 
-    NullStream line;
+    morvane::bench::CountingStream line;
     PrinterInfo info{};
     info.model = kPrinterModel;
     info.paperWidth = morvane::printer::Model(kPrinterModel).paperWidth;

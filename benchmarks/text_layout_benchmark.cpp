@@ -11,23 +11,12 @@
 #include "core/base_printer.h"
 #include "core/model_table.h"
 #include "core/printer_factory.h"
+#include "counting_stream.h"
 
 namespace {
 
 constexpr int kReceiptLines = 2000;
 constexpr int kWidePrinter = 5;  // HX-43, 576 dots
-
-class NullStream final : public morvane::io::Stream {
-public:
-    int Available() override { return 0; }
-    int Read(std::uint8_t*, int) override { return 0; }
-    int Write(const std::uint8_t* buffer, int n) override {
-        benchmark::DoNotOptimize(buffer);
-        return n;
-    }
-    int Flush() override { return 0; }
-    int PurgeInput() override { return 0; }
-};
 
 std::string Receipt() {
     std::mt19937 random(20240613);
@@ -53,7 +42,7 @@ std::string Receipt() {
 }
 
 void BM_PrintReceipt(benchmark::State& state) {
-    NullStream line;
+    morvane::bench::CountingStream line;
     PrinterInfo info{};
     info.model = kWidePrinter;
     info.paperWidth = morvane::printer::Model(kWidePrinter).paperWidth;
