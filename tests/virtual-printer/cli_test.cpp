@@ -119,11 +119,41 @@ TEST(CommandLineTest, DefaultsToFramedHX41OnCom1) {
   EXPECT_EQ(WaitForExit(program), 0);
 }
 
+TEST(CommandLineTest, OutWritesEachReceiptAndSaysSo) {
+  const auto base = std::filesystem::temp_directory_path() / ("morvane-vp-out-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(base);
+  const std::string dir = (base / "receipts").string();  // made by the program
+  Program program = Spawn({"--raw", "--model", "ZL-12", "--out", dir});
+  ASSERT_GT(program.pid, 0);
+  const auto lines = ReadLines(program.out, 2);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "MORVANE_COM1=" + lines[0]);
+  {
+    HostLine host(lines[0]);
+    ASSERT_TRUE(host.IsOpen());
+    ASSERT_TRUE(host.Write(Concat({Text("Cut here\n"), {0x1B, 0x69}})));
+    EXPECT_EQ(ReadLines(program.out, 1),
+              std::vector<std::string>{"Receipt 1 written: " + dir + "/receipt-0001.png (576 x 30 dots)"});
+    // SIGUSR1 writes the receipt in progress; the sensor answer shows the
+    // text has arrived before the signal is sent.
+    ASSERT_TRUE(host.Write(Concat({Text("Pending\n"), {0x1B, 0x76}})));
+    ASSERT_EQ(host.Read(1).size(), 1u);
+    ::kill(program.pid, SIGUSR1);
+    EXPECT_EQ(ReadLines(program.out, 1),
+              std::vector<std::string>{"Receipt 2 written: " + dir + "/receipt-0002.png (576 x 30 dots)"});
+  }
+  ::kill(program.pid, SIGTERM);
+  EXPECT_EQ(WaitForExit(program), 0);
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/receipt-0002.png"));
+  std::filesystem::remove_all(base);
+}
+
 TEST(CommandLineTest, BadArgumentsExitWithUsageError) {
   const std::vector<std::vector<std::string>> cases = {
       {"--model", "XX-99"}, {"--model"},          {"--firmware", "12"},   {"--firmware", "1a2"},
       {"--sensor", "256"},  {"--sensor", "-1"},   {"--port", "x"},        {"--name", ""},
       {"--name", std::string(23, 'N')},           {"--bogus"},            {"--raw=1"},
+      {"--out"},
   };
   for (const auto& args : cases) {
     Program program = Spawn(args);

@@ -1,5 +1,6 @@
 // morvane-virtual-printer: serves one virtual printer on a pty until SIGINT
-// or SIGTERM, for demos and for hosts without a printer at hand.
+// or SIGTERM, for demos and for hosts without a printer at hand. With --out
+// it writes every receipt as a PNG; SIGUSR1 writes the one in progress.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +45,10 @@ void PrintUsage(std::ostream& out) {
          "  --sensor N       sensor byte reported to ESC v, 0-255 (default 0)\n"
          "  --port N         n of the MORVANE_COM<n> line printed at start (default 1)\n"
          "  --link PATH      also make PATH a symlink to the device while running\n"
+         "  --out DIR        write each receipt as DIR/receipt-0001.png, ... (created if\n"
+         "                   missing); a cut ends a receipt, and on models that only tear\n"
+         "                   off so does the host closing the port; SIGUSR1 writes the\n"
+         "                   receipt in progress\n"
          "  --help           show this text\n";
 }
 
@@ -108,6 +115,10 @@ bool Parse(int argc, char** argv, CommandLine& line, bool& help) {
       const auto number = text ? ParseNumber(*text, 0, 9999) : std::nullopt;
       if (!number) return fail("--port needs a number from 0 to 9999");
       line.port = static_cast<int>(*number);
+    } else if (arg == "--out") {
+      const auto text = value();
+      if (!text || text->empty()) return fail("--out needs a folder");
+      line.options.outputDir = *text;
     } else if (arg == "--link") {
       const auto text = value();
       if (!text || text->empty()) return fail("--link needs a path");
@@ -146,9 +157,26 @@ int main(int argc, char** argv) {
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-  vp::VirtualPrinter printer(line.options);
+  if (!line.options.outputDir.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(line.options.outputDir, error);
+    if (error) {
+      std::cerr << "morvane-virtual-printer: cannot create " << line.options.outputDir << ": " << error.message()
+                << '\n';
+      return kExitFailure;
+    }
+  }
+
+  // Receipts are announced from the serving thread and from the signal loop.
+  std::mutex outputMutex;
+  vp::VirtualPrinter printer(line.options, [&outputMutex](const vp::WrittenReceipt& receipt) {
+    const std::lock_guard lock(outputMutex);
+    std::cout << "Receipt " << receipt.number << " written: " << receipt.path << " (" << receipt.width << " x "
+              << receipt.height << " dots)" << std::endl;
+  });
   if (!printer.Start()) {
     std::cerr << "morvane-virtual-printer: cannot open a pseudo-terminal: " << std::strerror(errno) << '\n';
     return kExitFailure;
@@ -159,14 +187,22 @@ int main(int argc, char** argv) {
     return kExitFailure;
   }
 
-  std::cout << path << '\n' << "MORVANE_COM" << line.port << '=' << path << std::endl;
+  {
+    const std::lock_guard lock(outputMutex);
+    std::cout << path << '\n' << "MORVANE_COM" << line.port << '=' << path << std::endl;
+  }
   const auto& model = vp::Models()[static_cast<std::size_t>(line.options.model)];
   std::cerr << "Virtual " << model.modelName << " printer ("
             << (line.options.framed ? "framed protocol" : "raw ESC/POS") << ", firmware " << line.options.firmware
             << ") on " << path << "; stop with Ctrl-C" << std::endl;
 
   int signal = 0;
-  sigwait(&stopSignals, &signal);
+  while (sigwait(&stopSignals, &signal) == 0 && signal == SIGUSR1) {
+    if (printer.WriteReceiptNow().empty()) {
+      std::cerr << "morvane-virtual-printer: no receipt written (nothing printed since the last one"
+                << (line.options.outputDir.empty() ? ", or no --out folder" : "") << ")" << std::endl;
+    }
+  }
   printer.Stop();
   if (!line.link.empty()) ::unlink(line.link.c_str());
   return 0;

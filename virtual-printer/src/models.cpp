@@ -23,12 +23,16 @@ const std::vector<ModelSpec>& Models() {
   // the marketing name (no hyphen, or a suffix).
   constexpr auto kMsb = LogoFormat::kRowsMsbLeft;
   constexpr auto kLsb = LogoFormat::kRowsLsbLeft;
+  // Models without a knife feed the paper to the tear-off edge instead of cutting.
+  constexpr bool kTear = true;
   static const std::vector<ModelSpec> models = {
-      {"MQ-21", "MQ-21", 384, kLsb}, {"MQ-22", "MQ-22", 384, kLsb}, {"MQ-23", "MQ-23", 384, kMsb},
-      {"RQ-8", "RQ-8", 384, kLsb},   {"HX-41", "HX-41", 384, kMsb}, {"HX-43", "HX-43", 576, kMsb},
-      {"ZL-11", "ZL11H", 384, kLsb}, {"ZL-12", "ZL-12", 576, kLsb}, {"ZL-13", "ZL13", 432, kLsb},
-      {"ZL-31", "ZL31", 576, kLsb},  {"ZL-71", "ZL71", 608, LogoFormat::kColumns},
-      {"ZL-72", "ZL-72", 576, kMsb}, {"HX-44", "HX-44", 832, kMsb},
+      {"MQ-21", "MQ-21", 384, kLsb, kTear},  {"MQ-22", "MQ-22", 384, kLsb, kTear},
+      {"MQ-23", "MQ-23", 384, kMsb, kTear},  {"RQ-8", "RQ-8", 384, kLsb, kTear},
+      {"HX-41", "HX-41", 384, kMsb, kTear},  {"HX-43", "HX-43", 576, kMsb, kTear},
+      {"ZL-11", "ZL11H", 384, kLsb, kTear},  {"ZL-12", "ZL-12", 576, kLsb},
+      {"ZL-13", "ZL13", 432, kLsb},          {"ZL-31", "ZL31", 576, kLsb},
+      {"ZL-71", "ZL71", 608, LogoFormat::kColumns}, {"ZL-72", "ZL-72", 576, kMsb},
+      {"HX-44", "HX-44", 832, kMsb, kTear},
   };
   return models;
 }

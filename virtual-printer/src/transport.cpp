@@ -1,5 +1,7 @@
 #include "transport.h"
 
+#include <algorithm>
+
 namespace morvane::virtualprinter {
 
 std::vector<Reply> FramedTransport::Consume(std::span<const uint8_t> bytes) {
@@ -55,9 +57,12 @@ Reply FramedTransport::MakeReply(uint8_t channel, uint8_t flags, std::span<const
   const Faults& faults = device_.CurrentFaults();
   if (faults.failFlag) flags |= kFlagFailed;
   if (faults.errorFlag) flags |= kFlagError;
-  Reply reply{static_cast<uint8_t>(channel | 0x80), flags, static_cast<uint8_t>(payload.size() >> 8),
-              static_cast<uint8_t>(payload.size() & 0xFF)};
-  reply.insert(reply.end(), payload.begin(), payload.end());
+  Reply reply(4 + payload.size());
+  reply[0] = static_cast<uint8_t>(channel | 0x80);
+  reply[1] = flags;
+  reply[2] = static_cast<uint8_t>(payload.size() >> 8);
+  reply[3] = static_cast<uint8_t>(payload.size() & 0xFF);
+  std::copy(payload.begin(), payload.end(), reply.begin() + 4);
   return reply;
 }
 

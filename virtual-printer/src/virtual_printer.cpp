@@ -1,12 +1,14 @@
 // The pty side of the virtual printer: one serving thread reads what the
 // host writes on the slave, runs it through the transport under the mutex,
 // and writes the replies back. The test thread reads logs and flips faults
-// through the same mutex.
+// through the same mutex. The line's opens and closes are watched with
+// inotify so that the printer notices when the host lets go of the port.
 #include "morvane/virtual_printer.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,9 +20,11 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "printer_device.h"
+#include "receipt_book.h"
 #include "transport.h"
 
 namespace morvane::virtualprinter {
@@ -47,10 +51,12 @@ int ToPollTimeout(Clock::duration left) {
 
 class VirtualPrinter::Impl {
  public:
-  explicit Impl(Options options)
+  Impl(Options options, ReceiptListener onReceipt)
       : options_(std::move(options)),
+        onReceipt_(std::move(onReceipt)),
         device_(options_, options_.framed ? 1 : RawTransport::kChannel),
-        transport_(MakeTransport(options_.framed, device_)) {}
+        transport_(MakeTransport(options_.framed, device_)),
+        receipts_(options_.outputDir, PaperWidth(options_.model)) {}
 
   ~Impl() { Stop(); }
 
@@ -59,18 +65,32 @@ class VirtualPrinter::Impl {
   bool Running() const { return running_; }
   void Poke() const;
 
+  // Tells the listener about receipts written; called without the mutex.
+  void Announce(const std::vector<WrittenReceipt>& written) const;
+
   const Options options_;
+  const ReceiptListener onReceipt_;
   std::string devicePath_;
   mutable std::mutex mutex_;                // guards device_ and transport_
   mutable std::condition_variable logged_;  // signalled whenever the logs grow
   PrinterDevice device_;
   std::unique_ptr<Transport> transport_;
+  ReceiptBook receipts_;
 
  private:
+  static int PaperWidth(int model) {
+    const auto& models = Models();
+    return model >= 0 && model < static_cast<int>(models.size()) ? models[static_cast<std::size_t>(model)].paperWidth
+                                                                 : 0;
+  }
+  bool TearOff() const { return Models()[static_cast<std::size_t>(options_.model)].tearOff; }
   bool OpenPty();
   void ClosePty();
   void Serve();
-  void HandleInput();
+  // Reads what the host wrote; false when nothing was there to read.
+  bool HandleInput();
+  void WatchHostOpens();
+  void HostClosed();
   void SendUnprompted();
   void Send(const std::vector<Reply>& replies, int delayMs);
   bool WriteAll(const Reply& reply);
@@ -80,6 +100,8 @@ class VirtualPrinter::Impl {
   int master_ = -1;
   int ownSlave_ = -1;  // keeps the line up while no host has the slave open
   int wake_ = -1;      // event fd: Stop() and raw output queued from outside
+  int watch_ = -1;     // inotify fd: the host opening and closing the slave
+  int hostOpens_ = 0;  // the host's opens of the slave not closed yet
   std::thread thread_;
   std::atomic<bool> running_{false};
   std::atomic<bool> stopping_{false};
@@ -103,6 +125,10 @@ bool VirtualPrinter::Impl::OpenPty() {
   devicePath_ = name.data();
   ownSlave_ = ::open(devicePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  // Watched after ownSlave_ is open, so only the host's opens are counted.
+  watch_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  hostOpens_ = 0;
+  if (watch_ >= 0 && ::inotify_add_watch(watch_, devicePath_.c_str(), IN_OPEN | IN_CLOSE) < 0) CloseFd(watch_);
   return ownSlave_ >= 0 && wake_ >= 0;
 }
 
@@ -110,6 +136,7 @@ void VirtualPrinter::Impl::ClosePty() {
   CloseFd(master_);
   CloseFd(ownSlave_);
   CloseFd(wake_);
+  CloseFd(watch_);
 }
 
 bool VirtualPrinter::Impl::Start() {
@@ -148,7 +175,7 @@ void VirtualPrinter::Impl::Poke() const {
 
 void VirtualPrinter::Impl::Serve() {
   while (!stopping_) {
-    std::array<pollfd, 2> fds{{{master_, POLLIN, 0}, {wake_, POLLIN, 0}}};
+    std::array<pollfd, 3> fds{{{master_, POLLIN, 0}, {wake_, POLLIN, 0}, {watch_, POLLIN, 0}}};
     if (::poll(fds.data(), fds.size(), kIdlePollMs) < 0) {
       if (errno != EINTR) PauseUnlessStopping(std::chrono::milliseconds(kHangupPauseMs));
       continue;
@@ -165,26 +192,66 @@ void VirtualPrinter::Impl::Serve() {
       // a hang-up must never turn this loop into a spin).
       PauseUnlessStopping(std::chrono::milliseconds(kHangupPauseMs));
     }
+    if (fds[2].revents & POLLIN) WatchHostOpens();
     SendUnprompted();
   }
 }
 
-void VirtualPrinter::Impl::HandleInput() {
+void VirtualPrinter::Impl::WatchHostOpens() {
+  alignas(inotify_event) std::array<char, 4096> events{};
+  bool closed = false;
+  ssize_t n = 0;
+  while ((n = ::read(watch_, events.data(), events.size())) > 0) {
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events.data() + at);
+      if (event->mask & IN_OPEN) ++hostOpens_;
+      if ((event->mask & IN_CLOSE) && hostOpens_ > 0 && --hostOpens_ == 0) closed = true;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  if (closed && hostOpens_ == 0) HostClosed();
+}
+
+void VirtualPrinter::Impl::HostClosed() {
+  // What the host wrote before closing may still be on its way through the
+  // line discipline; a read waits for it, so read until nothing is left.
+  while (HandleInput()) {
+  }
+  std::vector<WrittenReceipt> written;
+  {
+    const std::lock_guard lock(mutex_);
+    if (TearOff()) {
+      if (auto receipt = receipts_.EndInProgress(device_.Engine().Items())) written.push_back(std::move(*receipt));
+    }
+  }
+  Announce(written);
+}
+
+void VirtualPrinter::Impl::Announce(const std::vector<WrittenReceipt>& written) const {
+  if (!onReceipt_) return;
+  for (const WrittenReceipt& receipt : written) onReceipt_(receipt);
+}
+
+bool VirtualPrinter::Impl::HandleInput() {
   std::array<uint8_t, kReadChunk> buffer{};
   const ssize_t n = ::read(master_, buffer.data(), buffer.size());
   if (n <= 0) {
     if (n == 0 || errno == EIO) PauseUnlessStopping(std::chrono::milliseconds(kHangupPauseMs));
-    return;
+    return false;
   }
   std::vector<Reply> replies;
+  std::vector<WrittenReceipt> written;
   int delayMs = 0;
   {
     const std::lock_guard lock(mutex_);
     replies = transport_->Consume(std::span(buffer.data(), static_cast<std::size_t>(n)));
     delayMs = device_.CurrentFaults().replyDelayMs;
+    written = receipts_.AfterInput(device_.Engine().Items());
   }
   logged_.notify_all();
   Send(replies, delayMs);
+  Announce(written);
+  return true;
 }
 
 void VirtualPrinter::Impl::SendUnprompted() {
@@ -243,7 +310,8 @@ bool VirtualPrinter::Impl::PauseUnlessStopping(Clock::duration duration) {
   return false;
 }
 
-VirtualPrinter::VirtualPrinter(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+VirtualPrinter::VirtualPrinter(Options options, ReceiptListener onReceipt)
+    : impl_(std::make_unique<Impl>(std::move(options), std::move(onReceipt))) {}
 VirtualPrinter::~VirtualPrinter() = default;
 
 bool VirtualPrinter::Start() { return impl_->Start(); }
@@ -294,6 +362,28 @@ std::vector<uint8_t> VirtualPrinter::Printed() const {
 void VirtualPrinter::ClearLog() {
   const std::lock_guard lock(impl_->mutex_);
   impl_->device_.ClearLog();
+  impl_->receipts_.Restart();
+}
+
+Bitmap VirtualPrinter::RenderReceipt() const {
+  const std::lock_guard lock(impl_->mutex_);
+  return impl_->receipts_.RenderInProgress(impl_->device_.Engine().Items());
+}
+
+std::vector<std::string> VirtualPrinter::WrittenReceipts() const {
+  const std::lock_guard lock(impl_->mutex_);
+  return impl_->receipts_.Written();
+}
+
+std::string VirtualPrinter::WriteReceiptNow() {
+  std::optional<WrittenReceipt> written;
+  {
+    const std::lock_guard lock(impl_->mutex_);
+    written = impl_->receipts_.WriteInProgress(impl_->device_.Engine().Items());
+  }
+  if (!written) return {};
+  impl_->Announce({*written});
+  return written->path;
 }
 
 int VirtualPrinter::IdentityRequests() const {

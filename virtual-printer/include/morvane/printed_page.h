@@ -57,6 +57,9 @@ struct TextRun {
   int leftMargin = 0;   // GS L, in dots
   int lineSpacing = 0;  // ESC 3, in dots
   int codePage = 0;     // ESC t / ESC u table position in force
+  // 't' or 'u': the command (and so the table) codePage came with; 0 when
+  // none came, which leaves position 0, code page 437 in both tables.
+  char codePageCommand = 0;
   friend bool operator==(const TextRun&, const TextRun&) = default;
 };
 

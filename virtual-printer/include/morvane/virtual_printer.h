@@ -6,13 +6,16 @@
 // printer receives is logged so that tests can check what the host sent, and
 // a set of fault switches makes the printer misbehave on purpose. The
 // printing commands are interpreted into a page of printed items (see
-// printed_page.h) that tests can inspect.
+// printed_page.h) that tests can inspect; the items are drawn like a print
+// preview (receipt_renderer.h), and with an output folder each finished
+// receipt is written there as a PNG file.
 #ifndef MORVANE_VIRTUAL_PRINTER_H
 #define MORVANE_VIRTUAL_PRINTER_H
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -29,12 +32,15 @@ namespace morvane::virtualprinter {
 enum class LogoFormat { kRowsMsbLeft, kRowsLsbLeft, kColumns };
 
 // One printer model: the name shown to people, the name the printer itself
-// reports in its identity reply, its printable width and its logo format.
+// reports in its identity reply, its printable width, its logo format and
+// whether it has no knife: such a model only feeds the paper to a tear-off
+// edge and is never sent ESC i or GS V.
 struct ModelSpec {
   const char* modelName;
   const char* identityName;
   int paperWidth;  // dots
   LogoFormat logoFormat;
+  bool tearOff = false;
 };
 
 // The thirteen models; the position in the list is the model index.
@@ -58,6 +64,16 @@ struct Options {
   uint8_t capability[2] = {0, 0};  // identity reply bytes 27, 28
   uint8_t config[2] = {0, 0};      // identity reply bytes 30, 31
   uint8_t sensor = 0;              // answer to ESC v
+  std::string outputDir;           // receipts are written here as PNG files; empty: none
+};
+
+// A receipt written as receipt-NNNN.png: every cut ends one; on a tear-off
+// model the host closing the line ends one too (when anything was printed).
+struct WrittenReceipt {
+  int number = 0;    // 1, 2, ... in the order written
+  std::string path;  // outputDir/receipt-0001.png, ...
+  int width = 0;     // dots
+  int height = 0;
 };
 
 // Deliberate misbehaviour; may be changed at any time while the printer runs.
@@ -72,7 +88,11 @@ struct Faults {
 
 class VirtualPrinter {
  public:
-  explicit VirtualPrinter(Options options);
+  // Told about every receipt written, from the thread that wrote it (the
+  // serving thread, or the caller of WriteReceiptNow).
+  using ReceiptListener = std::function<void(const WrittenReceipt&)>;
+
+  explicit VirtualPrinter(Options options, ReceiptListener onReceipt = {});
   ~VirtualPrinter();  // stops and closes the pty
   VirtualPrinter(const VirtualPrinter&) = delete;
   VirtualPrinter& operator=(const VirtualPrinter&) = delete;
@@ -138,6 +158,15 @@ class VirtualPrinter {
   // One note per ESC or GS sequence the printer does not know, such as
   // "ESC 70"; those two bytes were skipped, the rest went on as usual.
   std::vector<std::string> UnknownCommands() const;
+
+  // The receipt in progress (what was printed since the last cut, or since
+  // ClearLog), rendered now at the paper width, one pixel per dot.
+  Bitmap RenderReceipt() const;
+  // Paths of the receipts written so far, in order.
+  std::vector<std::string> WrittenReceipts() const;
+  // Ends the receipt in progress and writes it; its path, or empty when
+  // there is no output folder or nothing was printed since the last cut.
+  std::string WriteReceiptNow();
 
   // Sleep until the log holds at least that many frames / received bytes on
   // a channel, or the time limit passes. True when the count was reached.

@@ -1,0 +1,421 @@
+// Round trips: something printed through the exports, rendered by the virtual
+// printer, and read back by code that belongs to neither: barcodes decoded by
+// ZXing, pictures compared with the library's own black-and-white loader,
+// text compared with glyphs drawn here from the console font file.
+#include <png.h>
+#include <stdlib.h>
+#include <zlib.h>
+
+// ZXing 1.4 hands out text as UTF-8 only with this switch.
+#define ZX_USE_UTF8
+#include <ZXing/DecodeHints.h>
+#include <ZXing/ImageView.h>
+#include <ZXing/ReadBarcode.h>
+
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "print/picture/monochrome.h"
+#include "vp_fixture.h"
+
+namespace morvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kModel = "ZL-72";  // two-dimensional symbols, 576 dots
+constexpr int kPaperWidth = 576;
+
+class RoundTripTest : public VirtualPrinterTest {
+protected:
+    vp::VirtualPrinter& OpenPrinter() {
+        vp::VirtualPrinter& printer = StartPrinter(kModel, true);
+        EXPECT_EQ(quil_OpenPrinter(kPort, kSpeed, 0), MORVANE_OK);
+        return printer;
+    }
+};
+
+// ---- Barcodes ----------------------------------------------------------
+
+// What ZXing reads from the rendered receipt, or nothing. The page goes in as
+// 8-bit grey with a white border, as a scanner would see it on paper.
+std::optional<std::string> DecodeSymbol(const vp::Bitmap& page, ZXing::BarcodeFormat format) {
+    constexpr int kBorder = 40;
+    const int width = page.width + 2 * kBorder;
+    const int height = page.height + 2 * kBorder;
+    std::vector<std::uint8_t> grey(static_cast<std::size_t>(width) * height, 255);
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x)
+            if (page.Black(x, y)) grey[static_cast<std::size_t>(y + kBorder) * width + (x + kBorder)] = 0;
+
+    ZXing::DecodeHints hints;
+    hints.setFormats(format).setTryHarder(true).setReturnCodabarStartEnd(true);
+    const ZXing::Result result = ZXing::ReadBarcode({grey.data(), width, height, ZXing::ImageFormat::Lum}, hints);
+    if (!result.isValid()) return std::nullopt;
+    return result.text();
+}
+
+enum class Symbol { kLinear, kQrCode, kPdf417 };
+
+struct BarcodeCase {
+    const char* name;
+    Symbol symbol;
+    int type;  // PrnBarcode / quil_PrintBarcode type for linear symbols
+    std::string data;
+    ZXing::BarcodeFormat format;
+    std::string decoded = {};  // what the symbol holds when not the data itself: the check digit added
+};
+
+void PrintTo(const BarcodeCase& c, std::ostream* os) { *os << c.name; }
+
+// Valid data for every symbology; the check digits of the UPC and EAN
+// numbers are their real ones, and the forms without a check digit get it
+// from the printer. Codabar data carries its start and stop characters,
+// which the decoder is asked to return.
+const BarcodeCase kBarcodeCases[] = {
+    {"UpcA", Symbol::kLinear, 0, "036000291452", ZXing::BarcodeFormat::UPCA},
+    {"UpcAWithoutCheckDigit", Symbol::kLinear, 0, "03600029145", ZXing::BarcodeFormat::UPCA, "036000291452"},
+    {"UpcE", Symbol::kLinear, 1, "01234565", ZXing::BarcodeFormat::UPCE},
+    {"UpcESixDigits", Symbol::kLinear, 1, "123456", ZXing::BarcodeFormat::UPCE, "01234565"},
+    {"Ean13", Symbol::kLinear, 2, "4006381333931", ZXing::BarcodeFormat::EAN13},
+    {"Ean13WithoutCheckDigit", Symbol::kLinear, 2, "400638133393", ZXing::BarcodeFormat::EAN13, "4006381333931"},
+    {"Ean8", Symbol::kLinear, 3, "96385074", ZXing::BarcodeFormat::EAN8},
+    {"Ean8WithoutCheckDigit", Symbol::kLinear, 3, "9638507", ZXing::BarcodeFormat::EAN8, "96385074"},
+    {"Code39", Symbol::kLinear, 4, "MORVANE-39", ZXing::BarcodeFormat::Code39},
+    {"Itf", Symbol::kLinear, 5, "00012345678905", ZXing::BarcodeFormat::ITF},
+    {"Codabar", Symbol::kLinear, 6, "A40156B", ZXing::BarcodeFormat::Codabar},
+    {"Code93", Symbol::kLinear, 7, "CODE 93", ZXing::BarcodeFormat::Code93},
+    {"Code128", Symbol::kLinear, 8, "Morvane-128", ZXing::BarcodeFormat::Code128},
+    {"Pdf417ThroughGsK", Symbol::kLinear, 9, "PDF417 from the linear command", ZXing::BarcodeFormat::PDF417},
+    {"QrCode", Symbol::kQrCode, 0, "https://receipts.example.com/r/0042", ZXing::BarcodeFormat::QRCode},
+    {"Pdf417", Symbol::kPdf417, 0, "Receipt 0042, total 12.30", ZXing::BarcodeFormat::PDF417},
+};
+
+class BarcodeRoundTripTest : public RoundTripTest, public ::testing::WithParamInterface<BarcodeCase> {};
+
+TEST_P(BarcodeRoundTripTest, RenderedSymbolDecodesToTheDataSent) {
+    const BarcodeCase& c = GetParam();
+    vp::VirtualPrinter& printer = OpenPrinter();
+    const auto length = static_cast<std::int32_t>(c.data.size());
+    switch (c.symbol) {
+        case Symbol::kLinear:
+            ASSERT_EQ(quil_SetBarcodePrintSettings(1, 2, 2, 80), MORVANE_OK);
+            ASSERT_EQ(quil_PrintBarcode(c.type, c.data.data(), length), MORVANE_OK);
+            break;
+        case Symbol::kQrCode:
+            ASSERT_EQ(quil_PrintBarcodeQRCode(4, 1, c.data.data(), length), MORVANE_OK);
+            break;
+        case Symbol::kPdf417:
+            ASSERT_EQ(quil_PrintBarcodePDF417(0, 0, 2, 4, c.data.data(), length), MORVANE_OK);
+            break;
+    }
+    SyncWithPrinter();
+
+    const vp::Bitmap page = printer.RenderReceipt();
+    ASSERT_EQ(page.width, kPaperWidth);
+    EXPECT_EQ(DecodeSymbol(page, c.format), c.decoded.empty() ? c.data : c.decoded);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllSymbologies, BarcodeRoundTripTest, ::testing::ValuesIn(kBarcodeCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// ---- Pictures ----------------------------------------------------------
+
+class TempDir {
+public:
+    TempDir() {
+        std::string name = (fs::temp_directory_path() / "morvane-roundtrip-XXXXXX").string();
+        if (mkdtemp(name.data()) != nullptr) path_ = name;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    std::string PathOf(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+// A grey PNG that fades from black on the left to white on the right, with
+// the rows shifted so that error diffusion gives every row its own pattern.
+bool WriteGradientPng(const std::string& path, int width, int height) {
+    std::vector<png_byte> grey(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            grey[static_cast<std::size_t>(y) * width + x] = static_cast<png_byte>((x * 255 / (width - 1) + y) % 256);
+
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_GRAY;
+    return png_image_write_to_file(&image, path.c_str(), 0, grey.data(), width, nullptr) != 0;
+}
+
+TEST_F(RoundTripTest, PictureRendersDotForDotAsTheDitheredPicture) {
+    constexpr int kWidth = 200;
+    constexpr int kHeight = 60;
+    TempDir dir;
+    const std::string path = dir.PathOf("gradient.png");
+    ASSERT_TRUE(WriteGradientPng(path, kWidth, kHeight));
+
+    int width = kPaperWidth;
+    int height = 4 * kHeight;
+    const std::u16string name(path.begin(), path.end());  // the temporary path is ASCII
+    const auto expected = morvane::picture::LoadMonochromeImage(name.c_str(), &width, &height);
+    ASSERT_NE(expected, nullptr);
+    ASSERT_EQ(width, kWidth);
+    ASSERT_EQ(height, kHeight);
+
+    vp::VirtualPrinter& printer = OpenPrinter();
+    ASSERT_EQ(quil_PrintImage(path.c_str(), 0), MORVANE_OK);
+    SyncWithPrinter();
+    const vp::Bitmap page = printer.RenderReceipt();
+    ASSERT_EQ(page.width, kPaperWidth);
+    ASSERT_GE(page.height, kHeight);
+
+    // The picture stands at the top left corner; the rest of the paper stays white.
+    int differing = 0;
+    int black = 0;
+    for (int y = 0; y < page.height; ++y) {
+        for (int x = 0; x < page.width; ++x) {
+            const bool inPicture = x < width && y < height;
+            const bool expectBlack = inPicture && expected[static_cast<std::size_t>(y) * width + x] == 0;
+            black += expectBlack ? 1 : 0;
+            differing += page.Black(x, y) != expectBlack ? 1 : 0;
+        }
+    }
+    EXPECT_GT(black, kWidth * kHeight / 4) << "the gradient should dither to a mix of dots";
+    EXPECT_EQ(differing, 0);
+}
+
+// ---- Text ----------------------------------------------------------------
+
+// The glyphs of a console font file (PSF 1 or 2, gzip compressed or not),
+// found by character through the font's Unicode table.
+class ConsoleFont {
+public:
+    static std::optional<ConsoleFont> Load(const std::string& path) {
+        gzFile file = gzopen(path.c_str(), "rb");
+        if (file == nullptr) return std::nullopt;
+        std::vector<std::uint8_t> bytes;
+        std::uint8_t chunk[16384];
+        int got = 0;
+        while ((got = gzread(file, chunk, sizeof chunk)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+        gzclose(file);
+        ConsoleFont font;
+        if (!font.Parse(bytes)) return std::nullopt;
+        return font;
+    }
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    std::optional<int> GlyphOf(char32_t character) const {
+        const auto found = glyphOf_.find(character);
+        return found == glyphOf_.end() ? std::nullopt : std::optional<int>(found->second);
+    }
+    bool Dot(int glyph, int x, int y) const {
+        const std::size_t row = glyphStart_ + static_cast<std::size_t>(glyph) * glyphBytes_ + y * rowBytes_;
+        return (bytes_[row + x / 8] & (0x80 >> (x % 8))) != 0;
+    }
+
+private:
+    static std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t at) {
+        return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+    }
+
+    bool Parse(std::vector<std::uint8_t> bytes) {
+        bytes_ = std::move(bytes);
+        std::size_t count = 0;
+        std::size_t table = 0;
+        bool hasTable = false;
+        bool wideTable = false;  // PSF 1: 16-bit entries; PSF 2: UTF-8
+        if (bytes_.size() >= 32 && Le32(bytes_, 0) == 0x864AB572) {
+            glyphStart_ = Le32(bytes_, 8);
+            hasTable = (Le32(bytes_, 12) & 1) != 0;
+            count = Le32(bytes_, 16);
+            glyphBytes_ = Le32(bytes_, 20);
+            height_ = static_cast<int>(Le32(bytes_, 24));
+            width_ = static_cast<int>(Le32(bytes_, 28));
+        } else if (bytes_.size() >= 4 && bytes_[0] == 0x36 && bytes_[1] == 0x04) {
+            glyphStart_ = 4;
+            count = (bytes_[2] & 1) != 0 ? 512 : 256;
+            hasTable = (bytes_[2] & 6) != 0;
+            wideTable = true;
+            glyphBytes_ = bytes_[3];
+            height_ = bytes_[3];
+            width_ = 8;
+        } else {
+            return false;
+        }
+        rowBytes_ = static_cast<std::size_t>((width_ + 7) / 8);
+        table = glyphStart_ + count * glyphBytes_;
+        if (!hasTable || table > bytes_.size() || glyphBytes_ < rowBytes_ * height_) return false;
+        return wideTable ? ReadWideTable(table, count) : ReadUtf8Table(table, count);
+    }
+
+    bool ReadWideTable(std::size_t at, std::size_t count) {
+        for (std::size_t glyph = 0; glyph < count; ++glyph) {
+            bool sequence = false;
+            for (;; at += 2) {
+                if (at + 1 >= bytes_.size()) return false;
+                const char32_t entry = bytes_[at] | bytes_[at + 1] << 8;
+                if (entry == 0xFFFF) break;
+                if (entry == 0xFFFE) sequence = true;
+                if (!sequence) glyphOf_.try_emplace(entry, static_cast<int>(glyph));
+            }
+            at += 2;
+        }
+        return true;
+    }
+
+    bool ReadUtf8Table(std::size_t at, std::size_t count) {
+        for (std::size_t glyph = 0; glyph < count; ++glyph) {
+            bool sequence = false;  // combining sequences after 0xFE are not single characters
+            while (true) {
+                if (at >= bytes_.size()) return false;
+                const std::uint8_t lead = bytes_[at];
+                if (lead == 0xFF) break;
+                if (lead == 0xFE) {
+                    sequence = true;
+                    ++at;
+                    continue;
+                }
+                const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+                if (at + extra >= bytes_.size()) return false;
+                char32_t character = extra == 0 ? lead : lead & (0x3F >> extra);
+                for (int i = 1; i <= extra; ++i) character = character << 6 | (bytes_[at + i] & 0x3F);
+                if (!sequence) glyphOf_.try_emplace(character, static_cast<int>(glyph));
+                at += static_cast<std::size_t>(extra) + 1;
+            }
+            ++at;
+        }
+        return true;
+    }
+
+    std::vector<std::uint8_t> bytes_;
+    std::size_t glyphStart_ = 0;
+    std::size_t glyphBytes_ = 0;
+    std::size_t rowBytes_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+    std::unordered_map<char32_t, int> glyphOf_;
+};
+
+// The standard font: 12 x 24 cells. The library sets the line spacing to the
+// cell height plus 8 dots: a line of characters of one size prints its cells,
+// then the paper moves on by the spacing, leaving 8 white rows below them.
+constexpr const char* kStandardFontFile = "/usr/share/consolefonts/Uni2-Terminus24x12.psf.gz";
+constexpr int kCellWidth = 12;
+constexpr int kCellHeight = 24;
+constexpr int kLinePitch = kCellHeight + 8;
+
+// Dots of the page that differ from the lines drawn with the font, each line
+// left aligned from x = 0, one line pitch below the one before; everything
+// else on the page is expected white.
+int DotsDifferingFromText(const vp::Bitmap& page, const ConsoleFont& font, const std::vector<std::u32string>& lines) {
+    vp::Bitmap expected(page.width, page.height);
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        for (std::size_t column = 0; column < lines[line].size(); ++column) {
+            const auto glyph = font.GlyphOf(lines[line][column]);
+            EXPECT_TRUE(glyph.has_value()) << "no glyph for U+" << std::hex << static_cast<int>(lines[line][column]);
+            if (!glyph) continue;
+            const int left = static_cast<int>(column) * kCellWidth;
+            const int top = static_cast<int>(line) * kLinePitch;
+            for (int y = 0; y < kCellHeight; ++y)
+                for (int x = 0; x < kCellWidth; ++x)
+                    if (font.Dot(*glyph, x, y)) expected.Set(left + x, top + y);
+        }
+    }
+    int differing = 0;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) differing += page.Black(x, y) != expected.Black(x, y) ? 1 : 0;
+    return differing;
+}
+
+class TextRoundTripTest : public RoundTripTest {
+protected:
+    void SetUp() override {
+        font_ = ConsoleFont::Load(kStandardFontFile);
+        ASSERT_TRUE(font_.has_value()) << "console font missing: " << kStandardFontFile;
+        ASSERT_EQ(font_->Width(), kCellWidth);
+        ASSERT_EQ(font_->Height(), kCellHeight);
+    }
+    std::optional<ConsoleFont> font_;
+};
+
+struct CodePageLine {
+    int codePage;
+    const char* bytes;
+    std::u32string characters;  // what the bytes stand for in that code page
+};
+
+TEST_F(TextRoundTripTest, BytesOfEachCodePageRenderAsTheirCharacters) {
+    const CodePageLine kLines[] = {
+        {437, "Caf\x82 \x9c" "5 Stra\xe1" "e", U"Café £5 Straße"},
+        {1251, "\xcf\xf0\xe8\xe2\xe5\xf2 \xc4\xfe\xe6\xe8\xed\xe0", U"Привет Дюжина"},
+        {866, "\x8f\xe0\xa8\xa2\xa5\xe2 \x84\xee\xa6\xa8\xad\xa0", U"Привет Дюжина"},
+    };
+    vp::VirtualPrinter& printer = OpenPrinter();
+    std::vector<std::u32string> expected;
+    for (const CodePageLine& line : kLines) {
+        ASSERT_EQ(quil_SetCodepage(line.codePage), MORVANE_OK) << line.codePage;
+        ASSERT_EQ(quil_PrintText(line.bytes), MORVANE_OK);
+        expected.push_back(line.characters);
+    }
+    SyncWithPrinter();
+    const vp::Bitmap page = printer.RenderReceipt();
+    ASSERT_EQ(page.width, kPaperWidth);
+    ASSERT_GE(page.height, static_cast<int>(std::size(kLines)) * kLinePitch);
+    EXPECT_EQ(DotsDifferingFromText(page, *font_, expected), 0);
+}
+
+// ---- Commands the printer does not know ----------------------------------
+
+struct ForeignCommand {
+    const char* name;
+    Bytes bytes;
+    const char* note;  // what the printer logs for it
+};
+
+void PrintTo(const ForeignCommand& c, std::ostream* os) { *os << c.name; }
+
+// Codes no model has, and known commands whose selector byte names no form
+// of them (the printer skips the two bytes it recognised; the zero byte
+// after them is ignored as it is everywhere).
+const ForeignCommand kForeignCommands[] = {
+    {"UnknownEsc", {0x1B, 0x01}, "ESC 01"},
+    {"UnknownGs", {0x1D, 0xFE}, "GS FE"},
+    {"RasterBandOfNoKnownMode", {0x1B, 0x2A, 0x00}, "ESC 2A"},
+    {"SymbolOfNoKnownKind", {0x1D, 0x51, 0x00}, "GS 51"},
+};
+
+class ForeignCommandTest : public TextRoundTripTest, public ::testing::WithParamInterface<ForeignCommand> {};
+
+TEST_P(ForeignCommandTest, IsLoggedAndTextAfterItStillRenders) {
+    const ForeignCommand& c = GetParam();
+    vp::VirtualPrinter& printer = OpenPrinter();
+    ASSERT_EQ(quil_WriteBuffer(c.bytes.data(), static_cast<std::int32_t>(c.bytes.size())), MORVANE_OK);
+    ASSERT_EQ(quil_PrintText("Still here"), MORVANE_OK);
+    SyncWithPrinter();
+
+    EXPECT_TRUE(printer.Running());
+    EXPECT_EQ(printer.UnknownCommands(), std::vector<std::string>{c.note});
+    const vp::Bitmap page = printer.RenderReceipt();
+    EXPECT_EQ(DotsDifferingFromText(page, *font_, {U"Still here"}), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ForeignCommandTest, ::testing::ValuesIn(kForeignCommands),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace morvane::test

@@ -1,0 +1,28 @@
+// Print preview of the virtual printer: draws the printed items the way the
+// printer lays them on paper, one pixel per dot, black dots on white paper.
+#ifndef MORVANE_VIRTUAL_PRINTER_RECEIPT_RENDERER_H
+#define MORVANE_VIRTUAL_PRINTER_RECEIPT_RENDERER_H
+
+#include <string>
+#include <vector>
+
+#include "morvane/printed_page.h"
+
+namespace morvane::virtualprinter {
+
+// The items on paper paperWidth dots wide, as tall as they reach (the feeds
+// and the cut's feed included). Text is drawn with the printer's fonts in
+// the code page it was printed in; barcodes, raster bands and logos at
+// their own dots. Layout: a line is as high as its line spacing (ESC 3) or
+// its tallest content, whichever is more; characters stand on the bottom of
+// the line, raster bands hang from its top; text past the right edge wraps
+// to a new line; barcodes and logos start on a line of their own.
+Bitmap RenderPage(const std::vector<PageItem>& items, int paperWidth);
+
+// Writes the bitmap as a 1-bit greyscale PNG (black dots black). False when
+// the file cannot be written or the bitmap is empty.
+bool WritePng(const Bitmap& bitmap, const std::string& path);
+
+}  // namespace morvane::virtualprinter
+
+#endif  // MORVANE_VIRTUAL_PRINTER_RECEIPT_RENDERER_H
