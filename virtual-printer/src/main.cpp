@@ -196,8 +196,19 @@ int main(int argc, char** argv) {
             << (line.options.framed ? "framed protocol" : "raw ESC/POS") << ", firmware " << line.options.firmware
             << ") on " << path << "; stop with Ctrl-C" << std::endl;
 
-  int signal = 0;
-  while (sigwait(&stopSignals, &signal) == 0 && signal == SIGUSR1) {
+  // Wait for signals; in between, report commands the printer did not know.
+  std::size_t unknownReported = 0;
+  const timespec reportInterval{0, 250'000'000};
+  for (;;) {
+    const int signal = sigtimedwait(&stopSignals, nullptr, &reportInterval);
+    const std::vector<std::string> unknown = printer.UnknownCommands();
+    for (; unknownReported < unknown.size(); ++unknownReported)
+      std::cerr << "morvane-virtual-printer: unknown command " << unknown[unknownReported] << " skipped" << std::endl;
+    if (signal < 0) {
+      if (errno == EAGAIN || errno == EINTR) continue;
+      break;
+    }
+    if (signal != SIGUSR1) break;
     if (printer.WriteReceiptNow().empty()) {
       std::cerr << "morvane-virtual-printer: no receipt written (nothing printed since the last one"
                 << (line.options.outputDir.empty() ? ", or no --out folder" : "") << ")" << std::endl;
