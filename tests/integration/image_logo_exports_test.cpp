@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "temp_dir.h"
 #include "vp_fixture.h"
 
 namespace morvane::test {
@@ -25,31 +26,6 @@ struct Pattern {
 // Asymmetric, with long runs and lone dots, black in the top-left corner.
 bool Mixed(int x, int y) { return (x == 0 && y == 0) || (y % 7 == 0 && x < 60) || (x * 5 + y * 3) % 13 < 3; }
 bool Diagonal(int x, int y) { return (x + 2 * y) % 9 == 0; }
-
-class TempDir {
-public:
-    TempDir() {
-        std::string name = (fs::temp_directory_path() / "morvane-images-XXXXXX").string();
-        if (mkdtemp(name.data()) != nullptr) path_ = name;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path_.empty()) fs::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string PathOf(const std::string& name) const { return (path_ / name).string(); }
-    std::string Write(const std::string& name, const Bytes& bytes) const {
-        const fs::path file = path_ / name;
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
-        return file.string();
-    }
-
-private:
-    fs::path path_;
-};
 
 void PutLE(Bytes& out, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));

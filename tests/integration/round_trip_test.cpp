@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "print/picture/monochrome.h"
+#include "temp_dir.h"
 #include "vp_fixture.h"
 
 namespace morvane::test {
@@ -124,25 +125,6 @@ INSTANTIATE_TEST_SUITE_P(AllSymbologies, BarcodeRoundTripTest, ::testing::Values
                          [](const auto& test) { return std::string(test.param.name); });
 
 // ---- Pictures ----------------------------------------------------------
-
-class TempDir {
-public:
-    TempDir() {
-        std::string name = (fs::temp_directory_path() / "morvane-roundtrip-XXXXXX").string();
-        if (mkdtemp(name.data()) != nullptr) path_ = name;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path_.empty()) fs::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string PathOf(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
 
 // A grey PNG that fades from black on the left to white on the right, with
 // the rows shifted so that error diffusion gives every row its own pattern.
