@@ -5,6 +5,7 @@
 #include "core/result_codes.h"
 #include "transport/rs232_stream.h"
 #include "transport/serial_posix.h"
+#include "support/fake_serial_backend.h"
 
 namespace morvane::test {
 namespace {
@@ -13,66 +14,7 @@ using io::LineState;
 using io::RS232Stream;
 using io::TimeLimits;
 
-// Records what the serial logic asks of the platform.
-struct FakeBackend final : io::SerialBackend {
-    bool open = false;
-    bool failOpen = false;
-    bool failSetLineState = false;
-    std::uint32_t rejectedRate = 0;  // the driver refuses this speed
-    std::string openedName;
-    LineState line;    // as the driver holds it
-    TimeLimits limits;
-    int setLineStateCalls = 0;
-
-    bool Open(const char* name) override {
-        if (failOpen) return false;
-        openedName = name;
-        open = true;
-        line = LineState{};
-        line.outxCtsFlow = true;  // whatever the driver had before
-        line.outX = true;
-        return true;
-    }
-    bool IsOpen() const override { return open; }
-    bool Close() override {
-        open = false;
-        return true;
-    }
-    bool GetLineState(LineState& s) override {
-        if (!open) return false;
-        s = line;
-        return true;
-    }
-    bool SetLineState(const LineState& s) override {
-        ++setLineStateCalls;
-        if (!open || failSetLineState || s.baudRate == rejectedRate) return false;
-        line = s;
-        return true;
-    }
-    bool GetTimeLimits(TimeLimits& t) override {
-        t = limits;
-        return open;
-    }
-    bool SetTimeLimits(const TimeLimits& t) override {
-        if (!open) return false;
-        limits = t;
-        return true;
-    }
-    bool Read(std::uint8_t*, int, int& got) override {
-        got = 0;
-        return open;
-    }
-    bool Write(const std::uint8_t*, int n, int& put) override {
-        put = n;
-        return open;
-    }
-    bool Drain() override { return open; }
-    bool PurgeInput() override { return open; }
-    bool InputQueue(int& count) override {
-        count = 0;
-        return open;
-    }
-};
+using FakeBackend = FakeSerialBackend;
 
 class SerialPort : public ::testing::Test {
 protected:
