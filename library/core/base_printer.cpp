@@ -35,6 +35,8 @@ BasePrinter::BasePrinter(io::Stream* stream, const PrinterInfo& info)
 
 BasePrinter::~BasePrinter() = default;
 
+const ModelTraits& BasePrinter::Traits() const { return Model(info_.model); }
+
 int BasePrinter::Send(const std::uint8_t* bytes, int n) { return io::SendCommand(*stream_, bytes, n); }
 
 void BasePrinter::ResetPrinter() {
@@ -63,7 +65,7 @@ void BasePrinter::BeginConnection(int lineSpeed) {
 }
 
 int BasePrinter::SetEuroCode(int code) {
-    if (!Model(info_.model).euroCode) return kNotSupported;
+    if (!Traits().euroCode) return kNotSupported;
     if (static_cast<unsigned>(code) > 255) return kInvalidArgument;
     const std::uint8_t command[] = {0x1B, 0x23, static_cast<std::uint8_t>(code)};  // ESC # n
     return Send(command) == kOk ? kOk : kTimeout;

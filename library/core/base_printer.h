@@ -11,6 +11,8 @@
 
 namespace morvane::printer {
 
+struct ModelTraits;
+
 // Text style bits.
 inline constexpr int kStyleBold = 1;
 inline constexpr int kStyleItalic = 2;
@@ -117,6 +119,8 @@ public:
 
     io::Stream* Stream() const { return stream_; }
     const PrinterInfo& Info() const { return info_; }
+    // The model table's entry for the connected model.
+    const ModelTraits& Traits() const;
     settings::SettingsTable& Settings() { return settings_; }
     bool SettingsLoaded() const { return settingsLoaded_; }
 

@@ -72,7 +72,7 @@ int BasePrinter::PrintBarcode(int type, const std::uint8_t* data, int length) {
 }
 
 int BasePrinter::PrintBarcodePDF417(int p1, int p2, int p3, int p4, const std::uint8_t* data, int length) {
-    if (!Model(info_.model).twoDimensionalBarcodes) return kNotSupported;
+    if (!Traits().twoDimensionalBarcodes) return kNotSupported;
     if (static_cast<unsigned>(p1) > 1 || static_cast<unsigned>(p2) > 1 || static_cast<unsigned>(p3) > 9 ||
         static_cast<unsigned>(p4) > 15)
         return kInvalidArgument;
@@ -84,7 +84,7 @@ int BasePrinter::PrintBarcodePDF417(int p1, int p2, int p3, int p4, const std::u
 }
 
 int BasePrinter::PrintBarcodeQRCode(int q1, int q2, const std::uint8_t* data, int length) {
-    if (!Model(info_.model).twoDimensionalBarcodes) return kNotSupported;
+    if (!Traits().twoDimensionalBarcodes) return kNotSupported;
     if (!FitsTwoByteLength(data, length)) return kInvalidArgument;
     const std::uint8_t head[] = {0x1D, 0x51, 0x06, Low(q1), Low(q2), Low(length), High(length)};
     if (Send(head) != kOk) return kTimeout;

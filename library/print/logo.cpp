@@ -74,7 +74,7 @@ int BasePrinter::DefineBitImage(const std::uint8_t* buffer, int width, int heigh
 }
 
 int BasePrinter::SetLogo(const std::uint8_t* buffer, int width, int height) {
-    switch (Model(info_.model).logoFormat) {
+    switch (Traits().logoFormat) {
         case LogoFormat::RowsMsbLeft: return DefineBitImage(buffer, width, height, true);
         case LogoFormat::RowsLsbLeft: return DefineBitImage(buffer, width, height, false);
         case LogoFormat::Columns: break;

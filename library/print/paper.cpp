@@ -41,7 +41,7 @@ int SentOrTimeout(int sendResult) { return sendResult == kOk ? kOk : kTimeout; }
 }  // namespace
 
 int BasePrinter::CutPaper() {
-    switch (Model(info_.model).cutStyle) {
+    switch (Traits().cutStyle) {
         case CutStyle::FeedToTearOff:
             return FeedPaper(info_.cutFeed);
         case CutStyle::EscI: {

@@ -12,10 +12,9 @@ ReplyHeader DecodeReplyHeader(const std::uint8_t* header) {
     return {header[0], header[1], header[2] * 256 + header[3]};
 }
 
-int CheckReply(const ReplyHeader& reply, std::uint8_t channel) {
-    if (reply.channel != (channel ^ kReplyBit)) return kFrameError;
-    if ((reply.flags & kFlagFailed) != 0) return kFrameFailed;
-    if ((reply.flags & kFlagError) != 0) return kFrameError;
+int FlagsResult(std::uint8_t flags) {
+    if ((flags & kFlagFailed) != 0) return kFrameFailed;
+    if ((flags & kFlagError) != 0) return kFrameError;
     return kOk;
 }
 

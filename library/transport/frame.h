@@ -42,9 +42,9 @@ struct ReplyHeader {
 
 ReplyHeader DecodeReplyHeader(const std::uint8_t* header);
 
-// 0 for a good reply to the given channel, else -21 (another channel or
-// the error flag) or -20 (the failed flag).
-int CheckReply(const ReplyHeader& reply, std::uint8_t channel);
+// What a reply's flags report: 0, -20 (the failed flag) or -21 (the error
+// flag). The busy flag is the sender's business.
+int FlagsResult(std::uint8_t flags);
 
 }  // namespace frame
 }  // namespace morvane::printer

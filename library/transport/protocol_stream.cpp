@@ -45,7 +45,7 @@ int ProtocolStream::ReceiveReply() {
     replyLength_ = reply.length;
     if (reply.channel != (channel_ ^ frame::kReplyBit)) return kFrameError;
     lastFlags_ = reply.flags;
-    return frame::CheckReply(reply, static_cast<std::uint8_t>(channel_));
+    return frame::FlagsResult(reply.flags);
 }
 
 int ProtocolStream::Fetch() {
