@@ -23,7 +23,7 @@ void OpenAndClose(benchmark::State& state, bool framed) {
     setenv("MORVANE_COM9", printer.DevicePath().c_str(), 1);
     morvane::Connection connection;
     for (auto _ : state) {
-        if (connection.Open(morvane::ExportFamily::New, 9, 115200, 0) != 0) {
+        if (connection.Open(morvane::ExportFamily::kNew, 9, 115200, 0) != 0) {
             state.SkipWithError("open failed");
             break;
         }

@@ -49,8 +49,8 @@ void BM_PrintReceipt(benchmark::State& state) {
     auto printer = morvane::printer::CreatePrinter(kWidePrinter, &line, info);
     const std::string receipt = Receipt();
     for (auto _ : state) benchmark::DoNotOptimize(printer->PrintText(receipt.c_str()));
-    state.counters["lines"] = benchmark::Counter(static_cast<double>(state.iterations()) * kReceiptLines,
-                                                 benchmark::Counter::kIsRate);
+    state.counters["lines"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kReceiptLines, benchmark::Counter::kIsRate);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * receipt.size()));
 }
 BENCHMARK(BM_PrintReceipt)->Unit(benchmark::kMillisecond);

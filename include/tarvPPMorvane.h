@@ -20,15 +20,15 @@
 #include <stdint.h>
 
 #if defined(_WIN32)
-#  if defined(TARVPPMORVANE_BUILDING)
-#    define MORVANE_API __declspec(dllexport)
-#  else
-#    define MORVANE_API __declspec(dllimport)
-#  endif
-#elif defined(TARVPPMORVANE_BUILDING)
-#  define MORVANE_API __attribute__((visibility("default")))
+#if defined(TARVPPMORVANE_BUILDING)
+#define MORVANE_API __declspec(dllexport)
 #else
-#  define MORVANE_API
+#define MORVANE_API __declspec(dllimport)
+#endif
+#elif defined(TARVPPMORVANE_BUILDING)
+#define MORVANE_API __attribute__((visibility("default")))
+#else
+#define MORVANE_API
 #endif
 
 #ifdef __cplusplus
@@ -39,18 +39,18 @@ extern "C" {
  * 0 or a positive count/value is success; failures are negative. */
 enum MorvaneResult {
     MORVANE_OK = 0,
-    MORVANE_ERR_GENERAL = -1,        /* older family: any failure, or no printer open */
+    MORVANE_ERR_GENERAL = -1,         /* older family: any failure, or no printer open */
     MORVANE_ERR_UNSUPPORTED_OLD = -2, /* older family: not supported / not recognised */
-    MORVANE_ERR_PORT = -3,           /* port cannot be opened or configured; older family: invalid argument, file not loadable */
-    MORVANE_ERR_NO_READER = -4,      /* card reader object missing */
-    MORVANE_ERR_PORT_OPEN = -5,      /* serial port already open */
-    MORVANE_ERR_TIMEOUT = -6,        /* nothing arrived in time, write accepted nothing; newer family: no printer open */
-    MORVANE_ERR_NOT_SUPPORTED = -7,  /* not supported by this model, unknown setting, printer not recognised */
-    MORVANE_ERR_OVERFLOW = -8,       /* reply longer than the buffer, or no memory for a transfer buffer */
-    MORVANE_ERR_ARGUMENT = -9,       /* invalid argument (null pointer, value out of range) */
-    MORVANE_ERR_SYSTEM = -10,        /* a call of the serial back end failed */
-    MORVANE_ERR_FRAME_FAILED = -20,  /* framed protocol: the printer marked the frame as failed */
-    MORVANE_ERR_FRAME_ERROR = -21    /* framed protocol: reply for another command/channel, or error flag */
+    MORVANE_ERR_PORT = -3, /* port cannot be opened or configured; older family: invalid argument, file not loadable */
+    MORVANE_ERR_NO_READER = -4,     /* card reader object missing */
+    MORVANE_ERR_PORT_OPEN = -5,     /* serial port already open */
+    MORVANE_ERR_TIMEOUT = -6,       /* nothing arrived in time, write accepted nothing; newer family: no printer open */
+    MORVANE_ERR_NOT_SUPPORTED = -7, /* not supported by this model, unknown setting, printer not recognised */
+    MORVANE_ERR_OVERFLOW = -8,      /* reply longer than the buffer, or no memory for a transfer buffer */
+    MORVANE_ERR_ARGUMENT = -9,      /* invalid argument (null pointer, value out of range) */
+    MORVANE_ERR_SYSTEM = -10,       /* a call of the serial back end failed */
+    MORVANE_ERR_FRAME_FAILED = -20, /* framed protocol: the printer marked the frame as failed */
+    MORVANE_ERR_FRAME_ERROR = -21   /* framed protocol: reply for another command/channel, or error flag */
 };
 
 /* Model indexes as reported in PrinterInfo.model. */
@@ -74,15 +74,15 @@ enum MorvaneModel {
  * 92 bytes, packed, little-endian 32-bit integers, byte flags 0 or 1. */
 #pragma pack(push, 1)
 typedef struct PrinterInfo {
-    char name[22];                  /* printer name, trailing spaces removed */
-    uint8_t reserved0[2];           /* always 0: the name stays terminated */
-    int32_t model;                  /* model index 0-12 (enum MorvaneModel) */
-    int32_t firmwareVersion;        /* three digits, e.g. 167 */
+    char name[22];           /* printer name, trailing spaces removed */
+    uint8_t reserved0[2];    /* always 0: the name stays terminated */
+    int32_t model;           /* model index 0-12 (enum MorvaneModel) */
+    int32_t firmwareVersion; /* three digits, e.g. 167 */
     uint8_t reserved1[4];
-    int32_t paperWidth;             /* printable width in dots */
-    int32_t logoMaxHeight;          /* tallest storable logo, dots */
-    int32_t logoMemory;             /* bytes of logo memory */
-    int32_t cutFeed;                /* dots from the last printed line to the tear-off edge or cutter */
+    int32_t paperWidth;    /* printable width in dots */
+    int32_t logoMaxHeight; /* tallest storable logo, dots */
+    int32_t logoMemory;    /* bytes of logo memory */
+    int32_t cutFeed;       /* dots from the last printed line to the tear-off edge or cutter */
     uint8_t capabilityFlags[13];
     uint8_t configFlags[13];
     uint8_t reserved2[8];
@@ -92,9 +92,9 @@ typedef struct PrinterInfo {
 #pragma pack(pop)
 
 #if defined(__cplusplus)
-#  define MORVANE_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
+#define MORVANE_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
 #else
-#  define MORVANE_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
+#define MORVANE_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
 #endif
 MORVANE_STATIC_ASSERT(sizeof(PrinterInfo) == 92, "PrinterInfo must be 92 bytes");
 MORVANE_STATIC_ASSERT(offsetof(PrinterInfo, model) == 24, "PrinterInfo.model offset");
@@ -157,9 +157,9 @@ MORVANE_API int32_t quil_GetPrinterInfo(PrinterInfo* info);
  * density, {==} back to the defaults. Lines break at the paper width. */
 
 #if defined(__GNUC__) || defined(__clang__)
-#  define MORVANE_PRINTF_FORMAT(f, a) __attribute__((format(printf, f, a)))
+#define MORVANE_PRINTF_FORMAT(f, a) __attribute__((format(printf, f, a)))
 #else
-#  define MORVANE_PRINTF_FORMAT(f, a)
+#define MORVANE_PRINTF_FORMAT(f, a)
 #endif
 
 /* 0; -3 for a null text. Write failures are not reported. */
@@ -218,8 +218,7 @@ MORVANE_API int32_t quil_GetTextWidth(const char* text, int32_t font);
  * 2 right; module width in dots (2-4); human-readable text 0 none, 1 above,
  * 2 below, 3 both; bar height in dots. Always 0. */
 MORVANE_API int32_t PrnBarcodeSettings(int32_t alignment, int32_t scale, int32_t hriPosition, int32_t height);
-MORVANE_API int32_t quil_SetBarcodePrintSettings(int32_t alignment, int32_t scale, int32_t hriPosition,
-                                                 int32_t height);
+MORVANE_API int32_t quil_SetBarcodePrintSettings(int32_t alignment, int32_t scale, int32_t hriPosition, int32_t height);
 /* Barcode of type 0 UPC-A, 1 UPC-E, 2 EAN-13, 3 EAN-8, 4 Code 39, 5 ITF,
  * 6 Codabar, 7 Code 93, 8 Code 128 (starts in code set B unless the data
  * begins with "{"), 9 PDF417. 0; -6 write failed; -9 (Prn: -3) null data,
@@ -231,8 +230,7 @@ MORVANE_API int32_t quil_PrintBarcode(int32_t type, const void* data, int32_t le
  * given. 0; -7 (Prn: -1) model without two-dimensional symbols; -9 (Prn:
  * -3) a parameter out of range, null data, length outside 0-65535; -6 write
  * failed. */
-MORVANE_API int32_t PrnBarcodePDF417(int32_t p1, int32_t p2, int32_t p3, int32_t p4, const void* data,
-                                     int32_t length);
+MORVANE_API int32_t PrnBarcodePDF417(int32_t p1, int32_t p2, int32_t p3, int32_t p4, const void* data, int32_t length);
 MORVANE_API int32_t quil_PrintBarcodePDF417(int32_t p1, int32_t p2, int32_t p3, int32_t p4, const void* data,
                                             int32_t length);
 /* QR symbol; q1 and q2 (low bytes) go to the printer as given. 0; -7 (Prn:

@@ -12,6 +12,9 @@ fuzz_seconds=${FUZZ_SECONDS:-20}
 
 scripts/install-deps.sh
 
+echo "== Formatting"
+scripts/check-format.sh
+
 echo "== Build and test (warnings as errors)"
 cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_WERROR=ON
 cmake --build build/ci -j "$jobs"

@@ -20,16 +20,15 @@ constexpr std::uint8_t kPrintModeFontBits[8] = {0x01, 0x21, 0x11, 0x31, 0x00, 0x
 
 bool ValidFont(int font) { return font >= 0 && font < 8; }
 
-constexpr std::uint8_t kReset[] = {0x1B, 0x40};              // ESC @
+constexpr std::uint8_t kReset[] = {0x1B, 0x40};                 // ESC @
 constexpr std::uint8_t kLeftMarginZero[] = {0x1D, 0x4C, 0, 0};  // GS L 0 0
-constexpr std::uint8_t kSensorQuery[] = {0x1B, 0x76};        // ESC v
-constexpr std::uint8_t kSelfTest[] = {0x1B, 0x2E};           // ESC .
+constexpr std::uint8_t kSensorQuery[] = {0x1B, 0x76};           // ESC v
+constexpr std::uint8_t kSelfTest[] = {0x1B, 0x2E};              // ESC .
 constexpr int kSensorReplyLimitMs = 1000;
 
 }  // namespace
 
-BasePrinter::BasePrinter(io::Stream* stream, const PrinterInfo& info)
-    : sendBuffer_(new std::uint8_t[kSendBufferSize]) {
+BasePrinter::BasePrinter(io::Stream* stream, const PrinterInfo& info) : sendBuffer_(new std::uint8_t[kSendBufferSize]) {
     BasePrinter::Initialize(stream, info);
 }
 
@@ -80,7 +79,9 @@ int BasePrinter::GetFontCellSize(int height) const {
     return (height != 0) != turned ? FontCellHeight(font_) : FontCellWidth(font_);
 }
 
-bool BasePrinter::IsBreakChar(std::uint8_t c) { return (c >= 0x01 && c <= 0x2F) || c == 0x3A || c == 0x3B || c == 0x3F; }
+bool BasePrinter::IsBreakChar(std::uint8_t c) {
+    return (c >= 0x01 && c <= 0x2F) || c == 0x3A || c == 0x3B || c == 0x3F;
+}
 
 std::uint8_t* BasePrinter::EmitFeed(std::uint8_t* at) const {
     *at++ = 0x1B;
@@ -126,11 +127,16 @@ std::uint8_t* BasePrinter::EmitRotation(std::uint8_t* at) const {
 
 int BasePrinter::FormatDensity(std::uint8_t* out) const {
     std::uint8_t step = 0;
-    if (density_ >= 135) step = 5;
-    else if (density_ >= 110) step = 4;
-    else if (density_ >= 95) step = 3;
-    else if (density_ >= 85) step = 2;
-    else if (density_ >= 75) step = 1;
+    if (density_ >= 135)
+        step = 5;
+    else if (density_ >= 110)
+        step = 4;
+    else if (density_ >= 95)
+        step = 3;
+    else if (density_ >= 85)
+        step = 2;
+    else if (density_ >= 75)
+        step = 1;
     out[0] = 0x1B;
     out[1] = 0x59;
     out[2] = step;

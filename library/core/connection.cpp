@@ -81,7 +81,7 @@ bool Connection::Identify(std::uint8_t* reply) {
 }
 
 int Connection::Open(ExportFamily family, int port, int baudRate, int hardwareFlow) {
-    const bool newer = family == ExportFamily::New;
+    const bool newer = family == ExportFamily::kNew;
     StepTimer timer(newer);
 
     serialPort_.SetPortNumber(port);
@@ -105,8 +105,10 @@ int Connection::Open(ExportFamily family, int port, int baudRate, int hardwareFl
 
     std::uint8_t reply[printer::kIdentityReplySize] = {};
     if (!Identify(reply)) {
-        if (newer) CloseAndRelease();
-        else ClosePort();
+        if (newer)
+            CloseAndRelease();
+        else
+            ClosePort();
         return kTimeout;
     }
     timer.Step("Time for get printer info: %d\n");

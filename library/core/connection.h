@@ -11,7 +11,7 @@ namespace morvane {
 
 // Which export family asks: they share one connection but differ in a few
 // steps of the open and in how results are reported.
-enum class ExportFamily { Old, New };
+enum class ExportFamily { kOld, kNew };
 
 // The one printer connection of the process.
 class Connection {

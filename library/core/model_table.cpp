@@ -7,15 +7,19 @@ constexpr std::array<std::uint8_t, 3> kNone{};
 constexpr std::array<std::uint8_t, 3> kEscX3{0x1B, 0x58, 0x03};
 constexpr std::array<std::uint8_t, 3> kEscX2{0x1B, 0x58, 0x02};
 
-using enum Family;
-using enum FlagGroup;
+constexpr auto HX = Family::kHX;
+constexpr auto ZL = Family::kZL;
+constexpr auto A = FlagGroup::kA;
+constexpr auto B = FlagGroup::kB;
+constexpr auto C = FlagGroup::kC;
+constexpr auto D = FlagGroup::kD;
 
-constexpr auto kFeed = CutStyle::FeedToTearOff;
-constexpr auto kEscI = CutStyle::EscI;
-constexpr auto kGsV = CutStyle::GsV;
-constexpr auto kMsb = LogoFormat::RowsMsbLeft;
-constexpr auto kLsb = LogoFormat::RowsLsbLeft;
-constexpr auto kColumns = LogoFormat::Columns;
+constexpr auto kFeed = CutStyle::kFeedToTearOff;
+constexpr auto kEscI = CutStyle::kEscI;
+constexpr auto kGsV = CutStyle::kGsV;
+constexpr auto kMsb = LogoFormat::kRowsMsbLeft;
+constexpr auto kLsb = LogoFormat::kRowsLsbLeft;
+constexpr auto kColumns = LogoFormat::kColumns;
 
 constexpr std::array<ModelTraits, kModelCount> kModels{{
     // name   family flags width narrow logoH logoMem cut euro  cut style 2D    logo   legacy open

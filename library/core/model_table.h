@@ -8,17 +8,17 @@ namespace morvane::printer {
 
 inline constexpr int kModelCount = 13;
 
-enum class Family { HX, ZL };
+enum class Family { kHX, kZL };
 
 // Which reply bits of the identity fill which flags of the identity record.
-enum class FlagGroup { A, B, C, D };
+enum class FlagGroup { kA, kB, kC, kD };
 
 // How the paper is cut: fed to the tear-off edge by cutFeed dots, ESC i,
 // or GS V 66 n.
-enum class CutStyle { FeedToTearOff, EscI, GsV };
+enum class CutStyle { kFeedToTearOff, kEscI, kGsV };
 
 // How the logo is downloaded with GS *.
-enum class LogoFormat { RowsMsbLeft, RowsLsbLeft, Columns };
+enum class LogoFormat { kRowsMsbLeft, kRowsLsbLeft, kColumns };
 
 // Everything that tells one model from another as data. The printer classes
 // override operations only where the bytes or the behaviour differ.

@@ -18,7 +18,7 @@ std::unique_ptr<BasePrinter> Make(io::Stream* stream, const PrinterInfo& info) {
 
 // Indexed by model index.
 constexpr Constructor kConstructors[kModelCount] = {
-    Make<PrinterMQ21>, Make<PrinterMQ22>, Make<PrinterMQ23>, Make<PrinterRQ8>, Make<PrinterHX41>,
+    Make<PrinterMQ21>, Make<PrinterMQ22>, Make<PrinterMQ23>, Make<PrinterRQ8>,  Make<PrinterHX41>,
     Make<PrinterHX43>, Make<PrinterZL11>, Make<PrinterZL12>, Make<PrinterZL13>, Make<PrinterZL31>,
     Make<PrinterZL71>, Make<PrinterZL72>, Make<PrinterHX44>,
 };

@@ -17,10 +17,10 @@ constexpr int kEmpty = 0;
 
 // The printers select a code page by its position in their own table; the
 // two families number their tables differently.
-constexpr std::array<int, 21> kHxCodepages{437,  850,  860,  kEmpty, 852,  kEmpty, 857,  775,  856,  866,   kEmpty,
-                                           737,  862,  1252, 1250,   1254, 1257,   1251, 1253, 1255, kEmpty};
-constexpr std::array<int, 20> kZlCodepages{437, kEmpty, 850,  860,  kEmpty, 856,  852,  866,  857,  1252,
-                                           775, kEmpty, 737,  862,  1250,   1251, 1253, 1254, 1255, 1257};
+constexpr std::array<int, 21> kHxCodepages{437, 850, 860,  kEmpty, 852,  kEmpty, 857,  775,  856,  866,   kEmpty,
+                                           737, 862, 1252, 1250,   1254, 1257,   1251, 1253, 1255, kEmpty};
+constexpr std::array<int, 20> kZlCodepages{437, kEmpty, 850, 860, kEmpty, 856,  852,  866,  857,  1252,
+                                           775, kEmpty, 737, 862, 1250,   1251, 1253, 1254, 1255, 1257};
 
 std::optional<std::uint8_t> PositionOf(std::span<const int> table, int codepage) {
     if (codepage == kEmpty) return std::nullopt;

@@ -51,12 +51,12 @@ struct FlagLayout {
     std::array<Bit, 4> moreConfig;
 };
 
-constexpr std::array<Bit, 13> kCapabilityFull{{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6},
-                                               {1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}}};
-constexpr std::array<Bit, 13> kCapabilityGroupC{{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, kZero,
-                                                 {1, 0}, kZero, kZero, kZero, kZero, kZero}};
-constexpr std::array<Bit, 13> kNoConfig{{kZero, kZero, kZero, kZero, kZero, kZero, kZero, kZero, kZero, kZero,
-                                         kZero, kZero, kZero}};
+constexpr std::array<Bit, 13> kCapabilityFull{
+    {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}, {1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}}};
+constexpr std::array<Bit, 13> kCapabilityGroupC{
+    {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, kZero, {1, 0}, kZero, kZero, kZero, kZero, kZero}};
+constexpr std::array<Bit, 13> kNoConfig{
+    {kZero, kZero, kZero, kZero, kZero, kZero, kZero, kZero, kZero, kZero, kZero, kZero, kZero}};
 constexpr std::array<Bit, 4> kNoMoreConfig{{kZero, kZero, kZero, kZero}};
 
 constexpr FlagLayout kGroupA{kCapabilityFull, kNoConfig, kNoMoreConfig};
@@ -72,10 +72,14 @@ constexpr FlagLayout kGroupD{
 
 const FlagLayout& LayoutFor(FlagGroup group) {
     switch (group) {
-        case FlagGroup::A: return kGroupA;
-        case FlagGroup::B: return kGroupB;
-        case FlagGroup::C: return kGroupC;
-        case FlagGroup::D: return kGroupD;
+        case FlagGroup::kA:
+            return kGroupA;
+        case FlagGroup::kB:
+            return kGroupB;
+        case FlagGroup::kC:
+            return kGroupC;
+        case FlagGroup::kD:
+            return kGroupD;
     }
     return kGroupA;
 }
@@ -84,7 +88,8 @@ template <std::size_t N>
 void DecodeFlags(const std::array<Bit, N>& layout, const std::uint8_t* bytes, std::uint8_t* flags) {
     for (std::size_t i = 0; i < N; ++i) {
         const Bit source = layout[i];
-        flags[i] = source.byte < 0 ? std::uint8_t{0} : static_cast<std::uint8_t>((bytes[source.byte] >> source.bit) & 1);
+        flags[i] =
+            source.byte < 0 ? std::uint8_t{0} : static_cast<std::uint8_t>((bytes[source.byte] >> source.bit) & 1);
     }
 }
 
@@ -118,8 +123,8 @@ bool ParsePrinterInfo(const std::uint8_t* reply, PrinterInfo& info) {
     DecodeFlags(layout.config, reply + kConfigOffset, record.configFlags);
     DecodeFlags(layout.moreConfig, reply + kConfigOffset, record.moreConfigFlags);
 
-    record.paperWidth = model.narrowPaperWidth != 0 && record.moreConfigFlags[0] != 0 ? model.narrowPaperWidth
-                                                                                      : model.paperWidth;
+    record.paperWidth =
+        model.narrowPaperWidth != 0 && record.moreConfigFlags[0] != 0 ? model.narrowPaperWidth : model.paperWidth;
     record.logoMaxHeight = model.logoMaxHeight;
     record.logoMemory = model.logoMemory;
     record.cutFeed = model.cutFeed;

@@ -15,9 +15,9 @@ protected:
     using BasePrinter::BasePrinter;
 };
 
-#define MORVANE_ZL_MODEL(ClassName)                                                      \
-    class ClassName : public BasePrinterZL {                                             \
-    public:                                                                              \
+#define MORVANE_ZL_MODEL(ClassName)                                                             \
+    class ClassName : public BasePrinterZL {                                                    \
+    public:                                                                                     \
         ClassName(io::Stream* stream, const PrinterInfo& info) : BasePrinterZL(stream, info) {} \
     }
 

@@ -14,19 +14,23 @@ extern "C" {
 
 MORVANE_API int32_t PrnOpen(int32_t port, int32_t baudRate, int32_t hardwareFlow) {
     return Guard(morvane::kFailed, [&] {
-        const int result = Connection::Instance().Open(ExportFamily::Old, port, baudRate, hardwareFlow);
+        const int result = Connection::Instance().Open(ExportFamily::kOld, port, baudRate, hardwareFlow);
         switch (result) {
-            case morvane::kOk: return morvane::kOk;
-            case morvane::kTimeout: return morvane::kTimeout;
-            case morvane::kNotSupported: return morvane::kNotSupportedOld;
-            default: return morvane::kFailed;
+            case morvane::kOk:
+                return morvane::kOk;
+            case morvane::kTimeout:
+                return morvane::kTimeout;
+            case morvane::kNotSupported:
+                return morvane::kNotSupportedOld;
+            default:
+                return morvane::kFailed;
         }
     });
 }
 
 MORVANE_API int32_t quil_OpenPrinter(int32_t port, int32_t baudRate, int32_t hardwareFlow) {
     return Guard(morvane::kPortFailed,
-                 [&] { return Connection::Instance().Open(ExportFamily::New, port, baudRate, hardwareFlow); });
+                 [&] { return Connection::Instance().Open(ExportFamily::kNew, port, baudRate, hardwareFlow); });
 }
 
 MORVANE_API int32_t PrnClose(void) {
@@ -44,22 +48,22 @@ MORVANE_API int32_t quil_ClosePrinter(void) {
 }
 
 MORVANE_API int32_t PrnSensors(void) {
-    return WithPrinter(ExportFamily::Old, [](auto& printer) {
+    return WithPrinter(ExportFamily::kOld, [](auto& printer) {
         const int result = printer.GetPrinterSensors();
         return result == morvane::kTimeout ? morvane::kFailed : result;
     });
 }
 
 MORVANE_API int32_t quil_GetPrinterSensors(void) {
-    return WithPrinter(ExportFamily::New, [](auto& printer) { return printer.GetPrinterSensors(); });
+    return WithPrinter(ExportFamily::kNew, [](auto& printer) { return printer.GetPrinterSensors(); });
 }
 
 MORVANE_API int32_t quil_PrintSelfTest(void) {
-    return WithPrinter(ExportFamily::New, [](auto& printer) { return printer.PrintSelfTest(); });
+    return WithPrinter(ExportFamily::kNew, [](auto& printer) { return printer.PrintSelfTest(); });
 }
 
 MORVANE_API int32_t quil_WriteBuffer(const void* bytes, int32_t count) {
-    return WithPrinter(ExportFamily::New, [&](auto& printer) {
+    return WithPrinter(ExportFamily::kNew, [&](auto& printer) {
         if (bytes == nullptr && count > 0) return morvane::kInvalidArgument;
         return morvane::io::SendCommand(*printer.Stream(), static_cast<const std::uint8_t*>(bytes), count);
     });

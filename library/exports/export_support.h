@@ -14,12 +14,12 @@
 namespace morvane::exports {
 
 // Result when no printer object exists.
-constexpr int NoPrinter(ExportFamily family) { return family == ExportFamily::Old ? kFailed : kTimeout; }
+constexpr int NoPrinter(ExportFamily family) { return family == ExportFamily::kOld ? kFailed : kTimeout; }
 
 // Older family, summary form: 0 stays 0, -7 and -9 become -2 and -3 where
 // the export says so, everything else -1.
 struct Summary {
-    bool notSupported = false;  // -7 -> -2
+    bool notSupported = false;     // -7 -> -2
     bool invalidArgument = false;  // -9 -> -3
 };
 constexpr int FoldSummary(int result, Summary folding) {
@@ -41,7 +41,7 @@ int Guard(int onException, Body body) noexcept {
 // Runs op(printer) for the family: its no-printer code when there is none.
 template <typename Op>
 int WithPrinter(ExportFamily family, Op op) noexcept {
-    return Guard(family == ExportFamily::Old ? kFailed : kOverflow, [&] {
+    return Guard(family == ExportFamily::kOld ? kFailed : kOverflow, [&] {
         printer::BasePrinter* printer = Connection::Instance().Printer();
         if (printer == nullptr) return NoPrinter(family);
         return op(*printer);

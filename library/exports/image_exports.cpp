@@ -18,8 +18,7 @@ constexpr int kNoHeightLimit = 9999999;
 
 // Loads and prints the file; `notLoaded` when the picture cannot be loaded
 // (missing, unreadable, not a picture, no name), else PrintImage's result.
-int PrintPictureFile(morvane::printer::BasePrinter& printer, const char16_t* name, int alignment,
-                     int notLoaded) {
+int PrintPictureFile(morvane::printer::BasePrinter& printer, const char16_t* name, int alignment, int notLoaded) {
     int width = printer.Info().paperWidth;
     int height = kNoHeightLimit;
     auto pixels = morvane::picture::LoadMonochromeImage(name, &width, &height);
@@ -28,8 +27,7 @@ int PrintPictureFile(morvane::printer::BasePrinter& printer, const char16_t* nam
 }
 
 // An 8-bit name that cannot be converted fails like a file that does not load.
-int PrintNarrowNamedFile(morvane::printer::BasePrinter& printer, const char* name, int alignment,
-                         int notLoaded) {
+int PrintNarrowNamedFile(morvane::printer::BasePrinter& printer, const char* name, int alignment, int notLoaded) {
     const std::optional<std::u16string> wide = morvane::picture::WidenFileName(name);
     if (!wide) return notLoaded;
     return PrintPictureFile(printer, wide->c_str(), alignment, notLoaded);
@@ -40,20 +38,20 @@ int PrintNarrowNamedFile(morvane::printer::BasePrinter& printer, const char* nam
 extern "C" {
 
 MORVANE_API int32_t PrnImage(const char* fileName, int32_t alignment) {
-    return WithPrinter(ExportFamily::Old, [&](auto& printer) {
+    return WithPrinter(ExportFamily::kOld, [&](auto& printer) {
         const int result = PrintNarrowNamedFile(printer, fileName, alignment, morvane::kInvalidArgument);
         return FoldSummary(result, Summary{.invalidArgument = true});
     });
 }
 
 MORVANE_API int32_t quil_PrintImage(const char* fileName, int32_t alignment) {
-    return WithPrinter(ExportFamily::New, [&](auto& printer) {
+    return WithPrinter(ExportFamily::kNew, [&](auto& printer) {
         return PrintNarrowNamedFile(printer, fileName, alignment, morvane::kInvalidArgument);
     });
 }
 
 MORVANE_API int32_t quil_PrintImage16(const uint16_t* fileName, int32_t alignment) {
-    return WithPrinter(ExportFamily::New, [&](auto& printer) {
+    return WithPrinter(ExportFamily::kNew, [&](auto& printer) {
         // Same units, the C header just cannot name char16_t.
         return PrintPictureFile(printer, reinterpret_cast<const char16_t*>(fileName), alignment,
                                 morvane::kInvalidArgument);

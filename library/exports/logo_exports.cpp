@@ -18,7 +18,7 @@ namespace {
 constexpr int kLogoHeadReserve = 6;
 
 // Which picture sizes a family lets through to the printer.
-enum class MemoryCheck { None, LogoMemory };
+enum class MemoryCheck { kNone, kLogoMemory };
 
 bool FitsLogoMemory(const PrinterInfo& info, int width, int height) {
     const auto bytes = static_cast<long long>((width + 7) / 8) * height;
@@ -28,14 +28,13 @@ bool FitsLogoMemory(const PrinterInfo& info, int width, int height) {
 // Stores the file as the logo, cropped to the model's logo limits; a null
 // name clears the logo. SetLogo's result, -9 for a picture too large for
 // the logo memory when checked, nothing when the picture does not load.
-std::optional<int> StoreLogoFile(morvane::printer::BasePrinter& printer, const char16_t* name,
-                                 MemoryCheck check) {
+std::optional<int> StoreLogoFile(morvane::printer::BasePrinter& printer, const char16_t* name, MemoryCheck check) {
     if (name == nullptr) return printer.SetLogo(nullptr, 0, 0);
     int width = printer.Info().paperWidth;
     int height = printer.Info().logoMaxHeight;
     const auto pixels = morvane::picture::LoadMonochromeImage(name, &width, &height);
     if (!pixels) return std::nullopt;
-    if (check == MemoryCheck::LogoMemory && !FitsLogoMemory(printer.Info(), width, height))
+    if (check == MemoryCheck::kLogoMemory && !FitsLogoMemory(printer.Info(), width, height))
         return morvane::kInvalidArgument;
     return printer.SetLogo(pixels.get(), width, height);
 }
@@ -55,34 +54,33 @@ std::optional<int> StoreNarrowNamedLogoFile(morvane::printer::BasePrinter& print
 extern "C" {
 
 MORVANE_API int32_t PrnSetLogo(const char* fileName) {
-    return WithPrinter(ExportFamily::Old, [&](auto& printer) {
-        const std::optional<int> result = StoreNarrowNamedLogoFile(printer, fileName, MemoryCheck::None);
+    return WithPrinter(ExportFamily::kOld, [&](auto& printer) {
+        const std::optional<int> result = StoreNarrowNamedLogoFile(printer, fileName, MemoryCheck::kNone);
         return result ? FoldSummary(*result, Summary{}) : morvane::kPortFailed;
     });
 }
 
 MORVANE_API int32_t quil_SetLogo(const char* fileName) {
-    return WithPrinter(ExportFamily::New, [&](auto& printer) {
-        return StoreNarrowNamedLogoFile(printer, fileName, MemoryCheck::LogoMemory)
+    return WithPrinter(ExportFamily::kNew, [&](auto& printer) {
+        return StoreNarrowNamedLogoFile(printer, fileName, MemoryCheck::kLogoMemory)
             .value_or(morvane::kInvalidArgument);
     });
 }
 
 MORVANE_API int32_t quil_SetLogo16(const uint16_t* fileName) {
-    return WithPrinter(ExportFamily::New, [&](auto& printer) {
+    return WithPrinter(ExportFamily::kNew, [&](auto& printer) {
         // Same units, the C header just cannot name char16_t.
-        return StoreLogoFile(printer, reinterpret_cast<const char16_t*>(fileName), MemoryCheck::LogoMemory)
+        return StoreLogoFile(printer, reinterpret_cast<const char16_t*>(fileName), MemoryCheck::kLogoMemory)
             .value_or(morvane::kInvalidArgument);
     });
 }
 
 MORVANE_API int32_t PrnLogo(void) {
-    return WithPrinter(ExportFamily::Old,
-                       [](auto& printer) { return FoldSummary(printer.PrintLogo(0), Summary{}); });
+    return WithPrinter(ExportFamily::kOld, [](auto& printer) { return FoldSummary(printer.PrintLogo(0), Summary{}); });
 }
 
 MORVANE_API int32_t quil_PrintLogo(void) {
-    return WithPrinter(ExportFamily::New, [](auto& printer) { return printer.PrintLogo(0); });
+    return WithPrinter(ExportFamily::kNew, [](auto& printer) { return printer.PrintLogo(0); });
 }
 
 }  // extern "C"

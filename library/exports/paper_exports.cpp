@@ -17,81 +17,81 @@ constexpr Summary kEuroFolding{.notSupported = true, .invalidArgument = true};
 extern "C" {
 
 MORVANE_API int32_t PrnPaperCut(void) {
-    return WithPrinter(ExportFamily::Old, [](auto& printer) { return FoldSummary(printer.CutPaper(), kAnyFailure); });
+    return WithPrinter(ExportFamily::kOld, [](auto& printer) { return FoldSummary(printer.CutPaper(), kAnyFailure); });
 }
 
 MORVANE_API int32_t quil_CutPaper(void) {
-    return WithPrinter(ExportFamily::New, [](auto& printer) { return printer.CutPaper(); });
+    return WithPrinter(ExportFamily::kNew, [](auto& printer) { return printer.CutPaper(); });
 }
 
 MORVANE_API int32_t PrnPaperFeed(int32_t dots) {
-    return WithPrinter(ExportFamily::Old,
+    return WithPrinter(ExportFamily::kOld,
                        [&](auto& printer) { return FoldSummary(printer.FeedPaper(dots), kAnyFailure); });
 }
 
 MORVANE_API int32_t quil_FeedPaper(int32_t dots) {
-    return WithPrinter(ExportFamily::New, [&](auto& printer) { return printer.FeedPaper(dots); });
+    return WithPrinter(ExportFamily::kNew, [&](auto& printer) { return printer.FeedPaper(dots); });
 }
 
 MORVANE_API int32_t PrnDelimiter(int32_t character, int32_t font) {
-    return WithPrinter(ExportFamily::Old, [&](auto& printer) {
+    return WithPrinter(ExportFamily::kOld, [&](auto& printer) {
         return FoldSummary(printer.PrintDelimiter(character, font), kAnyFailure);
     });
 }
 
 MORVANE_API int32_t quil_PrintDelimiter(int32_t character, int32_t font) {
-    return WithPrinter(ExportFamily::New, [&](auto& printer) { return printer.PrintDelimiter(character, font); });
+    return WithPrinter(ExportFamily::kNew, [&](auto& printer) { return printer.PrintDelimiter(character, font); });
 }
 
 MORVANE_API int32_t PrnDensity(int32_t percent) {
-    return WithPrinter(ExportFamily::Old,
+    return WithPrinter(ExportFamily::kOld,
                        [&](auto& printer) { return FoldSummary(printer.SetDensity(percent), kAnyFailure); });
 }
 
 MORVANE_API int32_t quil_SetDensity(int32_t percent) {
-    return WithPrinter(ExportFamily::New, [&](auto& printer) { return printer.SetDensity(percent); });
+    return WithPrinter(ExportFamily::kNew, [&](auto& printer) { return printer.SetDensity(percent); });
 }
 
 MORVANE_API int32_t PrnCodepage(int32_t codepage) {
-    return WithPrinter(ExportFamily::Old,
+    return WithPrinter(ExportFamily::kOld,
                        [&](auto& printer) { return FoldSummary(printer.SetCodepage(codepage), kCodepageFolding); });
 }
 
 MORVANE_API int32_t quil_SetCodepage(int32_t codepage) {
-    return WithPrinter(ExportFamily::New, [&](auto& printer) { return printer.SetCodepage(codepage); });
+    return WithPrinter(ExportFamily::kNew, [&](auto& printer) { return printer.SetCodepage(codepage); });
 }
 
 MORVANE_API int32_t PrnSetEuroCode(int32_t code) {
-    return WithPrinter(ExportFamily::Old,
+    return WithPrinter(ExportFamily::kOld,
                        [&](auto& printer) { return FoldSummary(printer.SetEuroCode(code), kEuroFolding); });
 }
 
 MORVANE_API int32_t quil_SetEuroCode(int32_t code) {
-    return WithPrinter(ExportFamily::New, [&](auto& printer) { return printer.SetEuroCode(code); });
+    return WithPrinter(ExportFamily::kNew, [&](auto& printer) { return printer.SetEuroCode(code); });
 }
 
 MORVANE_API int32_t PrnGetCharWidth(int32_t font) {
-    return WithPrinter(ExportFamily::Old, [&](auto& printer) { return printer.GetPrinterCharWidth(font); });
+    return WithPrinter(ExportFamily::kOld, [&](auto& printer) { return printer.GetPrinterCharWidth(font); });
 }
 
 MORVANE_API int32_t quil_GetPrinterCharWidth(int32_t font) {
-    return WithPrinter(ExportFamily::New, [&](auto& printer) { return printer.GetPrinterCharWidth(font); });
+    return WithPrinter(ExportFamily::kNew, [&](auto& printer) { return printer.GetPrinterCharWidth(font); });
 }
 
 MORVANE_API int32_t PrnGetCharHeight(int32_t font) {
-    return WithPrinter(ExportFamily::Old, [&](auto& printer) { return printer.GetPrinterCharHeight(font); });
+    return WithPrinter(ExportFamily::kOld, [&](auto& printer) { return printer.GetPrinterCharHeight(font); });
 }
 
 MORVANE_API int32_t quil_GetPrinterCharHeight(int32_t font) {
-    return WithPrinter(ExportFamily::New, [&](auto& printer) { return printer.GetPrinterCharHeight(font); });
+    return WithPrinter(ExportFamily::kNew, [&](auto& printer) { return printer.GetPrinterCharHeight(font); });
 }
 
 MORVANE_API int32_t PrnGetTextWidth(const char* text, int32_t font) {
-    return WithPrinter(ExportFamily::Old, [&](auto& printer) { return printer.GetTextWidth(text, font); });
+    return WithPrinter(ExportFamily::kOld, [&](auto& printer) { return printer.GetTextWidth(text, font); });
 }
 
 MORVANE_API int32_t quil_GetTextWidth(const char* text, int32_t font) {
-    return WithPrinter(ExportFamily::New, [&](auto& printer) { return printer.GetTextWidth(text, font); });
+    return WithPrinter(ExportFamily::kNew, [&](auto& printer) { return printer.GetTextWidth(text, font); });
 }
 
 }  // extern "C"

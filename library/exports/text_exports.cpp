@@ -18,7 +18,7 @@ constexpr Summary kTextFolding{.notSupported = false, .invalidArgument = true};
 extern "C" {
 
 MORVANE_API int32_t PrnText(const char* text) {
-    return WithPrinter(ExportFamily::Old,
+    return WithPrinter(ExportFamily::kOld,
                        [&](auto& printer) { return FoldSummary(printer.PrintText(text), kTextFolding); });
 }
 
@@ -26,20 +26,19 @@ MORVANE_API int32_t PrnTextf(const char* format, ...) {
     va_list args;
     va_start(args, format);
     const int result = WithPrinter(
-        ExportFamily::Old, [&](auto& printer) { return FoldSummary(printer.PrintTextf(format, args), kTextFolding); });
+        ExportFamily::kOld, [&](auto& printer) { return FoldSummary(printer.PrintTextf(format, args), kTextFolding); });
     va_end(args);
     return result;
 }
 
 MORVANE_API int32_t quil_PrintText(const char* text) {
-    return WithPrinter(ExportFamily::New, [&](auto& printer) { return printer.PrintText(text); });
+    return WithPrinter(ExportFamily::kNew, [&](auto& printer) { return printer.PrintText(text); });
 }
 
 MORVANE_API int32_t quil_PrintTextf(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    const int result =
-        WithPrinter(ExportFamily::New, [&](auto& printer) { return printer.PrintTextf(format, args); });
+    const int result = WithPrinter(ExportFamily::kNew, [&](auto& printer) { return printer.PrintTextf(format, args); });
     va_end(args);
     return result;
 }

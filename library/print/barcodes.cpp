@@ -9,8 +9,8 @@
 namespace morvane::printer {
 namespace {
 
-constexpr int kCode128 = 8;         // types 0-8: GS k m = 65 + type, one length byte
-constexpr int kPdf417Type = 9;      // GS k 74: two length bytes
+constexpr int kCode128 = 8;     // types 0-8: GS k m = 65 + type, one length byte
+constexpr int kPdf417Type = 9;  // GS k 74: two length bytes
 constexpr std::uint8_t kGsKFirstFunction = 0x41;
 constexpr std::uint8_t kCodeSetSelector = 0x7B;  // "{" opens a Code 128 code set selector
 constexpr std::uint8_t kCodeSetB = 0x42;

@@ -75,9 +75,12 @@ int BasePrinter::DefineBitImage(const std::uint8_t* buffer, int width, int heigh
 
 int BasePrinter::SetLogo(const std::uint8_t* buffer, int width, int height) {
     switch (Traits().logoFormat) {
-        case LogoFormat::RowsMsbLeft: return DefineBitImage(buffer, width, height, true);
-        case LogoFormat::RowsLsbLeft: return DefineBitImage(buffer, width, height, false);
-        case LogoFormat::Columns: break;
+        case LogoFormat::kRowsMsbLeft:
+            return DefineBitImage(buffer, width, height, true);
+        case LogoFormat::kRowsLsbLeft:
+            return DefineBitImage(buffer, width, height, false);
+        case LogoFormat::kColumns:
+            break;
     }
 
     // Columns of 8-dot blocks, left to right, each column top to bottom,

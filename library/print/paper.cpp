@@ -42,13 +42,13 @@ int SentOrTimeout(int sendResult) { return sendResult == kOk ? kOk : kTimeout; }
 
 int BasePrinter::CutPaper() {
     switch (Traits().cutStyle) {
-        case CutStyle::FeedToTearOff:
+        case CutStyle::kFeedToTearOff:
             return FeedPaper(info_.cutFeed);
-        case CutStyle::EscI: {
+        case CutStyle::kEscI: {
             const std::uint8_t command[] = {0x1B, 0x69};  // ESC i
             return SentOrTimeout(Send(command));
         }
-        case CutStyle::GsV: {
+        case CutStyle::kGsV: {
             // GS V 66 n: feed n dots, then cut.
             const std::uint8_t command[] = {0x1D, 0x56, 0x42, static_cast<std::uint8_t>(info_.cutFeed)};
             return SentOrTimeout(Send(command));

@@ -48,9 +48,12 @@ int LeftMargin(int alignment, int paperWidth, int bytesPerRow) {
     const int spare = paperWidth - 8 * bytesPerRow;
     if (spare <= 0) return 0;
     switch (alignment) {
-        case 1: return spare / 2;
-        case 2: return spare;
-        default: return 0;
+        case 1:
+            return spare / 2;
+        case 2:
+            return spare;
+        default:
+            return 0;
     }
 }
 
@@ -99,8 +102,9 @@ int BasePrinter::PrintImage(std::uint8_t* buffer, int width, int height, int ali
         const int rows = std::min(kBandRows, height - top);
         const std::uint8_t* packed = buffer + static_cast<std::size_t>(top) * rowBytes;
         const int compressed = CompressRle(packed, band.get(), rows * bytesPerRow);
-        const std::uint8_t rasterHead[] = {0x1B, 0x2A, 0x12, static_cast<std::uint8_t>(bytesPerRow),
-                                           static_cast<std::uint8_t>(rows), 0x00};  // ESC * 18 bpr r 0
+        const std::uint8_t rasterHead[] = {
+            0x1B, 0x2A, 0x12, static_cast<std::uint8_t>(bytesPerRow), static_cast<std::uint8_t>(rows),
+            0x00};  // ESC * 18 bpr r 0
         Send(marginCommand);
         Send(rasterHead);
         Send(band.get(), compressed);

@@ -26,31 +26,42 @@ int ToUpper(std::uint8_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 std::optional<Tag> ParseSwitch(int letter, bool on) {
     switch (letter) {
-        case 'B': return Tag{TagKind::Style, kStyleBold, on, 4};
-        case 'I': return Tag{TagKind::Style, kStyleItalic, on, 4};
-        case 'U': return Tag{TagKind::Style, kStyleUnderline, on, 4};
-        case 'V': return Tag{TagKind::Style, kStyleReverse, on, 4};
-        case 'W': return Tag{TagKind::WordWrap, 0, on, 4};
-        default: return std::nullopt;
+        case 'B':
+            return Tag{TagKind::kStyle, kStyleBold, on, 4};
+        case 'I':
+            return Tag{TagKind::kStyle, kStyleItalic, on, 4};
+        case 'U':
+            return Tag{TagKind::kStyle, kStyleUnderline, on, 4};
+        case 'V':
+            return Tag{TagKind::kStyle, kStyleReverse, on, 4};
+        case 'W':
+            return Tag{TagKind::kWordWrap, 0, on, 4};
+        default:
+            return std::nullopt;
     }
 }
 
 std::optional<Tag> ParseSetting(int letter, std::uint8_t fourth) {
     switch (letter) {
-        case '=': return Tag{TagKind::Reset, 0, false, 4};
-        case 'L': return Tag{TagKind::Alignment, 0, false, 4};
-        case 'C': return Tag{TagKind::Alignment, 1, false, 4};
-        case 'J': return Tag{TagKind::Alignment, 3, false, 4};
+        case '=':
+            return Tag{TagKind::kReset, 0, false, 4};
+        case 'L':
+            return Tag{TagKind::kAlignment, 0, false, 4};
+        case 'C':
+            return Tag{TagKind::kAlignment, 1, false, 4};
+        case 'J':
+            return Tag{TagKind::kAlignment, 3, false, 4};
         case 'R':
-            if (fourth >= '0' && fourth <= '2') return Tag{TagKind::Rotation, fourth - '0', false, 5};
-            return Tag{TagKind::Alignment, 2, false, 4};
+            if (fourth >= '0' && fourth <= '2') return Tag{TagKind::kRotation, fourth - '0', false, 5};
+            return Tag{TagKind::kAlignment, 2, false, 4};
         case 'F':
-            if (fourth >= '0' && fourth <= '7') return Tag{TagKind::Font, fourth - '0', false, 5};
-            return Tag{TagKind::Font, fourth == 'D' ? 4 : -1, false, 5};
+            if (fourth >= '0' && fourth <= '7') return Tag{TagKind::kFont, fourth - '0', false, 5};
+            return Tag{TagKind::kFont, fourth == 'D' ? 4 : -1, false, 5};
         case 'I':
-            if (fourth >= '0' && fourth <= '5') return Tag{TagKind::Density, kDensityPercent[fourth - '0'], false, 5};
-            return Tag{TagKind::Density, -1, false, 5};
-        default: return std::nullopt;
+            if (fourth >= '0' && fourth <= '5') return Tag{TagKind::kDensity, kDensityPercent[fourth - '0'], false, 5};
+            return Tag{TagKind::kDensity, -1, false, 5};
+        default:
+            return std::nullopt;
     }
 }
 
@@ -65,8 +76,10 @@ std::optional<Tag> ParseTag(const std::uint8_t* text, std::size_t length, std::s
     if (!closed) return std::nullopt;
 
     std::optional<Tag> tag;
-    if (sign == '+' || sign == '-') tag = ParseSwitch(letter, sign == '+');
-    else if (sign == '=') tag = ParseSetting(letter, fourth);
+    if (sign == '+' || sign == '-')
+        tag = ParseSwitch(letter, sign == '+');
+    else if (sign == '=')
+        tag = ParseSetting(letter, fourth);
     // Every character the tag takes must be part of the text.
     if (tag && static_cast<std::size_t>(tag->consumed) > length - at) return std::nullopt;
     return tag;
@@ -133,8 +146,8 @@ private:
     const int paperWidth_;
     int cellWidth_ = 0;
     int cellHeight_ = 0;
-    int position_ = 0;     // bytes of the current line in the send buffer
-    int lineWidth_ = 0;    // dots of the current line's characters
+    int position_ = 0;   // bytes of the current line in the send buffer
+    int lineWidth_ = 0;  // dots of the current line's characters
     bool lineHasCharacter_ = false;
     // Closed segments, then the open one at index closed_.
     std::array<Segment, kMaxLineSegments> segments_{};
@@ -155,7 +168,7 @@ std::uint8_t* TextLayout::EmitState(std::uint8_t* at) const {
 int TextLayout::ApplyTag(const Tag& tag, std::uint8_t* scratch) {
     std::uint8_t* at = scratch;
     switch (tag.kind) {
-        case TagKind::Reset:
+        case TagKind::kReset:
             printer_.alignment_ = 0;
             printer_.font_ = 4;
             printer_.style_ = 0;
@@ -163,27 +176,34 @@ int TextLayout::ApplyTag(const Tag& tag, std::uint8_t* scratch) {
             printer_.density_ = 100;
             at = EmitState(at);
             break;
-        case TagKind::Alignment: printer_.alignment_ = tag.value; break;
-        case TagKind::Rotation:
+        case TagKind::kAlignment:
+            printer_.alignment_ = tag.value;
+            break;
+        case TagKind::kRotation:
             printer_.rotation_ = tag.value;
             at = printer_.EmitRotation(at);
             break;
-        case TagKind::Font:
+        case TagKind::kFont:
             if (tag.value >= 0) printer_.font_ = tag.value;
             at = printer_.EmitPrintMode(at);
             break;
-        case TagKind::Density:
+        case TagKind::kDensity:
             if (tag.value < 0) break;
             printer_.density_ = tag.value;
             at = printer_.EmitDensity(at);
             break;
-        case TagKind::Style:
+        case TagKind::kStyle:
             printer_.style_ = tag.on ? printer_.style_ | tag.value : printer_.style_ & ~tag.value;
-            if (tag.value == kStyleItalic) at = printer_.EmitItalic(at);
-            else if (tag.value == kStyleReverse) at = printer_.EmitReverse(at);
-            else at = printer_.EmitPrintMode(at);
+            if (tag.value == kStyleItalic)
+                at = printer_.EmitItalic(at);
+            else if (tag.value == kStyleReverse)
+                at = printer_.EmitReverse(at);
+            else
+                at = printer_.EmitPrintMode(at);
             break;
-        case TagKind::WordWrap: printer_.wordWrap_ = tag.on; break;
+        case TagKind::kWordWrap:
+            printer_.wordWrap_ = tag.on;
+            break;
     }
     return static_cast<int>(at - scratch);
 }
@@ -203,7 +223,7 @@ void TextLayout::PlaceTag(const Tag& tag) {
     }
     std::memcpy(buffer_ + position_, scratch, static_cast<std::size_t>(count));
     position_ += count;
-    if (tag.kind == TagKind::Reset || tag.kind == TagKind::Font || tag.kind == TagKind::Rotation) ReadCell();
+    if (tag.kind == TagKind::kReset || tag.kind == TagKind::kFont || tag.kind == TagKind::kRotation) ReadCell();
 }
 
 // Lays out one printable character; the text index to go on with (the
@@ -289,10 +309,12 @@ void TextLayout::CloseSegment() {
 void TextLayout::OutputLine() {
     const std::uint8_t spacing[] = {0x1B, 0x33, static_cast<std::uint8_t>(cellHeight_ + 8)};  // ESC 3 n
     printer_.Send(spacing);
-    const bool justified = std::any_of(segments_.begin(), segments_.begin() + closed_,
-                                       [](const Segment& s) { return s.alignment == 3; });
-    if (justified) OutputJustified();
-    else OutputAligned();
+    const bool justified =
+        std::any_of(segments_.begin(), segments_.begin() + closed_, [](const Segment& s) { return s.alignment == 3; });
+    if (justified)
+        OutputJustified();
+    else
+        OutputAligned();
     const std::uint8_t lineEnd[] = {0x0D, 0x0A};
     printer_.Send(lineEnd);
     StartLine();

@@ -14,19 +14,19 @@
 namespace morvane::printer {
 
 enum class TagKind {
-    Reset,      // {==}: left, font 4, no style, rotation 0, density 100
-    Alignment,  // {=L} {=C} {=R} {=J}: value 0-3
-    Rotation,   // {=R0} {=R1} {=R2}: value 0-2
-    Font,       // {=F0}..{=F7}, {=FD}: value 0-7; -1 keeps the font
-    Density,    // {=I0}..{=I5}: value in percent; -1 changes nothing
-    Style,      // {+B} {+I} {+U} {+V} and their '-' forms: value is the style bit
-    WordWrap,   // {+W} {-W}
+    kReset,      // {==}: left, font 4, no style, rotation 0, density 100
+    kAlignment,  // {=L} {=C} {=R} {=J}: value 0-3
+    kRotation,   // {=R0} {=R1} {=R2}: value 0-2
+    kFont,       // {=F0}..{=F7}, {=FD}: value 0-7; -1 keeps the font
+    kDensity,    // {=I0}..{=I5}: value in percent; -1 changes nothing
+    kStyle,      // {+B} {+I} {+U} {+V} and their '-' forms: value is the style bit
+    kWordWrap,   // {+W} {-W}
 };
 
 struct Tag {
     TagKind kind;
     int value = 0;
-    bool on = false;  // Style and WordWrap: '+' or '-'
+    bool on = false;   // Style and WordWrap: '+' or '-'
     int consumed = 0;  // characters of the text the tag takes
 };
 

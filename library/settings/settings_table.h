@@ -9,7 +9,7 @@ namespace morvane::settings {
 // One named setting of the printer. The layout is fixed (252 bytes).
 struct SettingEntry {
     char key[50];
-    char value[200];  // at most 199 meaningful characters, NUL-terminated
+    char value[200];         // at most 199 meaningful characters, NUL-terminated
     std::uint8_t available;  // known for the connected printer
     std::uint8_t changed;    // changed by the application, not yet sent
 };

@@ -5,7 +5,8 @@
 namespace morvane::printer::frame {
 
 std::array<std::uint8_t, kHeaderSize> EncodeHeader(std::uint8_t channel, std::uint8_t command, int length) {
-    return {channel, command, static_cast<std::uint8_t>((length >> 8) & 0xFF), static_cast<std::uint8_t>(length & 0xFF)};
+    return {channel, command, static_cast<std::uint8_t>((length >> 8) & 0xFF),
+            static_cast<std::uint8_t>(length & 0xFF)};
 }
 
 ReplyHeader DecodeReplyHeader(const std::uint8_t* header) {

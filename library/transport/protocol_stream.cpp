@@ -18,7 +18,8 @@ ProtocolStream::ProtocolStream(io::Stream* inner, int channel)
 
 int ProtocolStream::SendFrame(std::uint8_t command, const std::uint8_t* payload, int length) {
     if (length < 0) return kInvalidArgument;
-    const auto header = frame::EncodeHeader(static_cast<std::uint8_t>(channel_), command, payload != nullptr ? length : 0);
+    const auto header =
+        frame::EncodeHeader(static_cast<std::uint8_t>(channel_), command, payload != nullptr ? length : 0);
     int written = 0;
     while (written < frame::kHeaderSize) {
         const int result = inner_->Write(header.data() + written, frame::kHeaderSize - written);
@@ -126,4 +127,3 @@ int DetectProtocol(io::Stream& serial, bool& framed) {
 }
 
 }  // namespace morvane::printer
-

@@ -59,8 +59,10 @@ int RS232Stream::ChangeLineState(Apply apply) {
 
 int RS232Stream::SetBaudRate(int baudRate) {
     return ChangeLineState([&](LineState* s) {
-        if (s != nullptr) s->baudRate = static_cast<std::uint32_t>(baudRate);
-        else baudRate_ = baudRate;
+        if (s != nullptr)
+            s->baudRate = static_cast<std::uint32_t>(baudRate);
+        else
+            baudRate_ = baudRate;
     });
 }
 
@@ -94,15 +96,19 @@ int RS232Stream::ChangeTimeLimits(Apply apply) {
 
 int RS232Stream::SetReadTimeout(int ms) {
     return ChangeTimeLimits([&](TimeLimits* t) {
-        if (t != nullptr) t->readTotalConstant = static_cast<std::uint32_t>(ms);
-        else readTimeoutMs_ = ms;
+        if (t != nullptr)
+            t->readTotalConstant = static_cast<std::uint32_t>(ms);
+        else
+            readTimeoutMs_ = ms;
     });
 }
 
 int RS232Stream::SetWriteTimeout(int ms) {
     return ChangeTimeLimits([&](TimeLimits* t) {
-        if (t != nullptr) t->writeTotalConstant = static_cast<std::uint32_t>(ms);
-        else writeTimeoutMs_ = ms;
+        if (t != nullptr)
+            t->writeTotalConstant = static_cast<std::uint32_t>(ms);
+        else
+            writeTimeoutMs_ = ms;
     });
 }
 

@@ -14,8 +14,8 @@ struct LineState {
     std::uint8_t parity = 0;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
     std::uint8_t stopBits = 0;  // 0 one, 1 one and a half, 2 two
     bool binary = true;
-    bool outxCtsFlow = false;  // CTS output flow control
-    bool outxDsrFlow = false;  // DSR output flow control
+    bool outxCtsFlow = false;     // CTS output flow control
+    bool outxDsrFlow = false;     // DSR output flow control
     std::uint8_t dtrControl = 1;  // 0 disabled (low), 1 enabled (high), 2 handshake
     bool dsrSensitivity = false;
     bool outX = false;  // XON/XOFF output flow control

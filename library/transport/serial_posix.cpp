@@ -25,13 +25,12 @@ struct RateEntry {
 };
 
 constexpr RateEntry kStandardRates[] = {
-    {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
-    {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
-    {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
-    {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
-    {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1152000, B1152000},
-    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
-    {3500000, B3500000}, {4000000, B4000000},
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},         {150, B150},
+    {200, B200},         {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
+    {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
+    {57600, B57600},     {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+    {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
 };
 
 std::optional<speed_t> StandardRate(std::uint32_t rate) {
@@ -111,10 +110,18 @@ bool PosixSerialBackend::GetLineState(LineState& state) {
     if (!GetActualBaudRate(fd_, rate)) return false;
     state.baudRate = rate;
     switch (tio.c_cflag & CSIZE) {
-        case CS5: state.byteSize = 5; break;
-        case CS6: state.byteSize = 6; break;
-        case CS7: state.byteSize = 7; break;
-        default: state.byteSize = 8; break;
+        case CS5:
+            state.byteSize = 5;
+            break;
+        case CS6:
+            state.byteSize = 6;
+            break;
+        case CS7:
+            state.byteSize = 7;
+            break;
+        default:
+            state.byteSize = 8;
+            break;
     }
     state.parity = (tio.c_cflag & PARENB) == 0 ? 0 : parity_;
     state.stopBits = (tio.c_cflag & CSTOPB) != 0 ? 2 : 0;
@@ -140,19 +147,38 @@ bool PosixSerialBackend::SetLineState(const LineState& state) {
     tio.c_cflag |= CLOCAL | CREAD;
     tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
     switch (state.byteSize) {
-        case 5: tio.c_cflag |= CS5; break;
-        case 6: tio.c_cflag |= CS6; break;
-        case 7: tio.c_cflag |= CS7; break;
-        case 8: tio.c_cflag |= CS8; break;
-        default: return false;
+        case 5:
+            tio.c_cflag |= CS5;
+            break;
+        case 6:
+            tio.c_cflag |= CS6;
+            break;
+        case 7:
+            tio.c_cflag |= CS7;
+            break;
+        case 8:
+            tio.c_cflag |= CS8;
+            break;
+        default:
+            return false;
     }
     switch (state.parity) {
-        case 0: break;
-        case 1: tio.c_cflag |= PARENB | PARODD; break;
-        case 2: tio.c_cflag |= PARENB; break;
-        case 3: tio.c_cflag |= PARENB | PARODD | CMSPAR; break;
-        case 4: tio.c_cflag |= PARENB | CMSPAR; break;
-        default: return false;
+        case 0:
+            break;
+        case 1:
+            tio.c_cflag |= PARENB | PARODD;
+            break;
+        case 2:
+            tio.c_cflag |= PARENB;
+            break;
+        case 3:
+            tio.c_cflag |= PARENB | PARODD | CMSPAR;
+            break;
+        case 4:
+            tio.c_cflag |= PARENB | CMSPAR;
+            break;
+        default:
+            return false;
     }
     if (state.stopBits != 0) tio.c_cflag |= CSTOPB;
     if (state.outxCtsFlow || state.rtsControl == 2) tio.c_cflag |= CRTSCTS;
@@ -201,7 +227,8 @@ bool PosixSerialBackend::Read(std::uint8_t* buffer, int n, int& got) {
     got = 0;
     if (!IsOpen() || n < 0 || (buffer == nullptr && n > 0)) return false;
     // No total limit means: hand over what is already there and return.
-    const std::uint32_t totalMs = limits_.readTotalConstant + limits_.readTotalMultiplier * static_cast<std::uint32_t>(n);
+    const std::uint32_t totalMs =
+        limits_.readTotalConstant + limits_.readTotalMultiplier * static_cast<std::uint32_t>(n);
     const auto deadline = SteadyClock::now() + std::chrono::milliseconds(totalMs);
     while (got < n) {
         const ssize_t result = ::read(fd_, buffer + got, static_cast<size_t>(n - got));
@@ -224,7 +251,8 @@ bool PosixSerialBackend::Read(std::uint8_t* buffer, int n, int& got) {
 bool PosixSerialBackend::Write(const std::uint8_t* buffer, int n, int& put) {
     put = 0;
     if (!IsOpen() || n < 0 || (buffer == nullptr && n > 0)) return false;
-    const std::uint32_t totalMs = limits_.writeTotalConstant + limits_.writeTotalMultiplier * static_cast<std::uint32_t>(n);
+    const std::uint32_t totalMs =
+        limits_.writeTotalConstant + limits_.writeTotalMultiplier * static_cast<std::uint32_t>(n);
     const bool unlimited = totalMs == 0;
     const auto deadline = SteadyClock::now() + std::chrono::milliseconds(totalMs);
     while (put < n) {

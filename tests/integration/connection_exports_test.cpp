@@ -13,10 +13,10 @@ const Bytes kIdentify{0x1B, 0x5A};
 const Bytes kReset{0x1B, 0x40, 0x1D, 0x4C, 0x00, 0x00};
 const Bytes kSensorQuery{0x1B, 0x76};
 
-enum class Family { Old, New };
+enum class Family { kOld, kNew };
 
 int32_t Open(Family family, int port = 7, int speed = 115200) {
-    return family == Family::Old ? PrnOpen(port, speed, 0) : quil_OpenPrinter(port, speed, 0);
+    return family == Family::kOld ? PrnOpen(port, speed, 0) : quil_OpenPrinter(port, speed, 0);
 }
 
 struct OpenCase {
@@ -53,19 +53,19 @@ TEST_P(OpenSequence, IdentifiesTheModelAndResetsThePrinter) {
 
 INSTANTIATE_TEST_SUITE_P(
     ModelsAndFamilies, OpenSequence,
-    ::testing::Values(OpenCase{"FramedNewHX41", "HX-41", true, Family::New, {}},
-                      OpenCase{"FramedOldHX41", "HX-41", true, Family::Old, {0x1B, 0x23, 0x00}},
-                      OpenCase{"RawNewHX41", "HX-41", false, Family::New, {}},
-                      OpenCase{"RawOldHX41", "HX-41", false, Family::Old, {0x1B, 0x23, 0x00}},
-                      OpenCase{"FramedOldZL13", "ZL-13", true, Family::Old, {0x1B, 0x58, 0x03}},
-                      OpenCase{"RawOldZL71", "ZL-71", false, Family::Old, {0x1B, 0x58, 0x02, 0x1B, 0x23, 0x00}},
-                      OpenCase{"FramedOldRQ8", "RQ-8", true, Family::Old, {}},
-                      OpenCase{"FramedNewZL72", "ZL-72", true, Family::New, {}}),
+    ::testing::Values(OpenCase{"FramedNewHX41", "HX-41", true, Family::kNew, {}},
+                      OpenCase{"FramedOldHX41", "HX-41", true, Family::kOld, {0x1B, 0x23, 0x00}},
+                      OpenCase{"RawNewHX41", "HX-41", false, Family::kNew, {}},
+                      OpenCase{"RawOldHX41", "HX-41", false, Family::kOld, {0x1B, 0x23, 0x00}},
+                      OpenCase{"FramedOldZL13", "ZL-13", true, Family::kOld, {0x1B, 0x58, 0x03}},
+                      OpenCase{"RawOldZL71", "ZL-71", false, Family::kOld, {0x1B, 0x58, 0x02, 0x1B, 0x23, 0x00}},
+                      OpenCase{"FramedOldRQ8", "RQ-8", true, Family::kOld, {}},
+                      OpenCase{"FramedNewZL72", "ZL-72", true, Family::kNew, {}}),
     [](const auto& p) { return p.param.name; });
 
 TEST_F(VirtualPrinterTest, EveryIdentifiableModelOpens) {
-    for (const char* model : {"MQ-21", "MQ-22", "MQ-23", "RQ-8", "HX-41", "HX-43", "ZL-11", "ZL-13", "ZL-31", "ZL-71",
-                              "ZL-72", "HX-44"}) {
+    for (const char* model :
+         {"MQ-21", "MQ-22", "MQ-23", "RQ-8", "HX-41", "HX-43", "ZL-11", "ZL-13", "ZL-31", "ZL-71", "ZL-72", "HX-44"}) {
         StartPrinter(model, true);
         ASSERT_EQ(quil_OpenPrinter(kPort, kSpeed, 0), MORVANE_OK) << model;
         EXPECT_EQ(quil_GetPrinterModel(), vp::ModelIndexByName(model)) << model;
@@ -138,7 +138,7 @@ TEST_P(BothLines, UnrecognisedPrinterLeavesThePortOpen) {
     options.identityName = "ACME RECEIPT 9000";
     StartPrinter(options);
     EXPECT_EQ(PrnOpen(kPort, kSpeed, 0), MORVANE_ERR_UNSUPPORTED_OLD);
-    EXPECT_EQ(PrnSensors(), -1);        // no printer object
+    EXPECT_EQ(PrnSensors(), -1);               // no printer object
     EXPECT_EQ(PrnOpen(kPort, kSpeed, 0), -1);  // the port is still open
     EXPECT_EQ(quil_OpenPrinter(kPort, kSpeed, 0), MORVANE_ERR_PORT_OPEN);
     EXPECT_EQ(PrnClose(), 0);

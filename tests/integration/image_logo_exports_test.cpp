@@ -154,9 +154,15 @@ TEST_P(PrintedPictures, EveryDotMatchesTheLoadedPicture) {
     const std::string file = dir.Write("picture.bmp", EncodeBmp(pattern));
     const std::u16string wide = Utf16(file);
     switch (c.family) {
-        case 0: ASSERT_EQ(PrnImage(file.c_str(), c.alignment), MORVANE_OK); break;
-        case 1: ASSERT_EQ(quil_PrintImage(file.c_str(), c.alignment), MORVANE_OK); break;
-        default: ASSERT_EQ(quil_PrintImage16(Units(wide), c.alignment), MORVANE_OK); break;
+        case 0:
+            ASSERT_EQ(PrnImage(file.c_str(), c.alignment), MORVANE_OK);
+            break;
+        case 1:
+            ASSERT_EQ(quil_PrintImage(file.c_str(), c.alignment), MORVANE_OK);
+            break;
+        default:
+            ASSERT_EQ(quil_PrintImage16(Units(wide), c.alignment), MORVANE_OK);
+            break;
     }
     const Bytes sent = Sent();
     const Bytes end{0x1D, 0x4C, 0x00, 0x00};
@@ -170,14 +176,13 @@ TEST_P(PrintedPictures, EveryDotMatchesTheLoadedPicture) {
     EXPECT_EQ(Mismatches(picture, pattern, c.left), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Families, PrintedPictures,
-    ::testing::Values(ImageCase{"OlderCentredRawHX41", "HX-41", false, 0, 100, 50, 1, 140},
-                      ImageCase{"NewerRightFramedZL72", "ZL-72", true, 1, 100, 30, 2, 472},
-                      ImageCase{"Utf16LeftRawZL31", "ZL-31", false, 2, 61, 48, 0, 0},
-                      // Wider than the paper: cropped to its left 384 columns.
-                      ImageCase{"CroppedToThePaper", "MQ-21", false, 1, 500, 25, 1, 0}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Families, PrintedPictures,
+                         ::testing::Values(ImageCase{"OlderCentredRawHX41", "HX-41", false, 0, 100, 50, 1, 140},
+                                           ImageCase{"NewerRightFramedZL72", "ZL-72", true, 1, 100, 30, 2, 472},
+                                           ImageCase{"Utf16LeftRawZL31", "ZL-31", false, 2, 61, 48, 0, 0},
+                                           // Wider than the paper: cropped to its left 384 columns.
+                                           ImageCase{"CroppedToThePaper", "MQ-21", false, 1, 500, 25, 1, 0}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 struct LogoCase {
     const char* name;
@@ -257,12 +262,12 @@ TEST_P(ClearedLogos, ANullNameSendsTheBlankLogoInEveryExport) {
     EXPECT_EQ(printer.StoredLogo().BlackCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, ClearedLogos,
-                         ::testing::Values(ClearCase{"RowsHX43", "HX-43", {0x1D, 0x2A, 0x01, 0x01, 0x00}},
-                                           ClearCase{"RowsMQ22", "MQ-22", {0x1D, 0x2A, 0x01, 0x01, 0x00}},
-                                           ClearCase{"ColumnsZL71", "ZL-71",
-                                                     {0x1D, 0x2A, 0x01, 0x01, 0, 0, 0, 0, 0, 0, 0, 0}}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ClearedLogos,
+    ::testing::Values(ClearCase{"RowsHX43", "HX-43", {0x1D, 0x2A, 0x01, 0x01, 0x00}},
+                      ClearCase{"RowsMQ22", "MQ-22", {0x1D, 0x2A, 0x01, 0x01, 0x00}},
+                      ClearCase{"ColumnsZL71", "ZL-71", {0x1D, 0x2A, 0x01, 0x01, 0, 0, 0, 0, 0, 0, 0, 0}}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace morvane::test

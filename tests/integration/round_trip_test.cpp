@@ -343,7 +343,11 @@ struct CodePageLine {
 
 TEST_F(TextRoundTripTest, BytesOfEachCodePageRenderAsTheirCharacters) {
     const CodePageLine kLines[] = {
-        {437, "Caf\x82 \x9c" "5 Stra\xe1" "e", U"Café £5 Straße"},
+        {437,
+         "Caf\x82 \x9c"
+         "5 Stra\xe1"
+         "e",
+         U"Café £5 Straße"},
         {1251, "\xcf\xf0\xe8\xe2\xe5\xf2 \xc4\xfe\xe6\xe8\xed\xe0", U"Привет Дюжина"},
         {866, "\x8f\xe0\xa8\xa2\xa5\xe2 \x84\xee\xa6\xa8\xad\xa0", U"Привет Дюжина"},
     };

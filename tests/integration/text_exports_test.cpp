@@ -15,7 +15,7 @@ const Bytes kSensorQuery{0x1B, 0x76};
 Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
 Bytes At(int x) { return {0x1B, 0x24, static_cast<std::uint8_t>(x & 0xFF), static_cast<std::uint8_t>(x >> 8)}; }
 
-enum class Family { Old, New };
+enum class Family { kOld, kNew };
 
 struct TextCase {
     const char* name;
@@ -27,14 +27,14 @@ struct TextCase {
 class TextExports : public VirtualPrinterTest, public ::testing::WithParamInterface<TextCase> {
 protected:
     int32_t Open() {
-        return GetParam().family == Family::Old ? PrnOpen(kPort, kSpeed, 0) : quil_OpenPrinter(kPort, kSpeed, 0);
+        return GetParam().family == Family::kOld ? PrnOpen(kPort, kSpeed, 0) : quil_OpenPrinter(kPort, kSpeed, 0);
     }
     int32_t PrintText(const char* text) {
-        return GetParam().family == Family::Old ? PrnText(text) : quil_PrintText(text);
+        return GetParam().family == Family::kOld ? PrnText(text) : quil_PrintText(text);
     }
     int32_t PrintNumbered(const char* name, int number) {
-        return GetParam().family == Family::Old ? PrnTextf("%s-%03d", name, number)
-                                                : quil_PrintTextf("%s-%03d", name, number);
+        return GetParam().family == Family::kOld ? PrnTextf("%s-%03d", name, number)
+                                                 : quil_PrintTextf("%s-%03d", name, number);
     }
 };
 
@@ -47,7 +47,7 @@ TEST_P(TextExports, TaggedAndFormattedTextReachThePrinterLaidOut) {
     const int width = quil_GetPaperWidth();
 
     // A null text sends nothing.
-    EXPECT_EQ(PrintText(nullptr), c.family == Family::Old ? MORVANE_ERR_PORT : MORVANE_ERR_ARGUMENT);
+    EXPECT_EQ(PrintText(nullptr), c.family == Family::kOld ? MORVANE_ERR_PORT : MORVANE_ERR_ARGUMENT);
     ASSERT_EQ(PrintText("{=C}{+B}Hi{-B}\nok"), MORVANE_OK);
     ASSERT_EQ(PrintNumbered("No", 5), MORVANE_OK);
     SyncWithPrinter();
@@ -56,15 +56,32 @@ TEST_P(TextExports, TaggedAndFormattedTextReachThePrinterLaidOut) {
     const Bytes rightEdge = At(width - 1);
     EXPECT_EQ(PrinterBytes(),
               Concat({// both lines centred, bold only around "Hi"
-                      kSpacing, centred, kState, {0x1B, 0x21, 0x08}, Text("Hi"), {0x1B, 0x21, 0x00}, rightEdge, kCrLf,
-                      kSpacing, centred, Text("ok"), rightEdge, kCrLf,
+                      kSpacing,
+                      centred,
+                      kState,
+                      {0x1B, 0x21, 0x08},
+                      Text("Hi"),
+                      {0x1B, 0x21, 0x00},
+                      rightEdge,
+                      kCrLf,
+                      kSpacing,
+                      centred,
+                      Text("ok"),
+                      rightEdge,
+                      kCrLf,
                       // the next call starts again from the left
-                      kSpacing, kState, Text("No-005"), At(width / 2), rightEdge, kCrLf, kSensorQuery}));
+                      kSpacing,
+                      kState,
+                      Text("No-005"),
+                      At(width / 2),
+                      rightEdge,
+                      kCrLf,
+                      kSensorQuery}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, TextExports,
-                         ::testing::Values(TextCase{"OlderFramedHX41", "HX-41", true, Family::Old},
-                                           TextCase{"NewerRawZL31", "ZL-31", false, Family::New}),
+                         ::testing::Values(TextCase{"OlderFramedHX41", "HX-41", true, Family::kOld},
+                                           TextCase{"NewerRawZL31", "ZL-31", false, Family::kNew}),
                          [](const auto& p) { return p.param.name; });
 
 TEST_F(VirtualPrinterTest, TextWithoutAPrinter) {

@@ -17,30 +17,30 @@ namespace {
 using testing::Bytes;
 
 TEST(ConvertToGrey, WeighsChannelsAndKeepsRowOrder) {
-  // 3 x 2: white, red, green / blue, (10, 20, 30), black.
-  const Bytes rgb = {255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30, 0, 0, 0};
-  Bytes grey(6, 0xAA);
-  ConvertToGrey(2, grey.data(), rgb.data(), 3);
-  // 64*255>>6 = 255; 19*255>>6 = 75; 38*255>>6 = 151; 7*255>>6 = 27;
-  // (190 + 760 + 210)>>6 = 18.
-  EXPECT_EQ(grey, (Bytes{255, 75, 151, 27, 18, 0}));
+    // 3 x 2: white, red, green / blue, (10, 20, 30), black.
+    const Bytes rgb = {255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30, 0, 0, 0};
+    Bytes grey(6, 0xAA);
+    ConvertToGrey(2, grey.data(), rgb.data(), 3);
+    // 64*255>>6 = 255; 19*255>>6 = 75; 38*255>>6 = 151; 7*255>>6 = 27;
+    // (190 + 760 + 210)>>6 = 18.
+    EXPECT_EQ(grey, (Bytes{255, 75, 151, 27, 18, 0}));
 }
 
 struct DitherCase {
-  std::string name;
-  int width;
-  int rows;
-  Bytes grey;
-  Bytes expected;
+    std::string name;
+    int width;
+    int rows;
+    Bytes grey;
+    Bytes expected;
 };
 void PrintTo(const DitherCase& c, std::ostream* os) { *os << c.name; }
 
 class Dither : public ::testing::TestWithParam<DitherCase> {};
 
 TEST_P(Dither, MatchesHandWorkedResult) {
-  Bytes buffer = GetParam().grey;
-  DitherFloydSteinberg(GetParam().width, buffer.data(), GetParam().rows);
-  EXPECT_EQ(buffer, GetParam().expected);
+    Bytes buffer = GetParam().grey;
+    DitherFloydSteinberg(GetParam().width, buffer.data(), GetParam().rows);
+    EXPECT_EQ(buffer, GetParam().expected);
 }
 
 // The 3 x 2 case step by step (errors spread right 7/16, below-left 3/16,
@@ -69,90 +69,88 @@ INSTANTIATE_TEST_SUITE_P(Cases, Dither, ::testing::ValuesIn(kDitherCases),
 
 // Hands out a fixed picture, rows bottom first, and records what it was asked.
 class FakeDecoder final : public PictureDecoder {
- public:
-  bool succeed = true;
-  int askedWidth = 0;
-  int askedHeight = 0;
-  int calls = 0;
+public:
+    bool succeed = true;
+    int askedWidth = 0;
+    int askedHeight = 0;
+    int calls = 0;
 
-  bool Decode(const char16_t*, int maxWidth, int maxHeight, RowSink& sink) override {
-    ++calls;
-    askedWidth = maxWidth;
-    askedHeight = maxHeight;
-    if (!succeed) return false;
-    // Grey levels of the 3 x 2 dither case as RGB (grey = value when R = G = B).
-    const Bytes rows[2] = {{200, 200, 200, 100, 100, 100, 50, 50, 50},
-                           {10, 10, 10, 130, 130, 130, 250, 250, 250}};
-    if (!sink.Start({3, 2}, {3, 2})) return false;
-    sink.Row(1, rows[1].data());
-    sink.Row(0, rows[0].data());
-    return true;
-  }
+    bool Decode(const char16_t*, int maxWidth, int maxHeight, RowSink& sink) override {
+        ++calls;
+        askedWidth = maxWidth;
+        askedHeight = maxHeight;
+        if (!succeed) return false;
+        // Grey levels of the 3 x 2 dither case as RGB (grey = value when R = G = B).
+        const Bytes rows[2] = {{200, 200, 200, 100, 100, 100, 50, 50, 50}, {10, 10, 10, 130, 130, 130, 250, 250, 250}};
+        if (!sink.Start({3, 2}, {3, 2})) return false;
+        sink.Row(1, rows[1].data());
+        sink.Row(0, rows[0].data());
+        return true;
+    }
 };
 
 TEST(LoadMonochromeImage, ConvertsAndDithersWhatTheDecoderDelivers) {
-  FakeDecoder decoder;
-  int width = 384;
-  int height = 9999999;
-  const auto image = LoadMonochromeImage(decoder, u"picture", &width, &height);
-  ASSERT_NE(image, nullptr);
-  EXPECT_EQ(decoder.askedWidth, 384);
-  EXPECT_EQ(decoder.askedHeight, 9999999);
-  EXPECT_EQ(width, 3);
-  EXPECT_EQ(height, 2);
-  EXPECT_EQ(Bytes(image.get(), image.get() + 6), (Bytes{255, 0, 0, 0, 255, 255}));
+    FakeDecoder decoder;
+    int width = 384;
+    int height = 9999999;
+    const auto image = LoadMonochromeImage(decoder, u"picture", &width, &height);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(decoder.askedWidth, 384);
+    EXPECT_EQ(decoder.askedHeight, 9999999);
+    EXPECT_EQ(width, 3);
+    EXPECT_EQ(height, 2);
+    EXPECT_EQ(Bytes(image.get(), image.get() + 6), (Bytes{255, 0, 0, 0, 255, 255}));
 }
 
 TEST(LoadMonochromeImage, FailuresReturnNullAndKeepLimits) {
-  FakeDecoder decoder;
-  decoder.succeed = false;
-  int width = 384;
-  int height = 50;
-  EXPECT_EQ(LoadMonochromeImage(decoder, u"picture", &width, &height), nullptr);
-  EXPECT_EQ(width, 384);
-  EXPECT_EQ(height, 50);
+    FakeDecoder decoder;
+    decoder.succeed = false;
+    int width = 384;
+    int height = 50;
+    EXPECT_EQ(LoadMonochromeImage(decoder, u"picture", &width, &height), nullptr);
+    EXPECT_EQ(width, 384);
+    EXPECT_EQ(height, 50);
 
-  decoder.succeed = true;
-  EXPECT_EQ(LoadMonochromeImage(decoder, nullptr, &width, &height), nullptr);
-  EXPECT_EQ(LoadMonochromeImage(decoder, u"picture", nullptr, &height), nullptr);
-  EXPECT_EQ(LoadMonochromeImage(decoder, u"picture", &width, nullptr), nullptr);
-  EXPECT_EQ(decoder.calls, 1);  // only the first call reached the decoder
+    decoder.succeed = true;
+    EXPECT_EQ(LoadMonochromeImage(decoder, nullptr, &width, &height), nullptr);
+    EXPECT_EQ(LoadMonochromeImage(decoder, u"picture", nullptr, &height), nullptr);
+    EXPECT_EQ(LoadMonochromeImage(decoder, u"picture", &width, nullptr), nullptr);
+    EXPECT_EQ(decoder.calls, 1);  // only the first call reached the decoder
 }
 
 TEST(LoadMonochromeImage, CropsWidePictureToPaperWidth) {
-  // 500 x 3: the left 384 columns light grey (prints white), the rest black.
-  std::vector<Bytes> rows(3);
-  for (Bytes& row : rows) {
-    for (int x = 0; x < 500; ++x) row.push_back(x < 384 ? 240 : 0);
-  }
-  testing::TempDir dir;
-  const auto path = dir.Write("wide.png", testing::EncodePngRows(500, 3, {PNG_COLOR_TYPE_GRAY, 8, false, {}}, rows));
-  int width = 384;
-  int height = 9999999;
-  const auto image = LoadMonochromeImage(testing::ToU16(path).c_str(), &width, &height);
-  ASSERT_NE(image, nullptr);
-  EXPECT_EQ(width, 384);
-  EXPECT_EQ(height, 3);
-  EXPECT_EQ(Bytes(image.get(), image.get() + 384 * 3), Bytes(384 * 3, 255));
+    // 500 x 3: the left 384 columns light grey (prints white), the rest black.
+    std::vector<Bytes> rows(3);
+    for (Bytes& row : rows) {
+        for (int x = 0; x < 500; ++x) row.push_back(x < 384 ? 240 : 0);
+    }
+    testing::TempDir dir;
+    const auto path = dir.Write("wide.png", testing::EncodePngRows(500, 3, {PNG_COLOR_TYPE_GRAY, 8, false, {}}, rows));
+    int width = 384;
+    int height = 9999999;
+    const auto image = LoadMonochromeImage(testing::ToU16(path).c_str(), &width, &height);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(width, 384);
+    EXPECT_EQ(height, 3);
+    EXPECT_EQ(Bytes(image.get(), image.get() + 384 * 3), Bytes(384 * 3, 255));
 }
 
 TEST(LoadMonochromeImage, FromMemoryMatchesFromFile) {
-  const Bytes gif = testing::EncodeGif(testing::MakePattern(40, 30, 64));
-  testing::TempDir dir;
-  const auto path = dir.Write("pattern.gif", gif);
-  int fileWidth = 32;
-  int fileHeight = 20;
-  const auto fromFile = LoadMonochromeImage(testing::ToU16(path).c_str(), &fileWidth, &fileHeight);
-  int memoryWidth = 32;
-  int memoryHeight = 20;
-  const auto fromMemory =
-      LoadMonochromeImageFromMemory(DefaultPictureDecoder{}, gif, &memoryWidth, &memoryHeight);
-  ASSERT_TRUE(fromFile && fromMemory);
-  EXPECT_EQ(fileWidth, 32);
-  EXPECT_EQ(fileHeight, 20);
-  EXPECT_EQ(memoryWidth, 32);
-  EXPECT_EQ(memoryHeight, 20);
-  EXPECT_EQ(Bytes(fromFile.get(), fromFile.get() + 640), Bytes(fromMemory.get(), fromMemory.get() + 640));
+    const Bytes gif = testing::EncodeGif(testing::MakePattern(40, 30, 64));
+    testing::TempDir dir;
+    const auto path = dir.Write("pattern.gif", gif);
+    int fileWidth = 32;
+    int fileHeight = 20;
+    const auto fromFile = LoadMonochromeImage(testing::ToU16(path).c_str(), &fileWidth, &fileHeight);
+    int memoryWidth = 32;
+    int memoryHeight = 20;
+    const auto fromMemory = LoadMonochromeImageFromMemory(DefaultPictureDecoder{}, gif, &memoryWidth, &memoryHeight);
+    ASSERT_TRUE(fromFile && fromMemory);
+    EXPECT_EQ(fileWidth, 32);
+    EXPECT_EQ(fileHeight, 20);
+    EXPECT_EQ(memoryWidth, 32);
+    EXPECT_EQ(memoryHeight, 20);
+    EXPECT_EQ(Bytes(fromFile.get(), fromFile.get() + 640), Bytes(fromMemory.get(), fromMemory.get() + 640));
 }
 
 }  // namespace

@@ -23,40 +23,39 @@ constexpr Rgb kColour = {200, 100, 0};
 constexpr Rgb kHalfColour = {227, 177, 127};
 
 struct TransparencyCase {
-  std::string name;
-  Bytes file;  // three pixels in a row: opaque kColour, transparent, half (or opaque)
-  std::array<Rgb, 3> expected;
+    std::string name;
+    Bytes file;  // three pixels in a row: opaque kColour, transparent, half (or opaque)
+    std::array<Rgb, 3> expected;
 };
 void PrintTo(const TransparencyCase& c, std::ostream* os) { *os << c.name; }
 
 Bytes PngRgba() {
-  return testing::EncodePngRows(3, 1, {PNG_COLOR_TYPE_RGB_ALPHA, 8, false, {}},
-                                {{200, 100, 0, 255, 200, 100, 0, 0, 200, 100, 0, 128}});
+    return testing::EncodePngRows(3, 1, {PNG_COLOR_TYPE_RGB_ALPHA, 8, false, {}},
+                                  {{200, 100, 0, 255, 200, 100, 0, 0, 200, 100, 0, 128}});
 }
 
 Bytes PngPaletteTrns() {
-  return testing::EncodePngRows(3, 1, {PNG_COLOR_TYPE_PALETTE, 8, false, {255, 0, 128}},
-                                {{0, 1, 2}}, {kColour, {1, 2, 3}, kColour});
+    return testing::EncodePngRows(3, 1, {PNG_COLOR_TYPE_PALETTE, 8, false, {255, 0, 128}}, {{0, 1, 2}},
+                                  {kColour, {1, 2, 3}, kColour});
 }
 
 Bytes PngGreyAlpha() {
-  return testing::EncodePngRows(3, 1, {PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, {}},
-                                {{50, 255, 50, 0, 0, 128}});
+    return testing::EncodePngRows(3, 1, {PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, {}}, {{50, 255, 50, 0, 0, 128}});
 }
 
 Bytes GifTransparentIndex() {
-  testing::IndexedPicture picture{3, 1, {kColour, {1, 2, 3}, {4, 5, 6}}, {0, 1, 0}};
-  return testing::EncodeGif(picture, {.transparentIndex = 1});
+    testing::IndexedPicture picture{3, 1, {kColour, {1, 2, 3}, {4, 5, 6}}, {0, 1, 0}};
+    return testing::EncodeGif(picture, {.transparentIndex = 1});
 }
 
 Bytes Bmp32(std::uint32_t headerSize, std::uint32_t compression, std::uint32_t alphaMask) {
-  BmpOptions options;
-  options.bitsPerPixel = 32;
-  options.headerSize = headerSize;
-  options.compression = compression;
-  options.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, alphaMask};
-  // Blue, green, red, alpha.
-  return testing::MakeBmp(3, 1, options, {}, {0, 100, 200, 255, 0, 100, 200, 0, 0, 100, 200, 128});
+    BmpOptions options;
+    options.bitsPerPixel = 32;
+    options.headerSize = headerSize;
+    options.compression = compression;
+    options.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, alphaMask};
+    // Blue, green, red, alpha.
+    return testing::MakeBmp(3, 1, options, {}, {0, 100, 200, 255, 0, 100, 200, 0, 0, 100, 200, 128});
 }
 
 const TransparencyCase kCases[] = {
@@ -73,16 +72,15 @@ const TransparencyCase kCases[] = {
 class Transparency : public ::testing::TestWithParam<TransparencyCase> {};
 
 TEST_P(Transparency, ComesOutOverWhite) {
-  DefaultPictureDecoder decoder;
-  RgbPictureSink sink;
-  ASSERT_TRUE(decoder.DecodeMemory(GetParam().file, 10, 10, sink));
-  const RgbPicture& picture = sink.Picture();
-  ASSERT_EQ(picture.size, (PictureSize{3, 1}));
-  for (int x = 0; x < 3; ++x) {
-    const std::uint8_t* p = picture.Pixel(x, 0);
-    EXPECT_EQ((Rgb{p[0], p[1], p[2]}), GetParam().expected[static_cast<std::size_t>(x)])
-        << "pixel " << x;
-  }
+    DefaultPictureDecoder decoder;
+    RgbPictureSink sink;
+    ASSERT_TRUE(decoder.DecodeMemory(GetParam().file, 10, 10, sink));
+    const RgbPicture& picture = sink.Picture();
+    ASSERT_EQ(picture.size, (PictureSize{3, 1}));
+    for (int x = 0; x < 3; ++x) {
+        const std::uint8_t* p = picture.Pixel(x, 0);
+        EXPECT_EQ((Rgb{p[0], p[1], p[2]}), GetParam().expected[static_cast<std::size_t>(x)]) << "pixel " << x;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, Transparency, ::testing::ValuesIn(kCases),

@@ -14,7 +14,6 @@ namespace {
 
 using printer::BasePrinter;
 
-
 // Data of n bytes that starts with a digit, as any linear type accepts.
 Bytes Digits(std::size_t n) {
     Bytes data(n);
@@ -30,7 +29,6 @@ protected:
     int Print(BasePrinter& printer, int type, const Bytes& data) {
         return printer.PrintBarcode(type, data.data(), static_cast<int>(data.size()));
     }
-
 };
 
 // ---- linear barcodes -----------------------------------------------------------

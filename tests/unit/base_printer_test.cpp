@@ -36,7 +36,7 @@ TEST_F(PrinterObject, FactoryBuildsTheModelsClassAndResetsThePrinter) {
         const bool hx = dynamic_cast<printer::BasePrinterHX*>(printer.get()) != nullptr;
         const bool zl = dynamic_cast<printer::BasePrinterZL*>(printer.get()) != nullptr;
         EXPECT_NE(hx, zl);
-        EXPECT_EQ(hx, printer::Model(model).family == printer::Family::HX) << model;
+        EXPECT_EQ(hx, printer::Model(model).family == printer::Family::kHX) << model;
     }
     EXPECT_NE(dynamic_cast<printer::PrinterHX41*>(Make(2).get()), nullptr);  // MQ-23 is an HX-41
     EXPECT_EQ(printer::CreatePrinter(13, &line, InfoFor(4)), nullptr);
@@ -128,9 +128,8 @@ TEST_F(PrinterObject, StyleAndRotationEmitters) {
 
 TEST_F(PrinterObject, DensityStepsByPercent) {
     auto printer = Make(4);
-    const std::pair<int, std::uint8_t> cases[] = {{-5, 0}, {74, 0},  {75, 1},  {84, 1},  {85, 2},  {94, 2},
-                                                  {95, 3}, {100, 3}, {109, 3}, {110, 4}, {134, 4}, {135, 5},
-                                                  {1500, 5}};
+    const std::pair<int, std::uint8_t> cases[] = {{-5, 0},  {74, 0},  {75, 1},  {84, 1},  {85, 2},  {94, 2},  {95, 3},
+                                                  {100, 3}, {109, 3}, {110, 4}, {134, 4}, {135, 5}, {1500, 5}};
     for (const auto& [percent, step] : cases) {
         printer->set_density(percent);
         std::uint8_t out[3] = {};

@@ -41,7 +41,7 @@ TEST_F(ConnectionTest, FlowControlFlagDoesNotChangeThePortConfiguration) {
     AnswerIdentity(*device, "HX-41");
     io::LineState withFlag;
     io::LineState withoutFlag;
-    for (const auto family : {ExportFamily::Old, ExportFamily::New}) {
+    for (const auto family : {ExportFamily::kOld, ExportFamily::kNew}) {
         ASSERT_EQ(connection->Open(family, 3, 57600, 1), kOk);
         withFlag = device->line;
         connection->CloseAndRelease();
@@ -66,12 +66,12 @@ TEST_F(ConnectionTest, FlowControlFlagDoesNotChangeThePortConfiguration) {
 
 TEST_F(ConnectionTest, ASecondOpenOnAConnectedPortAppliesTheLineSettingsAndKeepsTheConnection) {
     AnswerIdentity(*device, "ZL31");
-    ASSERT_EQ(connection->Open(ExportFamily::Old, 12, 115200, 0), kOk);
+    ASSERT_EQ(connection->Open(ExportFamily::kOld, 12, 115200, 0), kOk);
     printer::BasePrinter* printer = connection->Printer();
     device->limits.readTotalConstant = 5;
     device->limits.writeTotalConstant = 5;
 
-    EXPECT_EQ(connection->Open(ExportFamily::Old, 12, 19200, 1), kPortAlreadyOpen);
+    EXPECT_EQ(connection->Open(ExportFamily::kOld, 12, 19200, 1), kPortAlreadyOpen);
     EXPECT_EQ(connection->Printer(), printer);
     EXPECT_TRUE(device->open);
     EXPECT_EQ(device->opens, 1);
@@ -82,13 +82,13 @@ TEST_F(ConnectionTest, ASecondOpenOnAConnectedPortAppliesTheLineSettingsAndKeeps
     EXPECT_EQ(device->openedName, "\\\\.\\COM12");
 
     // The newer family loses the printer object even though it then fails.
-    EXPECT_EQ(connection->Open(ExportFamily::New, 12, 19200, 0), kPortAlreadyOpen);
+    EXPECT_EQ(connection->Open(ExportFamily::kNew, 12, 19200, 0), kPortAlreadyOpen);
     EXPECT_EQ(connection->Printer(), nullptr);
     EXPECT_TRUE(device->open);
 }
 
 TEST_F(ConnectionTest, ASilentPrinterIsAskedTwiceThenThePortIsClosed) {
-    for (const auto family : {ExportFamily::Old, ExportFamily::New}) {
+    for (const auto family : {ExportFamily::kOld, ExportFamily::kNew}) {
         device->written.clear();
         const auto start = clock.NowMs();
         EXPECT_EQ(connection->Open(family, 1, 9600, 0), kTimeout);
@@ -103,11 +103,11 @@ TEST_F(ConnectionTest, ASilentPrinterIsAskedTwiceThenThePortIsClosed) {
 
 TEST_F(ConnectionTest, AnUnrecognisedPrinterLeavesThePortOpenAndTheOldObjectInPlace) {
     AnswerIdentity(*device, "HX-41");
-    ASSERT_EQ(connection->Open(ExportFamily::Old, 2, 9600, 0), kOk);
+    ASSERT_EQ(connection->Open(ExportFamily::kOld, 2, 9600, 0), kOk);
     printer::BasePrinter* printer = connection->Printer();
     connection->ClosePort();
     AnswerIdentity(*device, "ACME 9000");
-    EXPECT_EQ(connection->Open(ExportFamily::Old, 2, 9600, 0), kNotSupported);
+    EXPECT_EQ(connection->Open(ExportFamily::kOld, 2, 9600, 0), kNotSupported);
     EXPECT_TRUE(device->open);
     EXPECT_EQ(connection->Printer(), printer);
 }

@@ -52,10 +52,10 @@ const Bytes kPatternMsbLeft{0x1D, 0x2A, 0x02, 0x03, 0x80, 0x40, 0x44, 0x00, 0x10
 // Row 0: 01 02 | row 1: 22 00 | row 2: 08 01
 const Bytes kPatternLsbLeft{0x1D, 0x2A, 0x02, 0x03, 0x01, 0x02, 0x22, 0x00, 0x08, 0x01};
 // 16 columns of one byte each, the top dot in bit 7.
-const Bytes kPatternColumns{0x1D, 0x2A, 0x02, 0x01, 0x80, 0x40, 0x00, 0x20, 0x00, 0x40, 0x00, 0x00,
-                            0x20, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+const Bytes kPatternColumns{0x1D, 0x2A, 0x02, 0x01, 0x80, 0x40, 0x00, 0x20, 0x00, 0x40,
+                            0x00, 0x00, 0x20, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 
-enum class Format { MsbLeft, LsbLeft, Columns };
+enum class Format { kMsbLeft, kLsbLeft, kColumns };
 
 struct ModelCase {
     const char* name;
@@ -64,11 +64,11 @@ struct ModelCase {
 };
 
 const ModelCase kModelCases[] = {
-    {"MQ21", 0, Format::LsbLeft},  {"MQ22", 1, Format::LsbLeft},  {"MQ23", 2, Format::MsbLeft},
-    {"RQ8", 3, Format::LsbLeft},   {"HX41", 4, Format::MsbLeft},  {"HX43", 5, Format::MsbLeft},
-    {"ZL11", 6, Format::LsbLeft},  {"ZL12", 7, Format::LsbLeft},  {"ZL13", 8, Format::LsbLeft},
-    {"ZL31", 9, Format::LsbLeft},  {"ZL71", 10, Format::Columns}, {"ZL72", 11, Format::MsbLeft},
-    {"HX44", 12, Format::MsbLeft},
+    {"MQ21", 0, Format::kLsbLeft},  {"MQ22", 1, Format::kLsbLeft},  {"MQ23", 2, Format::kMsbLeft},
+    {"RQ8", 3, Format::kLsbLeft},   {"HX41", 4, Format::kMsbLeft},  {"HX43", 5, Format::kMsbLeft},
+    {"ZL11", 6, Format::kLsbLeft},  {"ZL12", 7, Format::kLsbLeft},  {"ZL13", 8, Format::kLsbLeft},
+    {"ZL31", 9, Format::kLsbLeft},  {"ZL71", 10, Format::kColumns}, {"ZL72", 11, Format::kMsbLeft},
+    {"HX44", 12, Format::kMsbLeft},
 };
 
 class LogoPerModel : public LogoTest, public ::testing::WithParamInterface<ModelCase> {};
@@ -79,9 +79,15 @@ TEST_P(LogoPerModel, DownloadsThePatternInTheModelsFormat) {
     Picture p = Pattern();
     ASSERT_EQ(printer->SetLogo(p.pixels.data(), p.width, p.height), kOk);
     switch (c.format) {
-        case Format::MsbLeft: EXPECT_EQ(line.written(), kPatternMsbLeft); break;
-        case Format::LsbLeft: EXPECT_EQ(line.written(), kPatternLsbLeft); break;
-        case Format::Columns: EXPECT_EQ(line.written(), kPatternColumns); break;
+        case Format::kMsbLeft:
+            EXPECT_EQ(line.written(), kPatternMsbLeft);
+            break;
+        case Format::kLsbLeft:
+            EXPECT_EQ(line.written(), kPatternLsbLeft);
+            break;
+        case Format::kColumns:
+            EXPECT_EQ(line.written(), kPatternColumns);
+            break;
     }
 }
 
@@ -89,9 +95,8 @@ TEST_P(LogoPerModel, ClearingSendsTheBlankLogoOfTheFormat) {
     const auto& c = GetParam();
     auto printer = Make(c.model);
     ASSERT_EQ(printer->SetLogo(nullptr, 0, 0), kOk);
-    const Bytes blank = c.format == Format::Columns
-                            ? Bytes{0x1D, 0x2A, 0x01, 0x01, 0, 0, 0, 0, 0, 0, 0, 0}
-                            : Bytes{0x1D, 0x2A, 0x01, 0x01, 0x00};
+    const Bytes blank = c.format == Format::kColumns ? Bytes{0x1D, 0x2A, 0x01, 0x01, 0, 0, 0, 0, 0, 0, 0, 0}
+                                                     : Bytes{0x1D, 0x2A, 0x01, 0x01, 0x00};
     EXPECT_EQ(line.written(), blank);
 }
 
@@ -173,18 +178,16 @@ TEST_P(LogoRejectsSize, WithMinus9AndSendsNothing) {
     EXPECT_TRUE(line.written().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, LogoRejectsSize,
-                         ::testing::Values(BadSizeCase{"RowsZeroHeight", kHX41, 8, 0},
-                                           BadSizeCase{"RowsNegativeHeight", kHX41, 8, -1},
-                                           BadSizeCase{"RowsZeroWidth", kZL11, 0, 8},
-                                           BadSizeCase{"RowsNegativeWidth", kZL11, -8, 8},
-                                           BadSizeCase{"RowsTooWideForTheHead", kHX41, 2041, 1},
-                                           BadSizeCase{"RowsTooHighForTheHead", kZL11, 1, 65536},
-                                           BadSizeCase{"ColumnsZeroHeight", kZL71, 8, 0},
-                                           BadSizeCase{"ColumnsNegativeWidth", kZL71, -1, 8},
-                                           BadSizeCase{"ColumnsTooWideForTheHead", kZL71, 2041, 1},
-                                           BadSizeCase{"ColumnsTooHighForTheHead", kZL71, 1, 2041}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, LogoRejectsSize,
+    ::testing::Values(BadSizeCase{"RowsZeroHeight", kHX41, 8, 0}, BadSizeCase{"RowsNegativeHeight", kHX41, 8, -1},
+                      BadSizeCase{"RowsZeroWidth", kZL11, 0, 8}, BadSizeCase{"RowsNegativeWidth", kZL11, -8, 8},
+                      BadSizeCase{"RowsTooWideForTheHead", kHX41, 2041, 1},
+                      BadSizeCase{"RowsTooHighForTheHead", kZL11, 1, 65536},
+                      BadSizeCase{"ColumnsZeroHeight", kZL71, 8, 0}, BadSizeCase{"ColumnsNegativeWidth", kZL71, -1, 8},
+                      BadSizeCase{"ColumnsTooWideForTheHead", kZL71, 2041, 1},
+                      BadSizeCase{"ColumnsTooHighForTheHead", kZL71, 1, 2041}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(LogoTest, PrintLogoSendsGsSlashForModes0To3) {
     auto printer = Make(kHX41);

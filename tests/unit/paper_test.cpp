@@ -26,9 +26,17 @@ TEST_F(Paper, CutIsTheModelsOwnCommandOrAFeedToTheTearOffEdge) {
     const Bytes feed90{0x1B, 0x4A, 0x5A};
     const Bytes escI{0x1B, 0x69};
     const std::pair<int, Bytes> cases[] = {
-        {kMQ21, feed90}, {kMQ22, feed90}, {kMQ23, feed90}, {kRQ8, feed90},
-        {kHX41, feed90}, {kHX43, feed90}, {kZL11, {0x1B, 0x4A, 0x72}},  // 114 dots
-        {kZL12, escI},   {kZL13, escI},   {kZL31, escI},   {kZL71, escI},
+        {kMQ21, feed90},
+        {kMQ22, feed90},
+        {kMQ23, feed90},
+        {kRQ8, feed90},
+        {kHX41, feed90},
+        {kHX43, feed90},
+        {kZL11, {0x1B, 0x4A, 0x72}},  // 114 dots
+        {kZL12, escI},
+        {kZL13, escI},
+        {kZL31, escI},
+        {kZL71, escI},
         {kZL72, {0x1D, 0x56, 0x42, 0xE0}},  // GS V 66 224
         {kHX44, feed90},
     };
@@ -83,9 +91,8 @@ TEST_F(Paper, FeedRefusesANegativeDistanceAndStopsAtTheFirstFailedWrite) {
 
 TEST_F(Paper, DensitySendsTheStepOfThePercentageAndKeepsIt) {
     auto printer = Make(kHX41);
-    const std::pair<int, std::uint8_t> cases[] = {{70, 0},  {74, 0},  {75, 1},  {80, 1},   {90, 2},   {100, 3},
-                                                  {109, 3}, {110, 4}, {120, 4}, {134, 4}, {135, 5}, {150, 5},
-                                                  {1500, 5}};
+    const std::pair<int, std::uint8_t> cases[] = {{70, 0},  {74, 0},  {75, 1},  {80, 1},  {90, 2},  {100, 3}, {109, 3},
+                                                  {110, 4}, {120, 4}, {134, 4}, {135, 5}, {150, 5}, {1500, 5}};
     for (const auto& [percent, step] : cases) {
         line.ClearWritten();
         EXPECT_EQ(printer->SetDensity(percent), kOk) << percent;
@@ -114,14 +121,13 @@ struct CodepageCase {
 
 TEST_F(Paper, CodepageSendsItsPositionInTheFamilysTable) {
     const CodepageCase cases[] = {
-        {437, 0, 0},     {850, 1, 2},     {860, 2, 3},     {852, 4, 6},     {856, 8, 5},     {857, 6, 8},
-        {866, 9, 7},     {775, 7, 10},    {737, 11, 12},   {862, 12, 13},   {1250, 14, 14},  {1251, 17, 15},
-        {1252, 13, 9},   {1253, 18, 16},  {1254, 15, 17},  {1255, 19, 18},  {1257, 16, 19},  {1258, -1, -1},
-        {0, -1, -1},     {-1, -1, -1},    {65001, -1, -1},
+        {437, 0, 0},    {850, 1, 2},    {860, 2, 3},    {852, 4, 6},    {856, 8, 5},    {857, 6, 8},   {866, 9, 7},
+        {775, 7, 10},   {737, 11, 12},  {862, 12, 13},  {1250, 14, 14}, {1251, 17, 15}, {1252, 13, 9}, {1253, 18, 16},
+        {1254, 15, 17}, {1255, 19, 18}, {1257, 16, 19}, {1258, -1, -1}, {0, -1, -1},    {-1, -1, -1},  {65001, -1, -1},
     };
     for (int model = 0; model < printer::kModelCount; ++model) {
         auto printer = Make(model);
-        const bool hx = printer::Model(model).family == printer::Family::HX;
+        const bool hx = printer::Model(model).family == printer::Family::kHX;
         for (const auto& c : cases) {
             line.ClearWritten();
             const int position = hx ? c.hxPosition : c.zlPosition;

@@ -46,8 +46,8 @@ TEST_F(ProtocolStreamTest, WritesInAcknowledgedFramesAndResendsWhatThePrinterWas
 
     EXPECT_EQ(channel.Write(data.data(), 5000), 5000);
     EXPECT_TRUE(line.ScriptDone());
-    const Bytes expected = Concat(Concat(Concat(Frame(1, 2, first), Frame(1, 2, second)), Frame(1, 2, second)),
-                                  Frame(1, 2, third));
+    const Bytes expected =
+        Concat(Concat(Concat(Frame(1, 2, first), Frame(1, 2, second)), Frame(1, 2, second)), Frame(1, 2, third));
     EXPECT_EQ(line.written(), expected);
     EXPECT_EQ(third.size(), 904u);
     EXPECT_EQ(clock.slept(), 50);  // the one busy wait
@@ -99,17 +99,16 @@ TEST_P(ReplyCases, BadRepliesGiveTheirCodes) {
     EXPECT_EQ(stream.Write(&data, 1), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Replies, ReplyCases,
-    ::testing::Values(ReplyCase{"Acknowledged", 1, kAck, 1},
-                      ReplyCase{"PeripheralChannelGetsPrinterReply", 16, kAck, kFrameError},
-                      ReplyCase{"PeripheralAcknowledged", 16, {0x90, 0x00, 0x00, 0x00}, 1},
-                      ReplyCase{"FailedFlag", 1, {0x81, 0x01, 0x00, 0x00}, kFrameFailed},
-                      ReplyCase{"ErrorFlag", 1, {0x81, 0x04, 0x00, 0x00}, kFrameError},
-                      ReplyCase{"OversizedPayload", 1, {0x81, 0x00, 0x08, 0x01}, kSystemError},
-                      ReplyCase{"NoReply", 1, {}, kTimeout},
-                      ReplyCase{"TruncatedPayload", 1, {0x81, 0x00, 0x00, 0x05, 1, 2}, kTimeout}),
-    [](const auto& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Replies, ReplyCases,
+                         ::testing::Values(ReplyCase{"Acknowledged", 1, kAck, 1},
+                                           ReplyCase{"PeripheralChannelGetsPrinterReply", 16, kAck, kFrameError},
+                                           ReplyCase{"PeripheralAcknowledged", 16, {0x90, 0x00, 0x00, 0x00}, 1},
+                                           ReplyCase{"FailedFlag", 1, {0x81, 0x01, 0x00, 0x00}, kFrameFailed},
+                                           ReplyCase{"ErrorFlag", 1, {0x81, 0x04, 0x00, 0x00}, kFrameError},
+                                           ReplyCase{"OversizedPayload", 1, {0x81, 0x00, 0x08, 0x01}, kSystemError},
+                                           ReplyCase{"NoReply", 1, {}, kTimeout},
+                                           ReplyCase{"TruncatedPayload", 1, {0x81, 0x00, 0x00, 0x05, 1, 2}, kTimeout}),
+                         [](const auto& p) { return p.param.name; });
 
 TEST_F(ProtocolStreamTest, HeaderWriteThatAcceptsNothingIsATimeout) {
     line.set_write_result(0);

@@ -29,8 +29,8 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 
 Bytes Compress(const Bytes& source) {
     Bytes out(2 * source.size() + 1);
-    out.resize(static_cast<std::size_t>(
-        BasePrinter::CompressRle(source.data(), out.data(), static_cast<int>(source.size()))));
+    out.resize(
+        static_cast<std::size_t>(BasePrinter::CompressRle(source.data(), out.data(), static_cast<int>(source.size()))));
     return out;
 }
 
@@ -78,16 +78,12 @@ Bytes ZeroBandCode() {
 
 class CompressRleCases : public ::testing::TestWithParam<RleCase> {};
 
-TEST_P(CompressRleCases, WritesTheExpectedCode) {
-    EXPECT_EQ(Compress(GetParam().source), GetParam().code);
-}
+TEST_P(CompressRleCases, WritesTheExpectedCode) { EXPECT_EQ(Compress(GetParam().source), GetParam().code); }
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, CompressRleCases,
-    ::testing::Values(RleCase{"Empty", {}, {}},
-                      RleCase{"CountLikeByteAlone", {0xC5}, {0xC1, 0xC5}},
-                      RleCase{"C0IsACountByte", {0xC0}, {0xC1, 0xC0}},
-                      RleCase{"BFIsData", {0xBF}, {0xBF}},
+    ::testing::Values(RleCase{"Empty", {}, {}}, RleCase{"CountLikeByteAlone", {0xC5}, {0xC1, 0xC5}},
+                      RleCase{"C0IsACountByte", {0xC0}, {0xC1, 0xC0}}, RleCase{"BFIsData", {0xBF}, {0xBF}},
                       RleCase{"PairOfCountLikeBytes", {0xC5, 0xC5}, {0xC2, 0xC5}},
                       RleCase{"DifferentBytes", {0x00, 0x01}, {0x00, 0x01}},
                       RleCase{"Mixed", {0x01, 0x02, 0x02, 0x02, 0xFE}, {0x01, 0xC3, 0x02, 0xC1, 0xFE}},
@@ -129,8 +125,12 @@ TEST_F(PrintImageTest, PacksBelow128AsDotsLeftmostPixelInBitZero) {
     pixels[9] = kBlack;
     pixels[10 + 8] = kBlack;
     ASSERT_EQ(printer->PrintImage(pixels.data(), 10, 2, 0), kOk);
-    EXPECT_EQ(line.written(), Concat({kLineSpacing, kMarginZero, {0x1B, 0x2A, 0x12, 0x02, 0x02, 0x00},
-                                      {0x05, 0x02, 0x00, 0x01}, {0x0A}, kMarginZero}));
+    EXPECT_EQ(line.written(), Concat({kLineSpacing,
+                                      kMarginZero,
+                                      {0x1B, 0x2A, 0x12, 0x02, 0x02, 0x00},
+                                      {0x05, 0x02, 0x00, 0x01},
+                                      {0x0A},
+                                      kMarginZero}));
     // The caller's buffer now holds the packed rows.
     EXPECT_EQ(Bytes(pixels.begin(), pixels.begin() + 4), (Bytes{0x05, 0x02, 0x00, 0x01}));
 }
@@ -157,7 +157,8 @@ TEST_F(PrintImageTest, SendsA384x50PictureInBandsOf24_24And2Rows) {
         SCOPED_TRACE(firstRow);
         const Bytes head = Concat({kMarginZero, {0x1B, 0x2A, 0x12, 0x30, static_cast<std::uint8_t>(rows), 0x00}});
         ASSERT_GE(sent.size(), pos + head.size());
-        EXPECT_EQ(Bytes(sent.begin() + static_cast<long>(pos), sent.begin() + static_cast<long>(pos + head.size())), head);
+        EXPECT_EQ(Bytes(sent.begin() + static_cast<long>(pos), sent.begin() + static_cast<long>(pos + head.size())),
+                  head);
         pos += head.size();
         Bytes band;
         ASSERT_TRUE(Expand(sent, pos, static_cast<std::size_t>(48 * rows), band));
@@ -193,23 +194,26 @@ TEST_P(PrintImageMargins, PlacesTheRowsByTheAlignment) {
     Bytes pixels(static_cast<std::size_t>(c.width), kWhite);
     ASSERT_EQ(printer->PrintImage(pixels.data(), c.width, 1, c.alignment), kOk);
     const auto bpr = static_cast<std::uint8_t>((c.width + 7) / 8);
-    EXPECT_EQ(line.written(), Concat({kLineSpacing, c.marginCommand, {0x1B, 0x2A, 0x12, bpr, 0x01, 0x00},
-                                      {static_cast<std::uint8_t>(0xC0 + bpr), 0x00}, {0x0A}, kMarginZero}));
+    EXPECT_EQ(line.written(), Concat({kLineSpacing,
+                                      c.marginCommand,
+                                      {0x1B, 0x2A, 0x12, bpr, 0x01, 0x00},
+                                      {static_cast<std::uint8_t>(0xC0 + bpr), 0x00},
+                                      {0x0A},
+                                      kMarginZero}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Alignments, PrintImageMargins,
-    ::testing::Values(MarginCase{"Left", kHX41, 100, 0, {0x1D, 0x4C, 0x00, 0x00}},
-                      MarginCase{"Centre", kHX41, 100, 1, {0x1D, 0x4C, 0x8C, 0x00}},
-                      MarginCase{"Right", kHX41, 100, 2, {0x1D, 0x4C, 0x18, 0x01}},
-                      MarginCase{"UnknownThree", kHX41, 100, 3, {0x1D, 0x4C, 0x00, 0x00}},
-                      MarginCase{"UnknownNegative", kHX41, 100, -1, {0x1D, 0x4C, 0x00, 0x00}},
-                      MarginCase{"CentreHighByte", kHX44, 100, 1, {0x1D, 0x4C, 0x6C, 0x01}},
-                      MarginCase{"CentreWidePaper", kZL12, 100, 1, {0x1D, 0x4C, 0xEC, 0x00}},
-                      MarginCase{"RightWidePaper", kZL12, 100, 2, {0x1D, 0x4C, 0xD8, 0x01}},
-                      MarginCase{"WiderThanPaperRight", kHX41, 400, 2, {0x1D, 0x4C, 0x00, 0x00}},
-                      MarginCase{"WiderThanPaperCentre", kHX41, 400, 1, {0x1D, 0x4C, 0x00, 0x00}}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Alignments, PrintImageMargins,
+                         ::testing::Values(MarginCase{"Left", kHX41, 100, 0, {0x1D, 0x4C, 0x00, 0x00}},
+                                           MarginCase{"Centre", kHX41, 100, 1, {0x1D, 0x4C, 0x8C, 0x00}},
+                                           MarginCase{"Right", kHX41, 100, 2, {0x1D, 0x4C, 0x18, 0x01}},
+                                           MarginCase{"UnknownThree", kHX41, 100, 3, {0x1D, 0x4C, 0x00, 0x00}},
+                                           MarginCase{"UnknownNegative", kHX41, 100, -1, {0x1D, 0x4C, 0x00, 0x00}},
+                                           MarginCase{"CentreHighByte", kHX44, 100, 1, {0x1D, 0x4C, 0x6C, 0x01}},
+                                           MarginCase{"CentreWidePaper", kZL12, 100, 1, {0x1D, 0x4C, 0xEC, 0x00}},
+                                           MarginCase{"RightWidePaper", kZL12, 100, 2, {0x1D, 0x4C, 0xD8, 0x01}},
+                                           MarginCase{"WiderThanPaperRight", kHX41, 400, 2, {0x1D, 0x4C, 0x00, 0x00}},
+                                           MarginCase{"WiderThanPaperCentre", kHX41, 400, 1, {0x1D, 0x4C, 0x00, 0x00}}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 struct BadImageCase {
     const char* name;
@@ -244,8 +248,8 @@ TEST_F(PrintImageTest, WidestRowTheRasterCarries) {
     Bytes code;
     for (int run = 0; run < 4; ++run) code.insert(code.end(), {0xFF, 0xFF});
     code.insert(code.end(), {0xC3, 0xFF});
-    EXPECT_EQ(line.written(), Concat({kLineSpacing, kMarginZero, {0x1B, 0x2A, 0x12, 0xFF, 0x01, 0x00}, code,
-                                      {0x0A}, kMarginZero}));
+    EXPECT_EQ(line.written(),
+              Concat({kLineSpacing, kMarginZero, {0x1B, 0x2A, 0x12, 0xFF, 0x01, 0x00}, code, {0x0A}, kMarginZero}));
 }
 
 TEST_F(PrintImageTest, AFailedWriteDoesNotStopTheOtherPieces) {

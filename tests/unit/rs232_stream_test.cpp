@@ -28,7 +28,8 @@ protected:
 };
 
 TEST_F(SerialPort, PortNumbersFormatAsDeviceNames) {
-    const std::pair<int, const char*> cases[] = {{0, "COM0"}, {1, "COM1"}, {9, "COM9"}, {10, "\\\\.\\COM10"}, {255, "\\\\.\\COM255"}};
+    const std::pair<int, const char*> cases[] = {
+        {0, "COM0"}, {1, "COM1"}, {9, "COM9"}, {10, "\\\\.\\COM10"}, {255, "\\\\.\\COM255"}};
     for (const auto& [number, name] : cases) {
         EXPECT_EQ(port->SetPortNumber(number), kOk);
         EXPECT_STREQ(port->DeviceName(), name);

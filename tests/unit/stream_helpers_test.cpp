@@ -93,8 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, ReadStringCases,
     ::testing::Values(ReadStringCase{"NineCharactersAndNul", {'1', '2', ' ', '3', '4', '5', '6', '7', '8', 0}, 10, 10},
                       ReadStringCase{"ElevenWithoutNul", Bytes(11, 'x'), 10, kOverflow},
-                      ReadStringCase{"EmptyString", {0}, 10, 1},
-                      ReadStringCase{"SilentPrinter", {}, 10, kTimeout},
+                      ReadStringCase{"EmptyString", {0}, 10, 1}, ReadStringCase{"SilentPrinter", {}, 10, kTimeout},
                       ReadStringCase{"ShortWithoutNul", {'a', 'b'}, 10, kTimeout}),
     [](const auto& p) { return p.param.name; });
 

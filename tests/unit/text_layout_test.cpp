@@ -82,12 +82,15 @@ protected:
         EXPECT_EQ(printer->PrintText(text.c_str()), kOk);
         return line.written();
     }
-
 };
 
 TEST_F(TextLayoutTest, TwoLettersOnA384DotPrinter) {
-    EXPECT_EQ(Print("Hi"), Cat({{0x1B, 0x33, 0x20}, kState, {'H', 'i'}, {0x1B, 0x24, 0xC0, 0x00},
-                                {0x1B, 0x24, 0x7F, 0x01}, {0x0D, 0x0A}}));
+    EXPECT_EQ(Print("Hi"), Cat({{0x1B, 0x33, 0x20},
+                                kState,
+                                {'H', 'i'},
+                                {0x1B, 0x24, 0xC0, 0x00},
+                                {0x1B, 0x24, 0x7F, 0x01},
+                                {0x0D, 0x0A}}));
 }
 
 TEST_F(TextLayoutTest, EveryModelLaysOutAtItsOwnPaperWidth) {
@@ -127,15 +130,15 @@ TEST_P(LineEnds, AreLineFeedsAndTheEndOfTheText) { EXPECT_EQ(Print(GetParam().te
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, LineEnds,
-    ::testing::Values(
-        LineEndCase{"Empty", "", LeftLine(kState)},
-        LineEndCase{"TrailingLineFeedAddsNothing", "Hi\n", LeftLine(Cat({kState, Text("Hi")}))},
-        LineEndCase{"CarriageReturnsAreIgnored", "H\ri\r\n\r", LeftLine(Cat({kState, Text("Hi")}))},
-        LineEndCase{"TagAfterTheLastLineFeedGetsALine", "Hi\n{+B}",
-                    Cat({LeftLine(Cat({kState, Text("Hi")})), LeftLine(kBoldOn)})},
-        LineEndCase{"TwoLines", "ab\ncd", Cat({LeftLine(Cat({kState, Text("ab")})), LeftLine(Text("cd"))})},
-        LineEndCase{"EmptyLineBetween", "ab\n\ncd",
-                    Cat({LeftLine(Cat({kState, Text("ab")})), LeftLine({}), LeftLine(Text("cd"))})}),
+    ::testing::Values(LineEndCase{"Empty", "", LeftLine(kState)},
+                      LineEndCase{"TrailingLineFeedAddsNothing", "Hi\n", LeftLine(Cat({kState, Text("Hi")}))},
+                      LineEndCase{"CarriageReturnsAreIgnored", "H\ri\r\n\r", LeftLine(Cat({kState, Text("Hi")}))},
+                      LineEndCase{"TagAfterTheLastLineFeedGetsALine", "Hi\n{+B}",
+                                  Cat({LeftLine(Cat({kState, Text("Hi")})), LeftLine(kBoldOn)})},
+                      LineEndCase{"TwoLines", "ab\ncd",
+                                  Cat({LeftLine(Cat({kState, Text("ab")})), LeftLine(Text("cd"))})},
+                      LineEndCase{"EmptyLineBetween", "ab\n\ncd",
+                                  Cat({LeftLine(Cat({kState, Text("ab")})), LeftLine({}), LeftLine(Text("cd"))})}),
     [](const auto& p) { return p.param.name; });
 
 struct CellCase {
@@ -201,7 +204,8 @@ TEST_P(Tags, AppendTheirCommandsAndConsumeAFixedCount) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Tags,
     ::testing::Values(
-        TagCase{"BoldOn", "{+B}", {0x1B, 0x21, 0x08}}, TagCase{"BoldOff", "{+B}{-B}", {0x1B, 0x21, 0x08, 0x1B, 0x21, 0x00}},
+        TagCase{"BoldOn", "{+B}", {0x1B, 0x21, 0x08}},
+        TagCase{"BoldOff", "{+B}{-B}", {0x1B, 0x21, 0x08, 0x1B, 0x21, 0x00}},
         TagCase{"LowerCaseLetter", "{+b}", {0x1B, 0x21, 0x08}},
         TagCase{"BoldInFont0", "{=F0}{+B}", {0x1B, 0x21, 0x01, 0x1B, 0x21, 0x09}, 16},
         TagCase{"UnderlineOnBold", "{+B}{+U}", {0x1B, 0x21, 0x08, 0x1B, 0x21, 0x88}},
@@ -215,8 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
         TagCase{"Density150", "{=I5}", {0x1B, 0x59, 0x05}}, TagCase{"Density70", "{=I0}", {0x1B, 0x59, 0x00}},
         TagCase{"DensityOtherIsNothing", "{=I9}", {}},
         TagCase{"Reset", "{=F7}{+B}{+I}{=R2}{=I0}{==}",
-                Cat({{0x1B, 0x21, 0x30, 0x1B, 0x21, 0x38, 0x1B, 0x49, 0x01, 0x1B, 0x7B, 0x01, 0x1B, 0x56, 0x00, 0x1B, 0x59,
-                      0x00},
+                Cat({{0x1B, 0x21, 0x30, 0x1B, 0x21, 0x38, 0x1B, 0x49, 0x01, 0x1B, 0x7B, 0x01, 0x1B, 0x56, 0x00, 0x1B,
+                      0x59, 0x00},
                      kState})},
         TagCase{"WordWrapHasNoBytes", "{+W}{-W}", {}},
         // Consumption: a short tag closed in the fifth place swallows the
@@ -360,8 +364,9 @@ TEST_F(TextLayoutTest, CommandsBeyondTheSendBufferStartANewLine) {
     // as many 3-byte commands as fit.
     const std::size_t firstLine = 3 + 18 + 3 * ((50000 - 18) / 3) + 8 + 2;
     ASSERT_GT(written.size(), firstLine);
-    EXPECT_EQ((Bytes(written.begin() + static_cast<long>(firstLine) - 2, written.begin() + static_cast<long>(firstLine))),
-              kCrLf);
+    EXPECT_EQ(
+        (Bytes(written.begin() + static_cast<long>(firstLine) - 2, written.begin() + static_cast<long>(firstLine))),
+        kCrLf);
 }
 
 }  // namespace

@@ -28,148 +28,149 @@ using testing::Text;
 
 // A started program with its standard output on a pipe.
 struct Program {
-  pid_t pid = -1;
-  int out = -1;
+    pid_t pid = -1;
+    int out = -1;
 };
 
 Program Spawn(const std::vector<std::string>& args) {
-  std::vector<std::string> all{MORVANE_VIRTUAL_PRINTER_EXE};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& arg : all) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+    std::vector<std::string> all{MORVANE_VIRTUAL_PRINTER_EXE};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& arg : all) argv.push_back(arg.data());
+    argv.push_back(nullptr);
 
-  std::array<int, 2> pipeFds{};
-  if (::pipe2(pipeFds.data(), O_CLOEXEC) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  Program program;
-  if (posix_spawn(&program.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) program.pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeFds[1]);
-  program.out = pipeFds[0];
-  return program;
+    std::array<int, 2> pipeFds{};
+    if (::pipe2(pipeFds.data(), O_CLOEXEC) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    Program program;
+    if (posix_spawn(&program.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) program.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    program.out = pipeFds[0];
+    return program;
 }
 
 // Exit code, or -1 when the program did not exit normally.
 int WaitForExit(Program& program) {
-  int status = 0;
-  if (::waitpid(program.pid, &status, 0) != program.pid) return -1;
-  ::close(program.out);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int status = 0;
+    if (::waitpid(program.pid, &status, 0) != program.pid) return -1;
+    ::close(program.out);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Standard output up to the given number of lines (or its end).
 std::vector<std::string> ReadLines(int fd, std::size_t count) {
-  std::vector<std::string> lines(1);
-  while (lines.size() <= count) {
-    pollfd poller{fd, POLLIN, 0};
-    char c = 0;
-    if (::poll(&poller, 1, static_cast<int>(testing::kPatience.count())) <= 0 || ::read(fd, &c, 1) != 1) break;
-    if (c == '\n') {
-      lines.emplace_back();
-    } else {
-      lines.back() += c;
+    std::vector<std::string> lines(1);
+    while (lines.size() <= count) {
+        pollfd poller{fd, POLLIN, 0};
+        char c = 0;
+        if (::poll(&poller, 1, static_cast<int>(testing::kPatience.count())) <= 0 || ::read(fd, &c, 1) != 1) break;
+        if (c == '\n') {
+            lines.emplace_back();
+        } else {
+            lines.back() += c;
+        }
     }
-  }
-  lines.pop_back();
-  return lines;
+    lines.pop_back();
+    return lines;
 }
 
 TEST(CommandLineTest, ServesUntilTerminatedAndCleansUp) {
-  const std::string link = (std::filesystem::temp_directory_path() /
-                            ("morvane-vp-test-" + std::to_string(::getpid()))).string();
-  Program program = Spawn({"--raw", "--model", "zl-13", "--firmware", "205", "--name", "ZL13 TEST", "--sensor",
-                           "0x81", "--port", "3", "--link", link});
-  ASSERT_GT(program.pid, 0);
-  const auto lines = ReadLines(program.out, 2);
-  ASSERT_EQ(lines.size(), 2u);
-  const std::string& path = lines[0];
-  EXPECT_EQ(lines[1], "MORVANE_COM3=" + path);
-  EXPECT_EQ(std::filesystem::read_symlink(link), path);
+    const std::string link =
+        (std::filesystem::temp_directory_path() / ("morvane-vp-test-" + std::to_string(::getpid()))).string();
+    Program program = Spawn({"--raw", "--model", "zl-13", "--firmware", "205", "--name", "ZL13 TEST", "--sensor",
+                             "0x81", "--port", "3", "--link", link});
+    ASSERT_GT(program.pid, 0);
+    const auto lines = ReadLines(program.out, 2);
+    ASSERT_EQ(lines.size(), 2u);
+    const std::string& path = lines[0];
+    EXPECT_EQ(lines[1], "MORVANE_COM3=" + path);
+    EXPECT_EQ(std::filesystem::read_symlink(link), path);
 
-  {
-    HostLine host(link);
-    ASSERT_TRUE(host.IsOpen());
-    ASSERT_TRUE(host.Write({0x00, 0x00, 0x00, 0x00, 0x1B, 0x5A, 0x1B, 0x76}));
-    EXPECT_EQ(host.Read(33), Concat({Text("ZL13 TEST             205"), {0, 0, 0, 0, 0, 0, 0}, {0x81}}));
-  }
+    {
+        HostLine host(link);
+        ASSERT_TRUE(host.IsOpen());
+        ASSERT_TRUE(host.Write({0x00, 0x00, 0x00, 0x00, 0x1B, 0x5A, 0x1B, 0x76}));
+        EXPECT_EQ(host.Read(33), Concat({Text("ZL13 TEST             205"), {0, 0, 0, 0, 0, 0, 0}, {0x81}}));
+    }
 
-  ::kill(program.pid, SIGTERM);
-  EXPECT_EQ(WaitForExit(program), 0);
-  EXPECT_FALSE(std::filesystem::is_symlink(link));
+    ::kill(program.pid, SIGTERM);
+    EXPECT_EQ(WaitForExit(program), 0);
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
 }
 
 TEST(CommandLineTest, DefaultsToFramedHX41OnCom1) {
-  Program program = Spawn({});
-  ASSERT_GT(program.pid, 0);
-  const auto lines = ReadLines(program.out, 2);
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[1], "MORVANE_COM1=" + lines[0]);
-  {
-    HostLine host(lines[0]);
-    ASSERT_TRUE(host.IsOpen());
-    ASSERT_TRUE(host.Write({0x01, 0x02, 0x00, 0x02, 0x1B, 0x5A, 0x01, 0x03, 0x00, 0x00}));
-    EXPECT_EQ(host.Read(40), Concat({{0x81, 0, 0, 0, 0x81, 0, 0, 0x20}, Text("HX-41                 100"),
-                                     {0, 0, 0, 0, 0, 0, 0}}));
-  }
-  ::kill(program.pid, SIGINT);
-  EXPECT_EQ(WaitForExit(program), 0);
+    Program program = Spawn({});
+    ASSERT_GT(program.pid, 0);
+    const auto lines = ReadLines(program.out, 2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "MORVANE_COM1=" + lines[0]);
+    {
+        HostLine host(lines[0]);
+        ASSERT_TRUE(host.IsOpen());
+        ASSERT_TRUE(host.Write({0x01, 0x02, 0x00, 0x02, 0x1B, 0x5A, 0x01, 0x03, 0x00, 0x00}));
+        EXPECT_EQ(
+            host.Read(40),
+            Concat({{0x81, 0, 0, 0, 0x81, 0, 0, 0x20}, Text("HX-41                 100"), {0, 0, 0, 0, 0, 0, 0}}));
+    }
+    ::kill(program.pid, SIGINT);
+    EXPECT_EQ(WaitForExit(program), 0);
 }
 
 TEST(CommandLineTest, OutWritesEachReceiptAndSaysSo) {
-  const auto base = std::filesystem::temp_directory_path() / ("morvane-vp-out-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(base);
-  const std::string dir = (base / "receipts").string();  // made by the program
-  Program program = Spawn({"--raw", "--model", "ZL-12", "--out", dir});
-  ASSERT_GT(program.pid, 0);
-  const auto lines = ReadLines(program.out, 2);
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[1], "MORVANE_COM1=" + lines[0]);
-  {
-    HostLine host(lines[0]);
-    ASSERT_TRUE(host.IsOpen());
-    ASSERT_TRUE(host.Write(Concat({Text("Cut here\n"), {0x1B, 0x69}})));
-    EXPECT_EQ(ReadLines(program.out, 1),
-              std::vector<std::string>{"Receipt 1 written: " + dir + "/receipt-0001.png (576 x 30 dots)"});
-    // SIGUSR1 writes the receipt in progress; the sensor answer shows the
-    // text has arrived before the signal is sent.
-    ASSERT_TRUE(host.Write(Concat({Text("Pending\n"), {0x1B, 0x76}})));
-    ASSERT_EQ(host.Read(1).size(), 1u);
-    ::kill(program.pid, SIGUSR1);
-    EXPECT_EQ(ReadLines(program.out, 1),
-              std::vector<std::string>{"Receipt 2 written: " + dir + "/receipt-0002.png (576 x 30 dots)"});
-  }
-  ::kill(program.pid, SIGTERM);
-  EXPECT_EQ(WaitForExit(program), 0);
-  EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/receipt-0002.png"));
-  std::filesystem::remove_all(base);
+    const auto base = std::filesystem::temp_directory_path() / ("morvane-vp-out-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(base);
+    const std::string dir = (base / "receipts").string();  // made by the program
+    Program program = Spawn({"--raw", "--model", "ZL-12", "--out", dir});
+    ASSERT_GT(program.pid, 0);
+    const auto lines = ReadLines(program.out, 2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "MORVANE_COM1=" + lines[0]);
+    {
+        HostLine host(lines[0]);
+        ASSERT_TRUE(host.IsOpen());
+        ASSERT_TRUE(host.Write(Concat({Text("Cut here\n"), {0x1B, 0x69}})));
+        EXPECT_EQ(ReadLines(program.out, 1),
+                  std::vector<std::string>{"Receipt 1 written: " + dir + "/receipt-0001.png (576 x 30 dots)"});
+        // SIGUSR1 writes the receipt in progress; the sensor answer shows the
+        // text has arrived before the signal is sent.
+        ASSERT_TRUE(host.Write(Concat({Text("Pending\n"), {0x1B, 0x76}})));
+        ASSERT_EQ(host.Read(1).size(), 1u);
+        ::kill(program.pid, SIGUSR1);
+        EXPECT_EQ(ReadLines(program.out, 1),
+                  std::vector<std::string>{"Receipt 2 written: " + dir + "/receipt-0002.png (576 x 30 dots)"});
+    }
+    ::kill(program.pid, SIGTERM);
+    EXPECT_EQ(WaitForExit(program), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/receipt-0002.png"));
+    std::filesystem::remove_all(base);
 }
 
 TEST(CommandLineTest, BadArgumentsExitWithUsageError) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"--model", "XX-99"}, {"--model"},          {"--firmware", "12"},   {"--firmware", "1a2"},
-      {"--sensor", "256"},  {"--sensor", "-1"},   {"--port", "x"},        {"--name", ""},
-      {"--name", std::string(23, 'N')},           {"--bogus"},            {"--raw=1"},
-      {"--out"},
-  };
-  for (const auto& args : cases) {
-    Program program = Spawn(args);
-    ASSERT_GT(program.pid, 0);
-    EXPECT_TRUE(ReadLines(program.out, 1).empty()) << args[0];  // no device line on stdout
-    EXPECT_EQ(WaitForExit(program), 2) << args[0];
-  }
+    const std::vector<std::vector<std::string>> cases = {
+        {"--model", "XX-99"},  {"--model"},         {"--firmware", "12"},
+        {"--firmware", "1a2"}, {"--sensor", "256"}, {"--sensor", "-1"},
+        {"--port", "x"},       {"--name", ""},      {"--name", std::string(23, 'N')},
+        {"--bogus"},           {"--raw=1"},         {"--out"},
+    };
+    for (const auto& args : cases) {
+        Program program = Spawn(args);
+        ASSERT_GT(program.pid, 0);
+        EXPECT_TRUE(ReadLines(program.out, 1).empty()) << args[0];  // no device line on stdout
+        EXPECT_EQ(WaitForExit(program), 2) << args[0];
+    }
 }
 
 TEST(CommandLineTest, HelpExitsCleanly) {
-  Program program = Spawn({"--help"});
-  ASSERT_GT(program.pid, 0);
-  const auto lines = ReadLines(program.out, 1);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(lines[0].starts_with("Usage: morvane-virtual-printer"));
-  EXPECT_EQ(WaitForExit(program), 0);
+    Program program = Spawn({"--help"});
+    ASSERT_GT(program.pid, 0);
+    const auto lines = ReadLines(program.out, 1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("Usage: morvane-virtual-printer"));
+    EXPECT_EQ(WaitForExit(program), 0);
 }
 
 }  // namespace

@@ -15,84 +15,86 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 int MillisecondsUntil(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
 }
 
 }  // namespace
 
 HostLine::HostLine(const std::string& devicePath) {
-  fd_ = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) return;
-  termios mode{};
-  if (::tcgetattr(fd_, &mode) != 0) {
-    Close();
-    return;
-  }
-  ::cfmakeraw(&mode);
-  ::tcsetattr(fd_, TCSANOW, &mode);
+    fd_ = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return;
+    termios mode{};
+    if (::tcgetattr(fd_, &mode) != 0) {
+        Close();
+        return;
+    }
+    ::cfmakeraw(&mode);
+    ::tcsetattr(fd_, TCSANOW, &mode);
 }
 
 HostLine::~HostLine() { Close(); }
 
 void HostLine::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 bool HostLine::Write(const Bytes& bytes) {
-  std::size_t done = 0;
-  const auto deadline = Clock::now() + kPatience;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
+    std::size_t done = 0;
+    const auto deadline = Clock::now() + kPatience;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+        pollfd fd{fd_, POLLOUT, 0};
+        if (::poll(&fd, 1, MillisecondsUntil(deadline)) <= 0) return false;
     }
-    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
-    pollfd fd{fd_, POLLOUT, 0};
-    if (::poll(&fd, 1, MillisecondsUntil(deadline)) <= 0) return false;
-  }
-  return true;
+    return true;
 }
 
 Bytes HostLine::Read(std::size_t count) {
-  Bytes got;
-  const auto deadline = Clock::now() + kPatience;
-  while (got.size() < count) {
-    pollfd fd{fd_, POLLIN, 0};
-    if (::poll(&fd, 1, MillisecondsUntil(deadline)) <= 0 || !(fd.revents & POLLIN)) break;
-    std::array<uint8_t, 4096> buffer{};
-    const ssize_t n = ::read(fd_, buffer.data(), std::min(buffer.size(), count - got.size()));
-    if (n <= 0) break;
-    got.insert(got.end(), buffer.begin(), buffer.begin() + n);
-  }
-  return got;
+    Bytes got;
+    const auto deadline = Clock::now() + kPatience;
+    while (got.size() < count) {
+        pollfd fd{fd_, POLLIN, 0};
+        if (::poll(&fd, 1, MillisecondsUntil(deadline)) <= 0 || !(fd.revents & POLLIN)) break;
+        std::array<uint8_t, 4096> buffer{};
+        const ssize_t n = ::read(fd_, buffer.data(), std::min(buffer.size(), count - got.size()));
+        if (n <= 0) break;
+        got.insert(got.end(), buffer.begin(), buffer.begin() + n);
+    }
+    return got;
 }
 
 Bytes HostLine::ReadAvailable() {
-  Bytes got;
-  std::array<uint8_t, 4096> buffer{};
-  ssize_t n = 0;
-  while ((n = ::read(fd_, buffer.data(), buffer.size())) > 0) got.insert(got.end(), buffer.begin(), buffer.begin() + n);
-  return got;
+    Bytes got;
+    std::array<uint8_t, 4096> buffer{};
+    ssize_t n = 0;
+    while ((n = ::read(fd_, buffer.data(), buffer.size())) > 0)
+        got.insert(got.end(), buffer.begin(), buffer.begin() + n);
+    return got;
 }
 
 bool HostLine::WaitForHangUp() {
-  pollfd fd{fd_, POLLIN, 0};
-  return ::poll(&fd, 1, static_cast<int>(kPatience.count())) > 0 && (fd.revents & POLLHUP);
+    pollfd fd{fd_, POLLIN, 0};
+    return ::poll(&fd, 1, static_cast<int>(kPatience.count())) > 0 && (fd.revents & POLLHUP);
 }
 
 Bytes Frame(uint8_t channel, uint8_t command, const Bytes& payload) {
-  Bytes frame{channel, command, static_cast<uint8_t>(payload.size() >> 8), static_cast<uint8_t>(payload.size() & 0xFF)};
-  frame.insert(frame.end(), payload.begin(), payload.end());
-  return frame;
+    Bytes frame{channel, command, static_cast<uint8_t>(payload.size() >> 8),
+                static_cast<uint8_t>(payload.size() & 0xFF)};
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    return frame;
 }
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
 }
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }

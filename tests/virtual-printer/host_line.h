@@ -1,7 +1,6 @@
 // The host's end of a virtual printer line, opened the way a serial port
 // driver opens it: plain POSIX open of the slave and raw termios.
-#ifndef MORVANE_TESTS_VIRTUAL_PRINTER_HOST_LINE_H
-#define MORVANE_TESTS_VIRTUAL_PRINTER_HOST_LINE_H
+#pragma once
 
 #include <chrono>
 #include <cstdint>
@@ -18,25 +17,25 @@ using Bytes = std::vector<uint8_t>;
 inline constexpr std::chrono::milliseconds kPatience{5000};
 
 class HostLine {
- public:
-  explicit HostLine(const std::string& devicePath);
-  ~HostLine();
-  HostLine(const HostLine&) = delete;
-  HostLine& operator=(const HostLine&) = delete;
+public:
+    explicit HostLine(const std::string& devicePath);
+    ~HostLine();
+    HostLine(const HostLine&) = delete;
+    HostLine& operator=(const HostLine&) = delete;
 
-  bool IsOpen() const { return fd_ >= 0; }
-  void Close();
-  bool Write(const Bytes& bytes);
-  // Reads until count bytes have arrived or kPatience has passed; returns
-  // what arrived, so a short reply shows up as a mismatch.
-  Bytes Read(std::size_t count);
-  // What is readable right now, without waiting.
-  Bytes ReadAvailable();
-  // Waits (at most kPatience) for the line to report a hang-up.
-  bool WaitForHangUp();
+    bool IsOpen() const { return fd_ >= 0; }
+    void Close();
+    bool Write(const Bytes& bytes);
+    // Reads until count bytes have arrived or kPatience has passed; returns
+    // what arrived, so a short reply shows up as a mismatch.
+    Bytes Read(std::size_t count);
+    // What is readable right now, without waiting.
+    Bytes ReadAvailable();
+    // Waits (at most kPatience) for the line to report a hang-up.
+    bool WaitForHangUp();
 
- private:
-  int fd_ = -1;
+private:
+    int fd_ = -1;
 };
 
 // A request frame: channel, command, payload length (high, low), payload.
@@ -45,5 +44,3 @@ Bytes Concat(std::initializer_list<Bytes> parts);
 Bytes Text(const std::string& text);
 
 }  // namespace morvane::virtualprinter::testing
-
-#endif  // MORVANE_TESTS_VIRTUAL_PRINTER_HOST_LINE_H

@@ -1,7 +1,6 @@
 // Draws the barcodes and two-dimensional symbols the printer was asked for,
 // encoded by libzint and laid down module by module at the printer's dots.
-#ifndef MORVANE_VIRTUAL_PRINTER_BARCODE_PAINTER_H
-#define MORVANE_VIRTUAL_PRINTER_BARCODE_PAINTER_H
+#pragma once
 
 #include "morvane/printed_page.h"
 
@@ -14,5 +13,3 @@ namespace morvane::virtualprinter {
 Bitmap PaintBarcode(const BarcodeRecord& record, int maxWidth);
 
 }  // namespace morvane::virtualprinter
-
-#endif  // MORVANE_VIRTUAL_PRINTER_BARCODE_PAINTER_H

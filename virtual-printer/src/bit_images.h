@@ -1,7 +1,6 @@
 // The printer's packed image formats: the run-length code of the raster
 // bands and the byte layouts of raster rows and logo downloads.
-#ifndef MORVANE_VIRTUAL_PRINTER_BIT_IMAGES_H
-#define MORVANE_VIRTUAL_PRINTER_BIT_IMAGES_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -28,5 +27,3 @@ Bitmap UnpackRows(std::span<const uint8_t> packed, int bytesPerRow, int rows, bo
 Bitmap UnpackColumns(std::span<const uint8_t> packed, int columns, int bytesPerColumn);
 
 }  // namespace morvane::virtualprinter
-
-#endif  // MORVANE_VIRTUAL_PRINTER_BIT_IMAGES_H

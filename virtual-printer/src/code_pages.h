@@ -1,8 +1,7 @@
 // The printer's character tables: which code page a table position of
 // ESC t (one family's table) or ESC u (the other's) selects, and the
 // character each byte of that code page stands for.
-#ifndef MORVANE_VIRTUAL_PRINTER_CODE_PAGES_H
-#define MORVANE_VIRTUAL_PRINTER_CODE_PAGES_H
+#pragma once
 
 #include <array>
 #include <optional>
@@ -20,5 +19,3 @@ using CodePageTable = std::array<std::optional<char32_t>, 256>;
 const CodePageTable& CodePageCharacters(int codePage);
 
 }  // namespace morvane::virtualprinter
-
-#endif  // MORVANE_VIRTUAL_PRINTER_CODE_PAGES_H

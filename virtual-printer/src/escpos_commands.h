@@ -1,8 +1,7 @@
 // The printer's command set as far as the byte stream is concerned: where
 // each ESC and GS command ends, including the variable-length ones whose
 // size follows from their arguments or their data.
-#ifndef MORVANE_VIRTUAL_PRINTER_ESCPOS_COMMANDS_H
-#define MORVANE_VIRTUAL_PRINTER_ESCPOS_COMMANDS_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -21,13 +20,13 @@ inline constexpr uint8_t kRasterMode = 0x12;
 inline constexpr std::size_t kRasterHeadBytes = 6;
 
 struct CommandExtent {
-  enum class Kind {
-    kComplete,    // length: the whole command, prefix, arguments and data
-    kIncomplete,  // the bytes end inside the command
-    kUnknown,     // not a command the printer knows; length: the two bytes to skip
-  };
-  Kind kind;
-  std::size_t length = 0;
+    enum class Kind {
+        kComplete,    // length: the whole command, prefix, arguments and data
+        kIncomplete,  // the bytes end inside the command
+        kUnknown,     // not a command the printer knows; length: the two bytes to skip
+    };
+    Kind kind;
+    std::size_t length = 0;
 };
 
 // Measures the command at the start of bytes, which starts with ESC or GS.
@@ -41,5 +40,3 @@ std::string UnknownCommandNote(uint8_t prefix, uint8_t code);
 std::size_t LogoHeadBytes(std::span<const uint8_t> command, LogoFormat logoFormat);
 
 }  // namespace morvane::virtualprinter
-
-#endif  // MORVANE_VIRTUAL_PRINTER_ESCPOS_COMMANDS_H

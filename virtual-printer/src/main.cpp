@@ -27,194 +27,196 @@ constexpr int kExitUsage = 2;
 constexpr std::size_t kMaxIdentityName = 22;
 
 struct CommandLine {
-  vp::Options options;
-  int port = 1;
-  std::string link;
+    vp::Options options;
+    int port = 1;
+    std::string link;
 };
 
 void PrintUsage(std::ostream& out) {
-  out << "Usage: morvane-virtual-printer [options]\n"
-         "Serves a virtual Morvane printer on a pseudo-terminal.\n\n"
-         "  --model NAME     printer model (default HX-41):";
-  for (const auto& model : vp::Models()) out << ' ' << model.modelName;
-  out << "\n"
-         "  --framed         speak the framed multi-channel protocol (default)\n"
-         "  --raw            speak plain ESC/POS\n"
-         "  --firmware DDD   three-digit firmware version (default 100)\n"
-         "  --name TEXT      identity name reported to ESC Z (at most 22 characters)\n"
-         "  --sensor N       sensor byte reported to ESC v, 0-255 (default 0)\n"
-         "  --port N         n of the MORVANE_COM<n> line printed at start (default 1)\n"
-         "  --link PATH      also make PATH a symlink to the device while running\n"
-         "  --out DIR        write each receipt as DIR/receipt-0001.png, ... (created if\n"
-         "                   missing); a cut ends a receipt, and on models that only tear\n"
-         "                   off so does the host closing the port; SIGUSR1 writes the\n"
-         "                   receipt in progress\n"
-         "  --help           show this text\n";
+    out << "Usage: morvane-virtual-printer [options]\n"
+           "Serves a virtual Morvane printer on a pseudo-terminal.\n\n"
+           "  --model NAME     printer model (default HX-41):";
+    for (const auto& model : vp::Models()) out << ' ' << model.modelName;
+    out << "\n"
+           "  --framed         speak the framed multi-channel protocol (default)\n"
+           "  --raw            speak plain ESC/POS\n"
+           "  --firmware DDD   three-digit firmware version (default 100)\n"
+           "  --name TEXT      identity name reported to ESC Z (at most 22 characters)\n"
+           "  --sensor N       sensor byte reported to ESC v, 0-255 (default 0)\n"
+           "  --port N         n of the MORVANE_COM<n> line printed at start (default 1)\n"
+           "  --link PATH      also make PATH a symlink to the device while running\n"
+           "  --out DIR        write each receipt as DIR/receipt-0001.png, ... (created if\n"
+           "                   missing); a cut ends a receipt, and on models that only tear\n"
+           "                   off so does the host closing the port; SIGUSR1 writes the\n"
+           "                   receipt in progress\n"
+           "  --help           show this text\n";
 }
 
 std::optional<long> ParseNumber(const std::string& text, long low, long high) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  const long value = std::strtol(text.c_str(), &end, 0);
-  if (errno != 0 || *end != '\0' || value < low || value > high) return std::nullopt;
-  return value;
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 0);
+    if (errno != 0 || *end != '\0' || value < low || value > high) return std::nullopt;
+    return value;
 }
 
 bool IsFirmware(const std::string& text) {
-  return text.size() == 3 && text.find_first_not_of("0123456789") == std::string::npos;
+    return text.size() == 3 && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
 // Fills the command line from argv; on a bad argument prints why and returns
 // false. Options take their value as the next argument or after '='.
 bool Parse(int argc, char** argv, CommandLine& line, bool& help) {
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    std::optional<std::string> inlineValue;
-    if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
-      inlineValue = arg.substr(eq + 1);
-      arg.resize(eq);
-    }
-    auto value = [&]() -> std::optional<std::string> {
-      if (inlineValue) return inlineValue;
-      if (i + 1 < argc) return std::string(argv[++i]);
-      return std::nullopt;
-    };
-    auto fail = [&](const std::string& why) {
-      std::cerr << "morvane-virtual-printer: " << why << "\nTry --help.\n";
-      return false;
-    };
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::optional<std::string> inlineValue;
+        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
+            inlineValue = arg.substr(eq + 1);
+            arg.resize(eq);
+        }
+        auto value = [&]() -> std::optional<std::string> {
+            if (inlineValue) return inlineValue;
+            if (i + 1 < argc) return std::string(argv[++i]);
+            return std::nullopt;
+        };
+        auto fail = [&](const std::string& why) {
+            std::cerr << "morvane-virtual-printer: " << why << "\nTry --help.\n";
+            return false;
+        };
 
-    if (arg == "--help" || arg == "-h") {
-      help = true;
-    } else if (arg == "--framed" || arg == "--raw") {
-      if (inlineValue) return fail(arg + " takes no value");
-      line.options.framed = arg == "--framed";
-    } else if (arg == "--model") {
-      const auto name = value();
-      const int model = name ? vp::ModelIndexByName(*name) : -1;
-      if (model < 0) return fail("unknown model '" + name.value_or("") + "'");
-      line.options.model = model;
-    } else if (arg == "--firmware") {
-      const auto text = value();
-      if (!text || !IsFirmware(*text)) return fail("--firmware needs three digits, such as 167");
-      line.options.firmware = *text;
-    } else if (arg == "--name") {
-      const auto text = value();
-      if (!text || text->empty() || text->size() > kMaxIdentityName) {
-        return fail("--name needs a text of 1 to 22 characters");
-      }
-      line.options.identityName = *text;
-    } else if (arg == "--sensor") {
-      const auto text = value();
-      const auto number = text ? ParseNumber(*text, 0, 255) : std::nullopt;
-      if (!number) return fail("--sensor needs a number from 0 to 255");
-      line.options.sensor = static_cast<uint8_t>(*number);
-    } else if (arg == "--port") {
-      const auto text = value();
-      const auto number = text ? ParseNumber(*text, 0, 9999) : std::nullopt;
-      if (!number) return fail("--port needs a number from 0 to 9999");
-      line.port = static_cast<int>(*number);
-    } else if (arg == "--out") {
-      const auto text = value();
-      if (!text || text->empty()) return fail("--out needs a folder");
-      line.options.outputDir = *text;
-    } else if (arg == "--link") {
-      const auto text = value();
-      if (!text || text->empty()) return fail("--link needs a path");
-      line.link = *text;
-    } else {
-      return fail("unknown argument '" + arg + "'");
+        if (arg == "--help" || arg == "-h") {
+            help = true;
+        } else if (arg == "--framed" || arg == "--raw") {
+            if (inlineValue) return fail(arg + " takes no value");
+            line.options.framed = arg == "--framed";
+        } else if (arg == "--model") {
+            const auto name = value();
+            const int model = name ? vp::ModelIndexByName(*name) : -1;
+            if (model < 0) return fail("unknown model '" + name.value_or("") + "'");
+            line.options.model = model;
+        } else if (arg == "--firmware") {
+            const auto text = value();
+            if (!text || !IsFirmware(*text)) return fail("--firmware needs three digits, such as 167");
+            line.options.firmware = *text;
+        } else if (arg == "--name") {
+            const auto text = value();
+            if (!text || text->empty() || text->size() > kMaxIdentityName) {
+                return fail("--name needs a text of 1 to 22 characters");
+            }
+            line.options.identityName = *text;
+        } else if (arg == "--sensor") {
+            const auto text = value();
+            const auto number = text ? ParseNumber(*text, 0, 255) : std::nullopt;
+            if (!number) return fail("--sensor needs a number from 0 to 255");
+            line.options.sensor = static_cast<uint8_t>(*number);
+        } else if (arg == "--port") {
+            const auto text = value();
+            const auto number = text ? ParseNumber(*text, 0, 9999) : std::nullopt;
+            if (!number) return fail("--port needs a number from 0 to 9999");
+            line.port = static_cast<int>(*number);
+        } else if (arg == "--out") {
+            const auto text = value();
+            if (!text || text->empty()) return fail("--out needs a folder");
+            line.options.outputDir = *text;
+        } else if (arg == "--link") {
+            const auto text = value();
+            if (!text || text->empty()) return fail("--link needs a path");
+            line.link = *text;
+        } else {
+            return fail("unknown argument '" + arg + "'");
+        }
     }
-  }
-  return true;
+    return true;
 }
 
 // Points link at target; an older symlink of that name is replaced, any
 // other file is left alone.
 bool MakeLink(const std::string& link, const std::string& target) {
-  struct stat info {};
-  if (::lstat(link.c_str(), &info) == 0) {
-    if (!S_ISLNK(info.st_mode) || ::unlink(link.c_str()) != 0) return false;
-  }
-  return ::symlink(target.c_str(), link.c_str()) == 0;
+    struct stat info {};
+    if (::lstat(link.c_str(), &info) == 0) {
+        if (!S_ISLNK(info.st_mode) || ::unlink(link.c_str()) != 0) return false;
+    }
+    return ::symlink(target.c_str(), link.c_str()) == 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  CommandLine line;
-  bool help = false;
-  if (!Parse(argc, argv, line, help)) return kExitUsage;
-  if (help) {
-    PrintUsage(std::cout);
+    CommandLine line;
+    bool help = false;
+    if (!Parse(argc, argv, line, help)) return kExitUsage;
+    if (help) {
+        PrintUsage(std::cout);
+        return 0;
+    }
+
+    // Block the stop signals before any thread starts so that only sigwait
+    // below sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    if (!line.options.outputDir.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(line.options.outputDir, error);
+        if (error) {
+            std::cerr << "morvane-virtual-printer: cannot create " << line.options.outputDir << ": " << error.message()
+                      << '\n';
+            return kExitFailure;
+        }
+    }
+
+    // Receipts are announced from the serving thread and from the signal loop.
+    std::mutex outputMutex;
+    vp::VirtualPrinter printer(line.options, [&outputMutex](const vp::WrittenReceipt& receipt) {
+        const std::lock_guard lock(outputMutex);
+        std::cout << "Receipt " << receipt.number << " written: " << receipt.path << " (" << receipt.width << " x "
+                  << receipt.height << " dots)" << std::endl;
+    });
+    if (!printer.Start()) {
+        std::cerr << "morvane-virtual-printer: cannot open a pseudo-terminal: " << std::strerror(errno) << '\n';
+        return kExitFailure;
+    }
+    const std::string& path = printer.DevicePath();
+    if (!line.link.empty() && !MakeLink(line.link, path)) {
+        std::cerr << "morvane-virtual-printer: cannot create link " << line.link << ": " << std::strerror(errno)
+                  << '\n';
+        return kExitFailure;
+    }
+
+    {
+        const std::lock_guard lock(outputMutex);
+        std::cout << path << '\n' << "MORVANE_COM" << line.port << '=' << path << std::endl;
+    }
+    const auto& model = vp::Models()[static_cast<std::size_t>(line.options.model)];
+    std::cerr << "Virtual " << model.modelName << " printer ("
+              << (line.options.framed ? "framed protocol" : "raw ESC/POS") << ", firmware " << line.options.firmware
+              << ") on " << path << "; stop with Ctrl-C" << std::endl;
+
+    // Wait for signals; in between, report commands the printer did not know.
+    std::size_t unknownReported = 0;
+    const timespec reportInterval{0, 250'000'000};
+    for (;;) {
+        const int signal = sigtimedwait(&stopSignals, nullptr, &reportInterval);
+        const std::vector<std::string> unknown = printer.UnknownCommands();
+        for (; unknownReported < unknown.size(); ++unknownReported)
+            std::cerr << "morvane-virtual-printer: unknown command " << unknown[unknownReported] << " skipped"
+                      << std::endl;
+        if (signal < 0) {
+            if (errno == EAGAIN || errno == EINTR) continue;
+            break;
+        }
+        if (signal != SIGUSR1) break;
+        if (printer.WriteReceiptNow().empty()) {
+            std::cerr << "morvane-virtual-printer: no receipt written (nothing printed since the last one"
+                      << (line.options.outputDir.empty() ? ", or no --out folder" : "") << ")" << std::endl;
+        }
+    }
+    printer.Stop();
+    if (!line.link.empty()) ::unlink(line.link.c_str());
     return 0;
-  }
-
-  // Block the stop signals before any thread starts so that only sigwait
-  // below sees them.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGUSR1);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
-  if (!line.options.outputDir.empty()) {
-    std::error_code error;
-    std::filesystem::create_directories(line.options.outputDir, error);
-    if (error) {
-      std::cerr << "morvane-virtual-printer: cannot create " << line.options.outputDir << ": " << error.message()
-                << '\n';
-      return kExitFailure;
-    }
-  }
-
-  // Receipts are announced from the serving thread and from the signal loop.
-  std::mutex outputMutex;
-  vp::VirtualPrinter printer(line.options, [&outputMutex](const vp::WrittenReceipt& receipt) {
-    const std::lock_guard lock(outputMutex);
-    std::cout << "Receipt " << receipt.number << " written: " << receipt.path << " (" << receipt.width << " x "
-              << receipt.height << " dots)" << std::endl;
-  });
-  if (!printer.Start()) {
-    std::cerr << "morvane-virtual-printer: cannot open a pseudo-terminal: " << std::strerror(errno) << '\n';
-    return kExitFailure;
-  }
-  const std::string& path = printer.DevicePath();
-  if (!line.link.empty() && !MakeLink(line.link, path)) {
-    std::cerr << "morvane-virtual-printer: cannot create link " << line.link << ": " << std::strerror(errno) << '\n';
-    return kExitFailure;
-  }
-
-  {
-    const std::lock_guard lock(outputMutex);
-    std::cout << path << '\n' << "MORVANE_COM" << line.port << '=' << path << std::endl;
-  }
-  const auto& model = vp::Models()[static_cast<std::size_t>(line.options.model)];
-  std::cerr << "Virtual " << model.modelName << " printer ("
-            << (line.options.framed ? "framed protocol" : "raw ESC/POS") << ", firmware " << line.options.firmware
-            << ") on " << path << "; stop with Ctrl-C" << std::endl;
-
-  // Wait for signals; in between, report commands the printer did not know.
-  std::size_t unknownReported = 0;
-  const timespec reportInterval{0, 250'000'000};
-  for (;;) {
-    const int signal = sigtimedwait(&stopSignals, nullptr, &reportInterval);
-    const std::vector<std::string> unknown = printer.UnknownCommands();
-    for (; unknownReported < unknown.size(); ++unknownReported)
-      std::cerr << "morvane-virtual-printer: unknown command " << unknown[unknownReported] << " skipped" << std::endl;
-    if (signal < 0) {
-      if (errno == EAGAIN || errno == EINTR) continue;
-      break;
-    }
-    if (signal != SIGUSR1) break;
-    if (printer.WriteReceiptNow().empty()) {
-      std::cerr << "morvane-virtual-printer: no receipt written (nothing printed since the last one"
-                << (line.options.outputDir.empty() ? ", or no --out folder" : "") << ")" << std::endl;
-    }
-  }
-  printer.Stop();
-  if (!line.link.empty()) ::unlink(line.link.c_str());
-  return 0;
 }

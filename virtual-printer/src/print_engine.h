@@ -1,8 +1,7 @@
 // What the printing commands do: the modes they put in force and the page of
 // items they print. Fed by the command interpreter through the device; not
 // thread safe (the pty server guards it with its mutex).
-#ifndef MORVANE_VIRTUAL_PRINTER_PRINT_ENGINE_H
-#define MORVANE_VIRTUAL_PRINTER_PRINT_ENGINE_H
+#pragma once
 
 #include <cstdint>
 #include <span>
@@ -14,58 +13,56 @@
 namespace morvane::virtualprinter {
 
 class PrintEngine {
- public:
-  PrintEngine(int paperWidth, LogoFormat logoFormat);
+public:
+    PrintEngine(int paperWidth, LogoFormat logoFormat);
 
-  void Text(std::span<const uint8_t> bytes);
-  // A whole known printing command, as measured by the interpreter.
-  void Command(std::span<const uint8_t> command);
-  void UnknownCommand(uint8_t prefix, uint8_t code);
-  // Forgets the page and the notes; the modes in force and the logo stay.
-  void ClearLog();
+    void Text(std::span<const uint8_t> bytes);
+    // A whole known printing command, as measured by the interpreter.
+    void Command(std::span<const uint8_t> command);
+    void UnknownCommand(uint8_t prefix, uint8_t code);
+    // Forgets the page and the notes; the modes in force and the logo stay.
+    void ClearLog();
 
-  const std::vector<PageItem>& Items() const { return items_; }
-  Bitmap Picture() const;
-  int LastLogoMode() const { return lastLogoMode_; }
-  const Bitmap& StoredLogo() const { return logo_; }
-  int CodePage() const { return codePage_; }
-  char CodePageCommand() const { return codePageCommand_; }
-  int Density() const { return density_; }
-  const std::vector<std::string>& UnknownCommands() const { return unknown_; }
+    const std::vector<PageItem>& Items() const { return items_; }
+    Bitmap Picture() const;
+    int LastLogoMode() const { return lastLogoMode_; }
+    const Bitmap& StoredLogo() const { return logo_; }
+    int CodePage() const { return codePage_; }
+    char CodePageCommand() const { return codePageCommand_; }
+    int Density() const { return density_; }
+    const std::vector<std::string>& UnknownCommands() const { return unknown_; }
 
- private:
-  // Modes that ESC @ puts back to their power-on values.
-  struct Modes {
-    TextStyle style;
-    int alignment = 0;
-    int leftMargin = 0;
-    int lineSpacing = 30;
-    BarcodeSettings barcode;
-  };
+private:
+    // Modes that ESC @ puts back to their power-on values.
+    struct Modes {
+        TextStyle style;
+        int alignment = 0;
+        int leftMargin = 0;
+        int lineSpacing = 30;
+        BarcodeSettings barcode;
+    };
 
-  void EscCommand(std::span<const uint8_t> command);
-  void GsCommand(std::span<const uint8_t> command);
-  void RasterBandCommand(std::span<const uint8_t> command);
-  void LogoDownload(std::span<const uint8_t> command);
-  void LinearBarcode(std::span<const uint8_t> command);
-  void Symbol(std::span<const uint8_t> command);
-  void Add(PageItem item);
+    void EscCommand(std::span<const uint8_t> command);
+    void GsCommand(std::span<const uint8_t> command);
+    void RasterBandCommand(std::span<const uint8_t> command);
+    void LogoDownload(std::span<const uint8_t> command);
+    void LinearBarcode(std::span<const uint8_t> command);
+    void Symbol(std::span<const uint8_t> command);
+    void Add(PageItem item);
 
-  const int paperWidth_;
-  const LogoFormat logoFormat_;
-  Modes modes_;
-  int x_ = 0;             // print position in the current line
-  int line_ = 0;          // line feeds since the log was cleared
-  bool runOpen_ = false;  // the last item is a text run that may grow
-  int codePage_ = -1;
-  char codePageCommand_ = 0;
-  int density_ = -1;
-  int lastLogoMode_ = -1;
-  Bitmap logo_;
-  std::vector<PageItem> items_;
-  std::vector<std::string> unknown_;
+    const int paperWidth_;
+    const LogoFormat logoFormat_;
+    Modes modes_;
+    int x_ = 0;             // print position in the current line
+    int line_ = 0;          // line feeds since the log was cleared
+    bool runOpen_ = false;  // the last item is a text run that may grow
+    int codePage_ = -1;
+    char codePageCommand_ = 0;
+    int density_ = -1;
+    int lastLogoMode_ = -1;
+    Bitmap logo_;
+    std::vector<PageItem> items_;
+    std::vector<std::string> unknown_;
 };
 
 }  // namespace morvane::virtualprinter
-
-#endif  // MORVANE_VIRTUAL_PRINTER_PRINT_ENGINE_H

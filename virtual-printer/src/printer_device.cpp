@@ -6,17 +6,17 @@ namespace morvane::virtualprinter {
 namespace {
 
 std::string_view IdentityName(const Options& options) {
-  if (!options.identityName.empty()) return options.identityName;
-  const auto& models = Models();
-  if (options.model < 0 || options.model >= static_cast<int>(models.size())) return {};
-  return models[static_cast<std::size_t>(options.model)].identityName;
+    if (!options.identityName.empty()) return options.identityName;
+    const auto& models = Models();
+    if (options.model < 0 || options.model >= static_cast<int>(models.size())) return {};
+    return models[static_cast<std::size_t>(options.model)].identityName;
 }
 
 // A model index outside the list (refused by Start) still gets a usable device.
 const ModelSpec& ModelOf(const Options& options) {
-  const auto& models = Models();
-  if (options.model < 0 || options.model >= static_cast<int>(models.size())) return models.front();
-  return models[static_cast<std::size_t>(options.model)];
+    const auto& models = Models();
+    if (options.model < 0 || options.model >= static_cast<int>(models.size())) return models.front();
+    return models[static_cast<std::size_t>(options.model)];
 }
 
 }  // namespace
@@ -29,63 +29,63 @@ PrinterDevice::PrinterDevice(const Options& options, int printerChannel)
       interpreter_(*this, ModelOf(options).logoFormat) {}
 
 void PrinterDevice::Deliver(int channel, std::span<const uint8_t> bytes) {
-  if (channel == printerChannel_) interpreter_.Feed(bytes);
+    if (channel == printerChannel_) interpreter_.Feed(bytes);
 }
 
 void PrinterDevice::QueueForHost(int channel, std::span<const uint8_t> bytes) {
-  auto& queue = forHost_[channel];
-  queue.insert(queue.end(), bytes.begin(), bytes.end());
+    auto& queue = forHost_[channel];
+    queue.insert(queue.end(), bytes.begin(), bytes.end());
 }
 
 std::size_t PrinterDevice::QueuedForHost(int channel) const {
-  const auto it = forHost_.find(channel);
-  return it == forHost_.end() ? 0 : it->second.size();
+    const auto it = forHost_.find(channel);
+    return it == forHost_.end() ? 0 : it->second.size();
 }
 
 std::vector<uint8_t> PrinterDevice::TakeForHost(int channel, std::size_t maxBytes) {
-  auto& queue = forHost_[channel];
-  const auto count = static_cast<std::ptrdiff_t>(std::min(maxBytes, queue.size()));
-  std::vector<uint8_t> taken(queue.begin(), queue.begin() + count);
-  queue.erase(queue.begin(), queue.begin() + count);
-  return taken;
+    auto& queue = forHost_[channel];
+    const auto count = static_cast<std::ptrdiff_t>(std::min(maxBytes, queue.size()));
+    std::vector<uint8_t> taken(queue.begin(), queue.begin() + count);
+    queue.erase(queue.begin(), queue.begin() + count);
+    return taken;
 }
 
 void PrinterDevice::LogReceived(int channel, std::span<const uint8_t> bytes) {
-  auto& log = received_[channel];
-  log.insert(log.end(), bytes.begin(), bytes.end());
+    auto& log = received_[channel];
+    log.insert(log.end(), bytes.begin(), bytes.end());
 }
 
 std::vector<uint8_t> PrinterDevice::Received(int channel) const {
-  const auto it = received_.find(channel);
-  return it == received_.end() ? std::vector<uint8_t>{} : it->second;
+    const auto it = received_.find(channel);
+    return it == received_.end() ? std::vector<uint8_t>{} : it->second;
 }
 
 std::size_t PrinterDevice::ReceivedCount(int channel) const {
-  const auto it = received_.find(channel);
-  return it == received_.end() ? 0 : it->second.size();
+    const auto it = received_.find(channel);
+    return it == received_.end() ? 0 : it->second.size();
 }
 
 void PrinterDevice::ClearLog() {
-  received_.clear();
-  frames_.clear();
-  printed_.clear();
-  identityRequests_ = 0;
-  selfTests_ = 0;
-  engine_.ClearLog();
+    received_.clear();
+    frames_.clear();
+    printed_.clear();
+    identityRequests_ = 0;
+    selfTests_ = 0;
+    engine_.ClearLog();
 }
 
 void PrinterDevice::OnIdentityRequest() {
-  ++identityRequests_;
-  if (faults_.ignoreIdentityRequests > 0) {
-    --faults_.ignoreIdentityRequests;
-    return;
-  }
-  QueueForHost(printerChannel_, identityReply_);
+    ++identityRequests_;
+    if (faults_.ignoreIdentityRequests > 0) {
+        --faults_.ignoreIdentityRequests;
+        return;
+    }
+    QueueForHost(printerChannel_, identityReply_);
 }
 
 void PrinterDevice::OnSensorRequest() {
-  const uint8_t sensor[] = {sensor_};
-  QueueForHost(printerChannel_, sensor);
+    const uint8_t sensor[] = {sensor_};
+    QueueForHost(printerChannel_, sensor);
 }
 
 void PrinterDevice::OnSelfTest() { ++selfTests_; }
@@ -95,8 +95,8 @@ void PrinterDevice::OnCommand(std::span<const uint8_t> command) { engine_.Comman
 void PrinterDevice::OnUnknownCommand(uint8_t prefix, uint8_t code) { engine_.UnknownCommand(prefix, code); }
 
 void PrinterDevice::OnPrintData(std::span<const uint8_t> bytes) {
-  printed_.insert(printed_.end(), bytes.begin(), bytes.end());
-  engine_.Text(bytes);
+    printed_.insert(printed_.end(), bytes.begin(), bytes.end());
+    engine_.Text(bytes);
 }
 
 }  // namespace morvane::virtualprinter

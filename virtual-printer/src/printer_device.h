@@ -1,8 +1,7 @@
 // The printer's state behind the line: identity, sensors, the bytes it holds
 // for the host, the fault switches and the logs of what arrived. Not thread
 // safe and free of I/O; the pty server guards it with its mutex.
-#ifndef MORVANE_VIRTUAL_PRINTER_PRINTER_DEVICE_H
-#define MORVANE_VIRTUAL_PRINTER_PRINTER_DEVICE_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -18,56 +17,54 @@
 namespace morvane::virtualprinter {
 
 class PrinterDevice final : private CommandHandler {
- public:
-  // printerChannel: where printer commands arrive and answers go (1 framed, 0 raw).
-  PrinterDevice(const Options& options, int printerChannel);
+public:
+    // printerChannel: where printer commands arrive and answers go (1 framed, 0 raw).
+    PrinterDevice(const Options& options, int printerChannel);
 
-  Faults& CurrentFaults() { return faults_; }
-  void SetSensorByte(uint8_t sensor) { sensor_ = sensor; }
-  // Forgets a half-received command (the line was reopened).
-  void ResetInput() { interpreter_.Reset(); }
+    Faults& CurrentFaults() { return faults_; }
+    void SetSensorByte(uint8_t sensor) { sensor_ = sensor; }
+    // Forgets a half-received command (the line was reopened).
+    void ResetInput() { interpreter_.Reset(); }
 
-  // Data for a channel of the device; printer-channel data is interpreted.
-  void Deliver(int channel, std::span<const uint8_t> bytes);
-  void QueueForHost(int channel, std::span<const uint8_t> bytes);
-  std::size_t QueuedForHost(int channel) const;
-  std::vector<uint8_t> TakeForHost(int channel, std::size_t maxBytes);
+    // Data for a channel of the device; printer-channel data is interpreted.
+    void Deliver(int channel, std::span<const uint8_t> bytes);
+    void QueueForHost(int channel, std::span<const uint8_t> bytes);
+    std::size_t QueuedForHost(int channel) const;
+    std::vector<uint8_t> TakeForHost(int channel, std::size_t maxBytes);
 
-  void LogFrame(std::span<const uint8_t> frame) { frames_.emplace_back(frame.begin(), frame.end()); }
-  void LogReceived(int channel, std::span<const uint8_t> bytes);
+    void LogFrame(std::span<const uint8_t> frame) { frames_.emplace_back(frame.begin(), frame.end()); }
+    void LogReceived(int channel, std::span<const uint8_t> bytes);
 
-  std::vector<uint8_t> Received(int channel) const;
-  std::size_t ReceivedCount(int channel) const;
-  const std::vector<std::vector<uint8_t>>& Frames() const { return frames_; }
-  const std::vector<uint8_t>& Printed() const { return printed_; }
-  int IdentityRequests() const { return identityRequests_; }
-  int SelfTests() const { return selfTests_; }
-  const PrintEngine& Engine() const { return engine_; }
-  void ClearLog();
+    std::vector<uint8_t> Received(int channel) const;
+    std::size_t ReceivedCount(int channel) const;
+    const std::vector<std::vector<uint8_t>>& Frames() const { return frames_; }
+    const std::vector<uint8_t>& Printed() const { return printed_; }
+    int IdentityRequests() const { return identityRequests_; }
+    int SelfTests() const { return selfTests_; }
+    const PrintEngine& Engine() const { return engine_; }
+    void ClearLog();
 
- private:
-  void OnIdentityRequest() override;
-  void OnSensorRequest() override;
-  void OnSelfTest() override;
-  void OnCommand(std::span<const uint8_t> command) override;
-  void OnUnknownCommand(uint8_t prefix, uint8_t code) override;
-  void OnPrintData(std::span<const uint8_t> bytes) override;
+private:
+    void OnIdentityRequest() override;
+    void OnSensorRequest() override;
+    void OnSelfTest() override;
+    void OnCommand(std::span<const uint8_t> command) override;
+    void OnUnknownCommand(uint8_t prefix, uint8_t code) override;
+    void OnPrintData(std::span<const uint8_t> bytes) override;
 
-  const std::vector<uint8_t> identityReply_;
-  const int printerChannel_;
-  uint8_t sensor_;
-  Faults faults_;
-  PrintEngine engine_;
-  CommandInterpreter interpreter_;
-  std::map<int, std::deque<uint8_t>> forHost_;
+    const std::vector<uint8_t> identityReply_;
+    const int printerChannel_;
+    uint8_t sensor_;
+    Faults faults_;
+    PrintEngine engine_;
+    CommandInterpreter interpreter_;
+    std::map<int, std::deque<uint8_t>> forHost_;
 
-  std::map<int, std::vector<uint8_t>> received_;
-  std::vector<std::vector<uint8_t>> frames_;
-  std::vector<uint8_t> printed_;
-  int identityRequests_ = 0;
-  int selfTests_ = 0;
+    std::map<int, std::vector<uint8_t>> received_;
+    std::vector<std::vector<uint8_t>> frames_;
+    std::vector<uint8_t> printed_;
+    int identityRequests_ = 0;
+    int selfTests_ = 0;
 };
 
 }  // namespace morvane::virtualprinter
-
-#endif  // MORVANE_VIRTUAL_PRINTER_PRINTER_DEVICE_H

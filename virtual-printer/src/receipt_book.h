@@ -1,7 +1,6 @@
 // Cuts the printed items into receipts and writes each finished receipt as
 // a numbered PNG. Not thread safe; the pty server guards it with its mutex.
-#ifndef MORVANE_VIRTUAL_PRINTER_RECEIPT_BOOK_H
-#define MORVANE_VIRTUAL_PRINTER_RECEIPT_BOOK_H
+#pragma once
 
 #include <cstddef>
 #include <optional>
@@ -13,38 +12,36 @@
 namespace morvane::virtualprinter {
 
 class ReceiptBook {
- public:
-  // outputDir empty: receipts are still cut and rendered, but not written.
-  ReceiptBook(std::string outputDir, int paperWidth);
+public:
+    // outputDir empty: receipts are still cut and rendered, but not written.
+    ReceiptBook(std::string outputDir, int paperWidth);
 
-  // Looks at the items that came since the last look: every cut ends a
-  // receipt, which is written. Returns what was written, in order.
-  std::vector<WrittenReceipt> AfterInput(const std::vector<PageItem>& items);
-  // The receipt in progress: the items after the last cut.
-  Bitmap RenderInProgress(const std::vector<PageItem>& items) const;
-  // True when the receipt in progress holds anything that shows on paper.
-  bool InProgress(const std::vector<PageItem>& items) const;
-  // The paper was torn off: the receipt in progress ends, when it holds
-  // anything that shows, and is written when there is an output folder.
-  std::optional<WrittenReceipt> EndInProgress(const std::vector<PageItem>& items);
-  // Writes the receipt in progress on request; without an output folder it
-  // stays in progress.
-  std::optional<WrittenReceipt> WriteInProgress(const std::vector<PageItem>& items);
-  // The items were forgotten; the next receipt starts with the next item.
-  void Restart();
-  const std::vector<std::string>& Written() const { return paths_; }
+    // Looks at the items that came since the last look: every cut ends a
+    // receipt, which is written. Returns what was written, in order.
+    std::vector<WrittenReceipt> AfterInput(const std::vector<PageItem>& items);
+    // The receipt in progress: the items after the last cut.
+    Bitmap RenderInProgress(const std::vector<PageItem>& items) const;
+    // True when the receipt in progress holds anything that shows on paper.
+    bool InProgress(const std::vector<PageItem>& items) const;
+    // The paper was torn off: the receipt in progress ends, when it holds
+    // anything that shows, and is written when there is an output folder.
+    std::optional<WrittenReceipt> EndInProgress(const std::vector<PageItem>& items);
+    // Writes the receipt in progress on request; without an output folder it
+    // stays in progress.
+    std::optional<WrittenReceipt> WriteInProgress(const std::vector<PageItem>& items);
+    // The items were forgotten; the next receipt starts with the next item.
+    void Restart();
+    const std::vector<std::string>& Written() const { return paths_; }
 
- private:
-  std::optional<WrittenReceipt> Write(const std::vector<PageItem>& items, std::size_t end);
+private:
+    std::optional<WrittenReceipt> Write(const std::vector<PageItem>& items, std::size_t end);
 
-  const std::string outputDir_;
-  const int paperWidth_;
-  std::size_t start_ = 0;  // first item of the receipt in progress
-  std::size_t seen_ = 0;   // items looked at so far
-  int nextNumber_ = 1;
-  std::vector<std::string> paths_;
+    const std::string outputDir_;
+    const int paperWidth_;
+    std::size_t start_ = 0;  // first item of the receipt in progress
+    std::size_t seen_ = 0;   // items looked at so far
+    int nextNumber_ = 1;
+    std::vector<std::string> paths_;
 };
 
 }  // namespace morvane::virtualprinter
-
-#endif  // MORVANE_VIRTUAL_PRINTER_RECEIPT_BOOK_H

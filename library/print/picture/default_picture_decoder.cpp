@@ -13,59 +13,57 @@
 namespace morvane::picture {
 namespace {
 
-bool DecodeSource(detail::ByteSource& source, const detail::DecodeRequest& request,
-                  RowSink& sink) {
-  std::uint8_t head[8] = {};
-  const std::size_t length = source.Read(head, sizeof head);
-  if (!source.Rewind()) return false;
-  try {
-    switch (SniffFormat({head, length})) {
-      case PictureFormat::Jpeg:
-        return detail::DecodeJpeg(source, request, sink);
-      case PictureFormat::Png:
-        return detail::DecodePng(source, request, sink);
-      case PictureFormat::Gif:
-        return detail::DecodeGif(source, request, sink);
-      case PictureFormat::Bmp:
-        return detail::DecodeBmp(source, request, sink);
-      case PictureFormat::Unknown:
-        break;
+bool DecodeSource(detail::ByteSource& source, const detail::DecodeRequest& request, RowSink& sink) {
+    std::uint8_t head[8] = {};
+    const std::size_t length = source.Read(head, sizeof head);
+    if (!source.Rewind()) return false;
+    try {
+        switch (SniffFormat({head, length})) {
+            case PictureFormat::kJpeg:
+                return detail::DecodeJpeg(source, request, sink);
+            case PictureFormat::kPng:
+                return detail::DecodePng(source, request, sink);
+            case PictureFormat::kGif:
+                return detail::DecodeGif(source, request, sink);
+            case PictureFormat::kBmp:
+                return detail::DecodeBmp(source, request, sink);
+            case PictureFormat::kUnknown:
+                break;
+        }
+    } catch (const std::bad_alloc&) {
+        // A picture whose working memory cannot be had is a failed load.
     }
-  } catch (const std::bad_alloc&) {
-    // A picture whose working memory cannot be had is a failed load.
-  }
-  return false;
+    return false;
 }
 
 }  // namespace
 
 PictureFormat SniffFormat(std::span<const std::uint8_t> head) {
-  auto startsWith = [head](std::initializer_list<std::uint8_t> magic) {
-    return head.size() >= magic.size() && std::equal(magic.begin(), magic.end(), head.begin());
-  };
-  if (startsWith({0xFF, 0xD8, 0xFF})) return PictureFormat::Jpeg;
-  if (startsWith({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return PictureFormat::Png;
-  if (startsWith({'G', 'I', 'F', '8', '7', 'a'}) || startsWith({'G', 'I', 'F', '8', '9', 'a'})) {
-    return PictureFormat::Gif;
-  }
-  if (startsWith({'B', 'M'})) return PictureFormat::Bmp;
-  return PictureFormat::Unknown;
+    auto startsWith = [head](std::initializer_list<std::uint8_t> magic) {
+        return head.size() >= magic.size() && std::equal(magic.begin(), magic.end(), head.begin());
+    };
+    if (startsWith({0xFF, 0xD8, 0xFF})) return PictureFormat::kJpeg;
+    if (startsWith({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return PictureFormat::kPng;
+    if (startsWith({'G', 'I', 'F', '8', '7', 'a'}) || startsWith({'G', 'I', 'F', '8', '9', 'a'})) {
+        return PictureFormat::kGif;
+    }
+    if (startsWith({'B', 'M'})) return PictureFormat::kBmp;
+    return PictureFormat::kUnknown;
 }
 
-bool DefaultPictureDecoder::Decode(const char16_t* fileName, int maxWidth, int maxHeight,
-                                   RowSink& sink) {
-  const std::optional<std::string> path = NarrowFileName(fileName);
-  if (!path) return false;
-  std::FILE* file = std::fopen(path->c_str(), "rb");
-  if (file == nullptr) return false;
-  detail::FileSource source(file);
-  return DecodeSource(source, {maxWidth, maxHeight, limits_}, sink);
+bool DefaultPictureDecoder::Decode(const char16_t* fileName, int maxWidth, int maxHeight, RowSink& sink) {
+    const std::optional<std::string> path = NarrowFileName(fileName);
+    if (!path) return false;
+    std::FILE* file = std::fopen(path->c_str(), "rb");
+    if (file == nullptr) return false;
+    detail::FileSource source(file);
+    return DecodeSource(source, {maxWidth, maxHeight, limits_}, sink);
 }
 
-bool DefaultPictureDecoder::DecodeMemory(std::span<const std::uint8_t> bytes, int maxWidth,
-                                         int maxHeight, RowSink& sink) const {
-  detail::MemorySource source(bytes);
-  return DecodeSource(source, {maxWidth, maxHeight, limits_}, sink);
+bool DefaultPictureDecoder::DecodeMemory(std::span<const std::uint8_t> bytes, int maxWidth, int maxHeight,
+                                         RowSink& sink) const {
+    detail::MemorySource source(bytes);
+    return DecodeSource(source, {maxWidth, maxHeight, limits_}, sink);
 }
 
 }  // namespace morvane::picture

@@ -10,7 +10,7 @@
 
 namespace morvane::picture {
 
-enum class PictureFormat { Unknown, Jpeg, Png, Gif, Bmp };
+enum class PictureFormat { kUnknown, kJpeg, kPng, kGif, kBmp };
 
 // Identifies the format from the first bytes of a file (8 are enough).
 PictureFormat SniffFormat(std::span<const std::uint8_t> head);
@@ -18,25 +18,24 @@ PictureFormat SniffFormat(std::span<const std::uint8_t> head);
 // Bounds on what a file may claim, checked on the header before any pixel
 // memory is allocated.
 struct DecodeLimits {
-  int maxSide = 65535;                                // width and height each
-  std::int64_t maxPixels = std::int64_t{1} << 28;     // width x height
-  int maxJpegScans = 1000;                            // progressive JPEG scans
+    int maxSide = 65535;                             // width and height each
+    std::int64_t maxPixels = std::int64_t{1} << 28;  // width x height
+    int maxJpegScans = 1000;                         // progressive JPEG scans
 };
 
 class DefaultPictureDecoder final : public PictureDecoder {
- public:
-  explicit DefaultPictureDecoder(DecodeLimits limits = {}) : limits_(limits) {}
+public:
+    explicit DefaultPictureDecoder(DecodeLimits limits = {}) : limits_(limits) {}
 
-  bool Decode(const char16_t* fileName, int maxWidth, int maxHeight, RowSink& sink) override;
+    bool Decode(const char16_t* fileName, int maxWidth, int maxHeight, RowSink& sink) override;
 
-  // Same as Decode, for a picture already in memory (fuzzing, benchmarks).
-  bool DecodeMemory(std::span<const std::uint8_t> bytes, int maxWidth, int maxHeight,
-                    RowSink& sink) const;
+    // Same as Decode, for a picture already in memory (fuzzing, benchmarks).
+    bool DecodeMemory(std::span<const std::uint8_t> bytes, int maxWidth, int maxHeight, RowSink& sink) const;
 
-  const DecodeLimits& Limits() const { return limits_; }
+    const DecodeLimits& Limits() const { return limits_; }
 
- private:
-  DecodeLimits limits_;
+private:
+    DecodeLimits limits_;
 };
 
 }  // namespace morvane::picture

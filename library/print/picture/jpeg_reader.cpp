@@ -24,24 +24,22 @@ constexpr long kMemoryPerPixel = 8;
 constexpr long kMemoryOverhead = 16L << 20;
 
 struct ErrorManager {
-  jpeg_error_mgr base;
-  std::jmp_buf jump;
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
 };
 
 struct SourceManager {
-  jpeg_source_mgr base;
-  ByteSource* bytes;
-  JOCTET buffer[kInputChunk];
+    jpeg_source_mgr base;
+    ByteSource* bytes;
+    JOCTET buffer[kInputChunk];
 };
 
 struct ProgressMonitor {
-  jpeg_progress_mgr base;
-  int maxScans;
+    jpeg_progress_mgr base;
+    int maxScans;
 };
 
-[[noreturn]] void OnError(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
-}
+[[noreturn]] void OnError(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); }
 
 void OnMessage(j_common_ptr) {}  // the decoder never prints
 
@@ -49,126 +47,124 @@ void OnInitSource(j_decompress_ptr) {}
 void OnTermSource(j_decompress_ptr) {}
 
 boolean OnFillInput(j_decompress_ptr cinfo) {
-  auto* source = reinterpret_cast<SourceManager*>(cinfo->src);
-  const std::size_t n = source->bytes->Read(source->buffer, kInputChunk);
-  // A truncated file is an error, not a picture padded with grey.
-  if (n == 0) ERREXIT(cinfo, JERR_INPUT_EOF);
-  source->base.next_input_byte = source->buffer;
-  source->base.bytes_in_buffer = n;
-  return TRUE;
+    auto* source = reinterpret_cast<SourceManager*>(cinfo->src);
+    const std::size_t n = source->bytes->Read(source->buffer, kInputChunk);
+    // A truncated file is an error, not a picture padded with grey.
+    if (n == 0) ERREXIT(cinfo, JERR_INPUT_EOF);
+    source->base.next_input_byte = source->buffer;
+    source->base.bytes_in_buffer = n;
+    return TRUE;
 }
 
 void OnSkipInput(j_decompress_ptr cinfo, long count) {
-  if (count <= 0) return;
-  auto& base = cinfo->src;
-  auto left = static_cast<std::size_t>(count);
-  while (left > base->bytes_in_buffer) {
-    left -= base->bytes_in_buffer;
-    OnFillInput(cinfo);
-  }
-  base->next_input_byte += left;
-  base->bytes_in_buffer -= left;
+    if (count <= 0) return;
+    auto& base = cinfo->src;
+    auto left = static_cast<std::size_t>(count);
+    while (left > base->bytes_in_buffer) {
+        left -= base->bytes_in_buffer;
+        OnFillInput(cinfo);
+    }
+    base->next_input_byte += left;
+    base->bytes_in_buffer -= left;
 }
 
 void OnProgress(j_common_ptr cinfo) {
-  if (!cinfo->is_decompressor) return;
-  auto* monitor = reinterpret_cast<ProgressMonitor*>(cinfo->progress);
-  // Thousands of tiny progressive scans make a small file very slow to read.
-  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > monitor->maxScans) {
-    ERREXIT(cinfo, JERR_BAD_SCAN_SCRIPT);
-  }
+    if (!cinfo->is_decompressor) return;
+    auto* monitor = reinterpret_cast<ProgressMonitor*>(cinfo->progress);
+    // Thousands of tiny progressive scans make a small file very slow to read.
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > monitor->maxScans) {
+        ERREXIT(cinfo, JERR_BAD_SCAN_SCRIPT);
+    }
 }
 
 struct JpegDecodeState {
-  jpeg_decompress_struct cinfo{};
-  ErrorManager error{};
-  SourceManager source{};
-  ProgressMonitor progress{};
-  bool created = false;
-  std::vector<JSAMPLE> row;
-  std::vector<std::uint8_t> rgb;
+    jpeg_decompress_struct cinfo{};
+    ErrorManager error{};
+    SourceManager source{};
+    ProgressMonitor progress{};
+    bool created = false;
+    std::vector<JSAMPLE> row;
+    std::vector<std::uint8_t> rgb;
 
-  ~JpegDecodeState() {
-    if (created) jpeg_destroy_decompress(&cinfo);
-  }
+    ~JpegDecodeState() {
+        if (created) jpeg_destroy_decompress(&cinfo);
+    }
 };
 
 // CMYK rows: Adobe files store the inks inverted (255 = no ink).
 void CmykToRgb(const JSAMPLE* cmyk, std::uint8_t* rgb, int width, bool inverted) {
-  for (int x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
-    const unsigned k = inverted ? cmyk[3] : 255u - cmyk[3];
-    for (int c = 0; c < 3; ++c) {
-      const unsigned ink = inverted ? cmyk[c] : 255u - cmyk[c];
-      rgb[c] = static_cast<std::uint8_t>((ink * k + 127u) / 255u);
+    for (int x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+        const unsigned k = inverted ? cmyk[3] : 255u - cmyk[3];
+        for (int c = 0; c < 3; ++c) {
+            const unsigned ink = inverted ? cmyk[c] : 255u - cmyk[c];
+            rgb[c] = static_cast<std::uint8_t>((ink * k + 127u) / 255u);
+        }
     }
-  }
 }
 
 bool Run(JpegDecodeState& s, ByteSource& bytes, const DecodeRequest& request, RowSink& sink) {
-  jpeg_decompress_struct& cinfo = s.cinfo;
-  cinfo.err = jpeg_std_error(&s.error.base);
-  s.error.base.error_exit = OnError;
-  s.error.base.output_message = OnMessage;
-  if (setjmp(s.error.jump) != 0) return false;
+    jpeg_decompress_struct& cinfo = s.cinfo;
+    cinfo.err = jpeg_std_error(&s.error.base);
+    s.error.base.error_exit = OnError;
+    s.error.base.output_message = OnMessage;
+    if (setjmp(s.error.jump) != 0) return false;
 
-  jpeg_create_decompress(&cinfo);
-  s.created = true;
-  cinfo.mem->max_memory_to_use =
-      static_cast<long>(request.limits.maxPixels) * kMemoryPerPixel + kMemoryOverhead;
-  s.progress.base.progress_monitor = OnProgress;
-  s.progress.maxScans = request.limits.maxJpegScans;
-  cinfo.progress = &s.progress.base;
+    jpeg_create_decompress(&cinfo);
+    s.created = true;
+    cinfo.mem->max_memory_to_use = static_cast<long>(request.limits.maxPixels) * kMemoryPerPixel + kMemoryOverhead;
+    s.progress.base.progress_monitor = OnProgress;
+    s.progress.maxScans = request.limits.maxJpegScans;
+    cinfo.progress = &s.progress.base;
 
-  s.source.bytes = &bytes;
-  s.source.base.init_source = OnInitSource;
-  s.source.base.fill_input_buffer = OnFillInput;
-  s.source.base.skip_input_data = OnSkipInput;
-  s.source.base.resync_to_restart = jpeg_resync_to_restart;
-  s.source.base.term_source = OnTermSource;
-  cinfo.src = &s.source.base;
+    s.source.bytes = &bytes;
+    s.source.base.init_source = OnInitSource;
+    s.source.base.fill_input_buffer = OnFillInput;
+    s.source.base.skip_input_data = OnSkipInput;
+    s.source.base.resync_to_restart = jpeg_resync_to_restart;
+    s.source.base.term_source = OnTermSource;
+    cinfo.src = &s.source.base;
 
-  jpeg_read_header(&cinfo, TRUE);
-  PictureSize kept;
-  if (!StartPicture(request, cinfo.image_width, cinfo.image_height, sink, kept)) return false;
+    jpeg_read_header(&cinfo, TRUE);
+    PictureSize kept;
+    if (!StartPicture(request, cinfo.image_width, cinfo.image_height, sink, kept)) return false;
 
-  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-  jpeg_start_decompress(&cinfo);
-  // Only decode the kept columns plus a margin: chroma upsampling at the
-  // kept edge then still sees its right-hand neighbours, so the kept pixels
-  // equal those of a full decode. The library may widen the window further
-  // to its block grid; the row loop ignores the extra pixels.
-  const JDIMENSION window = static_cast<JDIMENSION>(kept.width) + kCropMargin;
-  if (cinfo.output_width > window) {
-    JDIMENSION x = 0;
-    JDIMENSION width = window;
-    jpeg_crop_scanline(&cinfo, &x, &width);
-  }
-  if (static_cast<int>(cinfo.output_width) < kept.width) return false;
-
-  s.row.resize(static_cast<std::size_t>(cinfo.output_width) *
-               static_cast<std::size_t>(cinfo.output_components));
-  if (cmyk) s.rgb.resize(static_cast<std::size_t>(kept.width) * 3);
-  JSAMPROW rowPointer = s.row.data();
-  for (int y = 0; y < kept.height; ++y) {
-    if (jpeg_read_scanlines(&cinfo, &rowPointer, 1) != 1) return false;
-    if (cmyk) {
-      CmykToRgb(s.row.data(), s.rgb.data(), kept.width, cinfo.saw_Adobe_marker != 0);
-      sink.Row(y, s.rgb.data());
-    } else {
-      sink.Row(y, s.row.data());
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    // Only decode the kept columns plus a margin: chroma upsampling at the
+    // kept edge then still sees its right-hand neighbours, so the kept pixels
+    // equal those of a full decode. The library may widen the window further
+    // to its block grid; the row loop ignores the extra pixels.
+    const JDIMENSION window = static_cast<JDIMENSION>(kept.width) + kCropMargin;
+    if (cinfo.output_width > window) {
+        JDIMENSION x = 0;
+        JDIMENSION width = window;
+        jpeg_crop_scanline(&cinfo, &x, &width);
     }
-  }
-  // Rows below the kept part are never decoded; destroying the decompressor
-  // abandons them.
-  return true;
+    if (static_cast<int>(cinfo.output_width) < kept.width) return false;
+
+    s.row.resize(static_cast<std::size_t>(cinfo.output_width) * static_cast<std::size_t>(cinfo.output_components));
+    if (cmyk) s.rgb.resize(static_cast<std::size_t>(kept.width) * 3);
+    JSAMPROW rowPointer = s.row.data();
+    for (int y = 0; y < kept.height; ++y) {
+        if (jpeg_read_scanlines(&cinfo, &rowPointer, 1) != 1) return false;
+        if (cmyk) {
+            CmykToRgb(s.row.data(), s.rgb.data(), kept.width, cinfo.saw_Adobe_marker != 0);
+            sink.Row(y, s.rgb.data());
+        } else {
+            sink.Row(y, s.row.data());
+        }
+    }
+    // Rows below the kept part are never decoded; destroying the decompressor
+    // abandons them.
+    return true;
 }
 
 }  // namespace
 
 bool DecodeJpeg(ByteSource& source, const DecodeRequest& request, RowSink& sink) {
-  JpegDecodeState state;
-  return Run(state, source, request, sink);
+    JpegDecodeState state;
+    return Run(state, source, request, sink);
 }
 
 }  // namespace morvane::picture::detail

@@ -10,100 +10,96 @@ namespace {
 // Converts each delivered row to grey straight into the output buffer, so
 // the RGB picture never exists as a whole.
 class MonochromeSink final : public RowSink {
- public:
-  bool Start(PictureSize, PictureSize kept) override {
-    if (kept.width <= 0 || kept.height <= 0) return false;
-    size_ = kept;
-    const std::size_t count =
-        static_cast<std::size_t>(kept.width) * static_cast<std::size_t>(kept.height);
-    pixels_.reset(new (std::nothrow) std::uint8_t[count]);
-    if (!pixels_) return false;
-    // Only a decoder that broke its promise leaves rows unset; make them white.
-    std::memset(pixels_.get(), 255, count);
-    return true;
-  }
+public:
+    bool Start(PictureSize, PictureSize kept) override {
+        if (kept.width <= 0 || kept.height <= 0) return false;
+        size_ = kept;
+        const std::size_t count = static_cast<std::size_t>(kept.width) * static_cast<std::size_t>(kept.height);
+        pixels_.reset(new (std::nothrow) std::uint8_t[count]);
+        if (!pixels_) return false;
+        // Only a decoder that broke its promise leaves rows unset; make them white.
+        std::memset(pixels_.get(), 255, count);
+        return true;
+    }
 
-  void Row(int y, const std::uint8_t* rgb) override {
-    if (y < 0 || y >= size_.height) return;  // outside what Start announced
-    ConvertToGrey(1, pixels_.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(size_.width),
-                  rgb, size_.width);
-  }
+    void Row(int y, const std::uint8_t* rgb) override {
+        if (y < 0 || y >= size_.height) return;  // outside what Start announced
+        ConvertToGrey(1, pixels_.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(size_.width), rgb,
+                      size_.width);
+    }
 
-  std::unique_ptr<std::uint8_t[]> Finish(int* maxWidth, int* maxHeight) {
-    DitherFloydSteinberg(size_.width, pixels_.get(), size_.height);
-    *maxWidth = size_.width;
-    *maxHeight = size_.height;
-    return std::move(pixels_);
-  }
+    std::unique_ptr<std::uint8_t[]> Finish(int* maxWidth, int* maxHeight) {
+        DitherFloydSteinberg(size_.width, pixels_.get(), size_.height);
+        *maxWidth = size_.width;
+        *maxHeight = size_.height;
+        return std::move(pixels_);
+    }
 
- private:
-  PictureSize size_;
-  std::unique_ptr<std::uint8_t[]> pixels_;
+private:
+    PictureSize size_;
+    std::unique_ptr<std::uint8_t[]> pixels_;
 };
 
 template <typename DecodeFn>
 std::unique_ptr<std::uint8_t[]> Load(DecodeFn&& decode, int* maxWidth, int* maxHeight) {
-  if (maxWidth == nullptr || maxHeight == nullptr) return nullptr;
-  MonochromeSink sink;
-  if (!decode(*maxWidth, *maxHeight, sink)) return nullptr;
-  return sink.Finish(maxWidth, maxHeight);
+    if (maxWidth == nullptr || maxHeight == nullptr) return nullptr;
+    MonochromeSink sink;
+    if (!decode(*maxWidth, *maxHeight, sink)) return nullptr;
+    return sink.Finish(maxWidth, maxHeight);
 }
 
 std::uint8_t AddClamped(std::uint8_t pixel, int share) {
-  return static_cast<std::uint8_t>(std::clamp(pixel + share, 0, 255));
+    return static_cast<std::uint8_t>(std::clamp(pixel + share, 0, 255));
 }
 
 }  // namespace
 
 void ConvertToGrey(int rows, std::uint8_t* output, const std::uint8_t* rgb, int width) {
-  const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(width);
-  for (std::size_t i = 0; i < count; ++i, rgb += 3) {
-    output[i] = static_cast<std::uint8_t>((19u * rgb[0] + 38u * rgb[1] + 7u * rgb[2]) >> 6);
-  }
+    const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(width);
+    for (std::size_t i = 0; i < count; ++i, rgb += 3) {
+        output[i] = static_cast<std::uint8_t>((19u * rgb[0] + 38u * rgb[1] + 7u * rgb[2]) >> 6);
+    }
 }
 
 void DitherFloydSteinberg(int width, std::uint8_t* buffer, int rows) {
-  const auto w = static_cast<std::size_t>(width);
-  for (int y = 0; y < rows; ++y) {
-    std::uint8_t* row = buffer + static_cast<std::size_t>(y) * w;
-    std::uint8_t* below = row + w;
-    const bool hasBelow = y + 1 < rows;
-    for (int x = 0; x < width; ++x) {
-      const int value = row[x];
-      const int level = value > 128 ? 255 : 0;
-      row[x] = static_cast<std::uint8_t>(level);
-      const int error = value - level;
-      if (error == 0) continue;
-      // Each share is divided on its own, rounding toward zero.
-      const bool hasRight = x + 1 < width;
-      if (hasRight) row[x + 1] = AddClamped(row[x + 1], error * 7 / 16);
-      if (!hasBelow) continue;
-      if (x > 0) below[x - 1] = AddClamped(below[x - 1], error * 3 / 16);
-      below[x] = AddClamped(below[x], error * 5 / 16);
-      if (hasRight) below[x + 1] = AddClamped(below[x + 1], error / 16);
+    const auto w = static_cast<std::size_t>(width);
+    for (int y = 0; y < rows; ++y) {
+        std::uint8_t* row = buffer + static_cast<std::size_t>(y) * w;
+        std::uint8_t* below = row + w;
+        const bool hasBelow = y + 1 < rows;
+        for (int x = 0; x < width; ++x) {
+            const int value = row[x];
+            const int level = value > 128 ? 255 : 0;
+            row[x] = static_cast<std::uint8_t>(level);
+            const int error = value - level;
+            if (error == 0) continue;
+            // Each share is divided on its own, rounding toward zero.
+            const bool hasRight = x + 1 < width;
+            if (hasRight) row[x + 1] = AddClamped(row[x + 1], error * 7 / 16);
+            if (!hasBelow) continue;
+            if (x > 0) below[x - 1] = AddClamped(below[x - 1], error * 3 / 16);
+            below[x] = AddClamped(below[x], error * 5 / 16);
+            if (hasRight) below[x + 1] = AddClamped(below[x + 1], error / 16);
+        }
     }
-  }
 }
 
-std::unique_ptr<std::uint8_t[]> LoadMonochromeImage(PictureDecoder& decoder, const char16_t* name,
-                                                    int* maxWidth, int* maxHeight) {
-  if (name == nullptr) return nullptr;
-  return Load([&](int w, int h, RowSink& sink) { return decoder.Decode(name, w, h, sink); },
-              maxWidth, maxHeight);
-}
-
-std::unique_ptr<std::uint8_t[]> LoadMonochromeImage(const char16_t* name, int* maxWidth,
+std::unique_ptr<std::uint8_t[]> LoadMonochromeImage(PictureDecoder& decoder, const char16_t* name, int* maxWidth,
                                                     int* maxHeight) {
-  DefaultPictureDecoder decoder;
-  return LoadMonochromeImage(decoder, name, maxWidth, maxHeight);
+    if (name == nullptr) return nullptr;
+    return Load([&](int w, int h, RowSink& sink) { return decoder.Decode(name, w, h, sink); }, maxWidth, maxHeight);
 }
 
-std::unique_ptr<std::uint8_t[]> LoadMonochromeImageFromMemory(
-    const DefaultPictureDecoder& decoder, std::span<const std::uint8_t> bytes, int* maxWidth,
-    int* maxHeight) {
-  return Load(
-      [&](int w, int h, RowSink& sink) { return decoder.DecodeMemory(bytes, w, h, sink); },
-      maxWidth, maxHeight);
+std::unique_ptr<std::uint8_t[]> LoadMonochromeImage(const char16_t* name, int* maxWidth, int* maxHeight) {
+    DefaultPictureDecoder decoder;
+    return LoadMonochromeImage(decoder, name, maxWidth, maxHeight);
+}
+
+std::unique_ptr<std::uint8_t[]> LoadMonochromeImageFromMemory(const DefaultPictureDecoder& decoder,
+                                                              std::span<const std::uint8_t> bytes, int* maxWidth,
+                                                              int* maxHeight) {
+    return Load([&](int w, int h, RowSink& sink) { return decoder.DecodeMemory(bytes, w, h, sink); }, maxWidth,
+                maxHeight);
 }
 
 }  // namespace morvane::picture

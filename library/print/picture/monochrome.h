@@ -24,15 +24,14 @@ void DitherFloydSteinberg(int width, std::uint8_t* buffer, int rows);
 // bottom. On entry *maxWidth and *maxHeight are the limits (larger pictures
 // are cropped to their top-left part, never scaled); on success they hold
 // the loaded size. Returns null on any failure, including a null name.
-std::unique_ptr<std::uint8_t[]> LoadMonochromeImage(const char16_t* name, int* maxWidth,
+std::unique_ptr<std::uint8_t[]> LoadMonochromeImage(const char16_t* name, int* maxWidth, int* maxHeight);
+std::unique_ptr<std::uint8_t[]> LoadMonochromeImage(PictureDecoder& decoder, const char16_t* name, int* maxWidth,
                                                     int* maxHeight);
-std::unique_ptr<std::uint8_t[]> LoadMonochromeImage(PictureDecoder& decoder, const char16_t* name,
-                                                    int* maxWidth, int* maxHeight);
 
 // The same from a picture held in memory; does only the work of a load
 // minus the file reading, for benchmarks and fuzzing.
-std::unique_ptr<std::uint8_t[]> LoadMonochromeImageFromMemory(
-    const DefaultPictureDecoder& decoder, std::span<const std::uint8_t> bytes, int* maxWidth,
-    int* maxHeight);
+std::unique_ptr<std::uint8_t[]> LoadMonochromeImageFromMemory(const DefaultPictureDecoder& decoder,
+                                                              std::span<const std::uint8_t> bytes, int* maxWidth,
+                                                              int* maxHeight);
 
 }  // namespace morvane::picture

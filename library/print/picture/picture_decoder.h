@@ -11,68 +11,66 @@
 namespace morvane::picture {
 
 struct PictureSize {
-  int width = 0;
-  int height = 0;
+    int width = 0;
+    int height = 0;
 
-  friend bool operator==(const PictureSize&, const PictureSize&) = default;
+    friend bool operator==(const PictureSize&, const PictureSize&) = default;
 };
 
 // Receives the decoded picture. Rows are 8-bit RGB triplets, already
 // composited over opaque white, `kept.width` pixels long.
 class RowSink {
- public:
-  virtual ~RowSink() = default;
+public:
+    virtual ~RowSink() = default;
 
-  // Called once before any row: `source` is the file's own size, `kept` the
-  // top-left part that will be delivered. Returning false abandons the decode.
-  virtual bool Start(PictureSize source, PictureSize kept) = 0;
+    // Called once before any row: `source` is the file's own size, `kept` the
+    // top-left part that will be delivered. Returning false abandons the decode.
+    virtual bool Start(PictureSize source, PictureSize kept) = 0;
 
-  // One kept row; y counts from the top. On a successful decode every row
-  // 0..kept.height-1 arrives exactly once, but not necessarily in order
-  // (bottom-up bitmaps and interlaced pictures deliver them as they come).
-  virtual void Row(int y, const std::uint8_t* rgb) = 0;
+    // One kept row; y counts from the top. On a successful decode every row
+    // 0..kept.height-1 arrives exactly once, but not necessarily in order
+    // (bottom-up bitmaps and interlaced pictures deliver them as they come).
+    virtual void Row(int y, const std::uint8_t* rgb) = 0;
 };
 
 class PictureDecoder {
- public:
-  virtual ~PictureDecoder() = default;
+public:
+    virtual ~PictureDecoder() = default;
 
-  // Decodes the named file (UTF-16) keeping its top-left
-  // min(W, maxWidth) x min(H, maxHeight). Returns false, with everything
-  // released, when the file is missing, unreadable, malformed or too large, or
-  // when nothing would be kept. Rows handed to the sink before a failure are
-  // to be discarded.
-  virtual bool Decode(const char16_t* fileName, int maxWidth, int maxHeight,
-                      RowSink& sink) = 0;
+    // Decodes the named file (UTF-16) keeping its top-left
+    // min(W, maxWidth) x min(H, maxHeight). Returns false, with everything
+    // released, when the file is missing, unreadable, malformed or too large, or
+    // when nothing would be kept. Rows handed to the sink before a failure are
+    // to be discarded.
+    virtual bool Decode(const char16_t* fileName, int maxWidth, int maxHeight, RowSink& sink) = 0;
 };
 
 // A whole decoded (cropped) picture, rows top to bottom, 3 bytes per pixel.
 struct RgbPicture {
-  PictureSize source;
-  PictureSize size;
-  std::vector<std::uint8_t> rgb;
+    PictureSize source;
+    PictureSize size;
+    std::vector<std::uint8_t> rgb;
 
-  const std::uint8_t* Pixel(int x, int y) const {
-    return rgb.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width) +
-                         static_cast<std::size_t>(x)) * 3;
-  }
+    const std::uint8_t* Pixel(int x, int y) const {
+        return rgb.data() +
+               (static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width) + static_cast<std::size_t>(x)) * 3;
+    }
 };
 
 // Sink that gathers the rows into an RgbPicture.
 class RgbPictureSink final : public RowSink {
- public:
-  bool Start(PictureSize source, PictureSize kept) override;
-  void Row(int y, const std::uint8_t* rgb) override;
+public:
+    bool Start(PictureSize source, PictureSize kept) override;
+    void Row(int y, const std::uint8_t* rgb) override;
 
-  RgbPicture& Picture() { return picture_; }
+    RgbPicture& Picture() { return picture_; }
 
- private:
-  RgbPicture picture_;
+private:
+    RgbPicture picture_;
 };
 
 // Convenience: decode a file into memory. Meant for tests and tools; printing
 // goes through LoadMonochromeImage, which never holds the RGB picture.
-std::optional<RgbPicture> DecodeToRgb(PictureDecoder& decoder, const char16_t* fileName,
-                                      int maxWidth, int maxHeight);
+std::optional<RgbPicture> DecodeToRgb(PictureDecoder& decoder, const char16_t* fileName, int maxWidth, int maxHeight);
 
 }  // namespace morvane::picture

@@ -1,7 +1,6 @@
 // Print preview of the virtual printer: draws the printed items the way the
 // printer lays them on paper, one pixel per dot, black dots on white paper.
-#ifndef MORVANE_VIRTUAL_PRINTER_RECEIPT_RENDERER_H
-#define MORVANE_VIRTUAL_PRINTER_RECEIPT_RENDERER_H
+#pragma once
 
 #include <string>
 #include <vector>
@@ -24,5 +23,3 @@ Bitmap RenderPage(const std::vector<PageItem>& items, int paperWidth);
 bool WritePng(const Bitmap& bitmap, const std::string& path);
 
 }  // namespace morvane::virtualprinter
-
-#endif  // MORVANE_VIRTUAL_PRINTER_RECEIPT_RENDERER_H

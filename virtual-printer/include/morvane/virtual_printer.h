@@ -9,8 +9,7 @@
 // printed_page.h) that tests can inspect; the items are drawn like a print
 // preview (receipt_renderer.h), and with an output folder each finished
 // receipt is written there as a PNG file.
-#ifndef MORVANE_VIRTUAL_PRINTER_H
-#define MORVANE_VIRTUAL_PRINTER_H
+#pragma once
 
 #include <chrono>
 #include <cstddef>
@@ -36,11 +35,11 @@ enum class LogoFormat { kRowsMsbLeft, kRowsLsbLeft, kColumns };
 // whether it has no knife: such a model only feeds the paper to a tear-off
 // edge and is never sent ESC i or GS V.
 struct ModelSpec {
-  const char* modelName;
-  const char* identityName;
-  int paperWidth;  // dots
-  LogoFormat logoFormat;
-  bool tearOff = false;
+    const char* modelName;
+    const char* identityName;
+    int paperWidth;  // dots
+    LogoFormat logoFormat;
+    bool tearOff = false;
 };
 
 // The thirteen models; the position in the list is the model index.
@@ -53,131 +52,129 @@ int ModelIndexByName(std::string_view name);
 // The 32-byte answer to ESC Z: name padded with spaces to 22 bytes (cut at
 // 22), three firmware bytes (cut at 3, padded with '0'), two zero bytes,
 // capability bytes, a zero byte, configuration bytes.
-std::vector<uint8_t> IdentityReply(std::string_view name, std::string_view firmware,
-                                   const uint8_t (&capability)[2], const uint8_t (&config)[2]);
+std::vector<uint8_t> IdentityReply(std::string_view name, std::string_view firmware, const uint8_t (&capability)[2],
+                                   const uint8_t (&config)[2]);
 
 struct Options {
-  int model = 4;                   // model index 0..12
-  std::string identityName;        // empty: the model's own identity name
-  bool framed = true;              // framed protocol, or raw ESC/POS
-  std::string firmware = "100";    // identity reply bytes 22-24, sent as given
-  uint8_t capability[2] = {0, 0};  // identity reply bytes 27, 28
-  uint8_t config[2] = {0, 0};      // identity reply bytes 30, 31
-  uint8_t sensor = 0;              // answer to ESC v
-  std::string outputDir;           // receipts are written here as PNG files; empty: none
+    int model = 4;                   // model index 0..12
+    std::string identityName;        // empty: the model's own identity name
+    bool framed = true;              // framed protocol, or raw ESC/POS
+    std::string firmware = "100";    // identity reply bytes 22-24, sent as given
+    uint8_t capability[2] = {0, 0};  // identity reply bytes 27, 28
+    uint8_t config[2] = {0, 0};      // identity reply bytes 30, 31
+    uint8_t sensor = 0;              // answer to ESC v
+    std::string outputDir;           // receipts are written here as PNG files; empty: none
 };
 
 // A receipt written as receipt-NNNN.png: every cut ends one; on a tear-off
 // model the host closing the line ends one too (when anything was printed).
 struct WrittenReceipt {
-  int number = 0;    // 1, 2, ... in the order written
-  std::string path;  // outputDir/receipt-0001.png, ...
-  int width = 0;     // dots
-  int height = 0;
+    int number = 0;    // 1, 2, ... in the order written
+    std::string path;  // outputDir/receipt-0001.png, ...
+    int width = 0;     // dots
+    int height = 0;
 };
 
 // Deliberate misbehaviour; may be changed at any time while the printer runs.
 struct Faults {
-  bool silent = false;             // log what arrives but interpret and answer nothing
-  int ignoreIdentityRequests = 0;  // this many ESC Z go unanswered before the next is answered
-  int busyReplies = 0;             // the next N data frames are answered busy and their payload dropped
-  int replyDelayMs = 0;            // every reply leaves this much later
-  bool failFlag = false;           // framed replies carry flag bit 0 (request failed)
-  bool errorFlag = false;          // framed replies carry flag bit 2 (error)
+    bool silent = false;             // log what arrives but interpret and answer nothing
+    int ignoreIdentityRequests = 0;  // this many ESC Z go unanswered before the next is answered
+    int busyReplies = 0;             // the next N data frames are answered busy and their payload dropped
+    int replyDelayMs = 0;            // every reply leaves this much later
+    bool failFlag = false;           // framed replies carry flag bit 0 (request failed)
+    bool errorFlag = false;          // framed replies carry flag bit 2 (error)
 };
 
 class VirtualPrinter {
- public:
-  // Told about every receipt written, from the thread that wrote it (the
-  // serving thread, or the caller of WriteReceiptNow).
-  using ReceiptListener = std::function<void(const WrittenReceipt&)>;
+public:
+    // Told about every receipt written, from the thread that wrote it (the
+    // serving thread, or the caller of WriteReceiptNow).
+    using ReceiptListener = std::function<void(const WrittenReceipt&)>;
 
-  explicit VirtualPrinter(Options options, ReceiptListener onReceipt = {});
-  ~VirtualPrinter();  // stops and closes the pty
-  VirtualPrinter(const VirtualPrinter&) = delete;
-  VirtualPrinter& operator=(const VirtualPrinter&) = delete;
+    explicit VirtualPrinter(Options options, ReceiptListener onReceipt = {});
+    ~VirtualPrinter();  // stops and closes the pty
+    VirtualPrinter(const VirtualPrinter&) = delete;
+    VirtualPrinter& operator=(const VirtualPrinter&) = delete;
 
-  // Opens a fresh pty and starts serving it. False when the options are
-  // invalid (model index outside 0..12) or the pty cannot be set up; true
-  // when the printer is already running.
-  bool Start();
-  // Stops serving and closes the pty; the host then sees the line hang up.
-  // DevicePath() keeps reporting the last path. Start() may be called again
-  // and serves a new pty.
-  void Stop();
-  // Pulls the line away from the host: the same as Stop(), named for tests
-  // that simulate a printer that is switched off or unplugged.
-  void HangUp();
-  bool Running() const;
+    // Opens a fresh pty and starts serving it. False when the options are
+    // invalid (model index outside 0..12) or the pty cannot be set up; true
+    // when the printer is already running.
+    bool Start();
+    // Stops serving and closes the pty; the host then sees the line hang up.
+    // DevicePath() keeps reporting the last path. Start() may be called again
+    // and serves a new pty.
+    void Stop();
+    // Pulls the line away from the host: the same as Stop(), named for tests
+    // that simulate a printer that is switched off or unplugged.
+    void HangUp();
+    bool Running() const;
 
-  const std::string& DevicePath() const;  // slave path such as /dev/pts/7
-  const Options& GetOptions() const;
+    const std::string& DevicePath() const;  // slave path such as /dev/pts/7
+    const Options& GetOptions() const;
 
-  void SetFaults(const Faults& faults);
-  // The faults in force, with the counters as far as they have been used up.
-  Faults CurrentFaults() const;
-  void SetSensorByte(uint8_t sensor);
+    void SetFaults(const Faults& faults);
+    // The faults in force, with the counters as far as they have been used up.
+    Faults CurrentFaults() const;
+    void SetSensorByte(uint8_t sensor);
 
-  // Makes the device hold bytes for the host on a channel: the framed
-  // printer hands them out on fetch requests; the raw printer (channel 0)
-  // writes them to the line at once.
-  void QueueForHost(int channel, std::span<const uint8_t> bytes);
+    // Makes the device hold bytes for the host on a channel: the framed
+    // printer hands them out on fetch requests; the raw printer (channel 0)
+    // writes them to the line at once.
+    void QueueForHost(int channel, std::span<const uint8_t> bytes);
 
-  // Raw mode: every byte received, on channel 0. Framed mode: the accepted
-  // payload of the data frames for that channel (1 printer, 16 peripherals).
-  std::vector<uint8_t> Received(int channel) const;
-  // Framed mode: every request frame as received (header and payload), in order.
-  std::vector<std::vector<uint8_t>> Frames() const;
-  // Bytes the command interpreter took as text: characters and line
-  // controls, without commands, their arguments or image data.
-  std::vector<uint8_t> Printed() const;
-  // Empties the logs above, the printed page and the unknown-command notes,
-  // and resets the counters below. What the printer keeps in force (modes,
-  // margin, code page, density, barcode settings, stored logo) stays.
-  void ClearLog();
-  int IdentityRequests() const;  // ESC Z interpreted (answered or ignored)
-  int SelfTests() const;         // ESC . interpreted
+    // Raw mode: every byte received, on channel 0. Framed mode: the accepted
+    // payload of the data frames for that channel (1 printer, 16 peripherals).
+    std::vector<uint8_t> Received(int channel) const;
+    // Framed mode: every request frame as received (header and payload), in order.
+    std::vector<std::vector<uint8_t>> Frames() const;
+    // Bytes the command interpreter took as text: characters and line
+    // controls, without commands, their arguments or image data.
+    std::vector<uint8_t> Printed() const;
+    // Empties the logs above, the printed page and the unknown-command notes,
+    // and resets the counters below. What the printer keeps in force (modes,
+    // margin, code page, density, barcode settings, stored logo) stays.
+    void ClearLog();
+    int IdentityRequests() const;  // ESC Z interpreted (answered or ignored)
+    int SelfTests() const;         // ESC . interpreted
 
-  // What the printing commands printed since ClearLog, in paper order.
-  std::vector<PageItem> PageItems() const;
-  // The raster bands (ESC *) stacked top to bottom on a picture as wide as
-  // the paper, each at the left margin it was printed with.
-  Bitmap Picture() const;
-  std::vector<TextRun> TextRuns() const;
-  std::vector<BarcodeRecord> Barcodes() const;
-  std::vector<int> Feeds() const;  // ESC J distances in order
-  int Cuts() const;                // ESC i and GS V
-  int LogoPrints() const;          // GS / since ClearLog
-  int LastLogoMode() const;        // mode of the latest GS /; -1 when none since ClearLog
-  // The logo as last downloaded with GS *, decoded in the model's format;
-  // empty when none was downloaded since the printer was made.
-  Bitmap StoredLogo() const;
-  int CodePage() const;          // latest ESC t / ESC u argument; -1 when none came
-  char CodePageCommand() const;  // 't' or 'u' for the command that set it; 0 when none came
-  int Density() const;           // latest ESC Y argument; -1 when none came
-  // One note per ESC or GS sequence the printer does not know, such as
-  // "ESC 70"; those two bytes were skipped, the rest went on as usual.
-  std::vector<std::string> UnknownCommands() const;
+    // What the printing commands printed since ClearLog, in paper order.
+    std::vector<PageItem> PageItems() const;
+    // The raster bands (ESC *) stacked top to bottom on a picture as wide as
+    // the paper, each at the left margin it was printed with.
+    Bitmap Picture() const;
+    std::vector<TextRun> TextRuns() const;
+    std::vector<BarcodeRecord> Barcodes() const;
+    std::vector<int> Feeds() const;  // ESC J distances in order
+    int Cuts() const;                // ESC i and GS V
+    int LogoPrints() const;          // GS / since ClearLog
+    int LastLogoMode() const;        // mode of the latest GS /; -1 when none since ClearLog
+    // The logo as last downloaded with GS *, decoded in the model's format;
+    // empty when none was downloaded since the printer was made.
+    Bitmap StoredLogo() const;
+    int CodePage() const;          // latest ESC t / ESC u argument; -1 when none came
+    char CodePageCommand() const;  // 't' or 'u' for the command that set it; 0 when none came
+    int Density() const;           // latest ESC Y argument; -1 when none came
+    // One note per ESC or GS sequence the printer does not know, such as
+    // "ESC 70"; those two bytes were skipped, the rest went on as usual.
+    std::vector<std::string> UnknownCommands() const;
 
-  // The receipt in progress (what was printed since the last cut, or since
-  // ClearLog), rendered now at the paper width, one pixel per dot.
-  Bitmap RenderReceipt() const;
-  // Paths of the receipts written so far, in order.
-  std::vector<std::string> WrittenReceipts() const;
-  // Ends the receipt in progress and writes it; its path, or empty when
-  // there is no output folder or nothing was printed since the last cut.
-  std::string WriteReceiptNow();
+    // The receipt in progress (what was printed since the last cut, or since
+    // ClearLog), rendered now at the paper width, one pixel per dot.
+    Bitmap RenderReceipt() const;
+    // Paths of the receipts written so far, in order.
+    std::vector<std::string> WrittenReceipts() const;
+    // Ends the receipt in progress and writes it; its path, or empty when
+    // there is no output folder or nothing was printed since the last cut.
+    std::string WriteReceiptNow();
 
-  // Sleep until the log holds at least that many frames / received bytes on
-  // a channel, or the time limit passes. True when the count was reached.
-  bool WaitForFrames(std::size_t count, std::chrono::milliseconds limit) const;
-  bool WaitForReceived(int channel, std::size_t count, std::chrono::milliseconds limit) const;
+    // Sleep until the log holds at least that many frames / received bytes on
+    // a channel, or the time limit passes. True when the count was reached.
+    bool WaitForFrames(std::size_t count, std::chrono::milliseconds limit) const;
+    bool WaitForReceived(int channel, std::size_t count, std::chrono::milliseconds limit) const;
 
- private:
-  class Impl;
-  std::unique_ptr<Impl> impl_;
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace morvane::virtualprinter
-
-#endif  // MORVANE_VIRTUAL_PRINTER_H
