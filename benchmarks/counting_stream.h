@@ -6,7 +6,7 @@ namespace morvane::bench {
 
 // A printer line that takes every byte at once and only counts them, so a
 // benchmark measures the library and not the line.
-class CountingStream final : public io::Stream {
+class CountingStream final : public transport::Stream {
 public:
     int Available() override { return 0; }
     int Read(std::uint8_t*, int) override { return 0; }

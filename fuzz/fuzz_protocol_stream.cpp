@@ -14,7 +14,7 @@
 
 namespace {
 
-class InstantClock final : public morvane::io::Clock {
+class InstantClock final : public morvane::transport::Clock {
 public:
     std::int64_t NowMs() override { return now_; }
     void SleepMs(int ms) override { now_ += ms; }
@@ -24,7 +24,7 @@ private:
 };
 
 // A line whose every received byte comes from the fuzzer's input.
-class ReplayLine final : public morvane::io::Stream {
+class ReplayLine final : public morvane::transport::Stream {
 public:
     ReplayLine(const std::uint8_t* data, std::size_t size) : input_(data, data + size) {}
     int Available() override { return static_cast<int>(input_.size()); }
@@ -48,17 +48,17 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static InstantClock clock;
-    morvane::io::SetClock(&clock);
+    morvane::transport::SetClock(&clock);
 
     ReplayLine line(data, size);
-    morvane::printer::ProtocolStream channel(&line, size > 0 && (data[0] & 1) ? 16 : 1);
+    morvane::transport::ProtocolStream channel(&line, size > 0 && (data[0] & 1) ? 16 : 1);
     std::uint8_t payload[3000];
     std::memset(payload, 0x5A, sizeof payload);
     channel.Write(payload, static_cast<int>(size % sizeof payload));
     std::uint8_t reply[64];
-    morvane::io::ReadFully(channel, reply, static_cast<int>(size % sizeof reply), 1000);
+    morvane::transport::ReadFully(channel, reply, static_cast<int>(size % sizeof reply), 1000);
     char text[16];
-    morvane::io::ReadString(channel, text, sizeof text);
+    morvane::transport::ReadString(channel, text, sizeof text);
 
     if (size >= morvane::printer::kIdentityReplySize) {
         PrinterInfo info{};
@@ -66,6 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ReplayLine probeLine(data, size);
     bool framed = false;
-    morvane::printer::DetectProtocol(probeLine, framed);
+    morvane::transport::DetectProtocol(probeLine, framed);
     return 0;
 }

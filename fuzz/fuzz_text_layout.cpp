@@ -16,7 +16,7 @@ namespace {
 
 using morvane::printer::BasePrinter;
 
-class AcceptingStream final : public morvane::io::Stream {
+class AcceptingStream final : public morvane::transport::Stream {
 public:
     int Available() override { return 0; }
     int Read(std::uint8_t*, int) override { return 0; }

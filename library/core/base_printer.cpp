@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/model_table.h"
-#include "core/result_codes.h"
+#include "transport/result_codes.h"
 #include "transport/stream_helpers.h"
 
 namespace morvane::printer {
@@ -28,7 +28,8 @@ constexpr int kSensorReplyLimitMs = 1000;
 
 }  // namespace
 
-BasePrinter::BasePrinter(io::Stream* stream, const PrinterInfo& info) : sendBuffer_(new std::uint8_t[kSendBufferSize]) {
+BasePrinter::BasePrinter(transport::Stream* stream, const PrinterInfo& info)
+    : sendBuffer_(new std::uint8_t[kSendBufferSize]) {
     BasePrinter::Initialize(stream, info);
 }
 
@@ -36,14 +37,14 @@ BasePrinter::~BasePrinter() = default;
 
 const ModelTraits& BasePrinter::Traits() const { return Model(info_.model); }
 
-int BasePrinter::Send(const std::uint8_t* bytes, int n) { return io::SendCommand(*stream_, bytes, n); }
+int BasePrinter::Send(const std::uint8_t* bytes, int n) { return transport::SendCommand(*stream_, bytes, n); }
 
 void BasePrinter::ResetPrinter() {
     Send(kReset);
     Send(kLeftMarginZero);
 }
 
-void BasePrinter::Initialize(io::Stream* stream, const PrinterInfo& info) {
+void BasePrinter::Initialize(transport::Stream* stream, const PrinterInfo& info) {
     info_ = info;
     stream_ = stream;
     alignment_ = 0;
@@ -148,7 +149,7 @@ std::uint8_t* BasePrinter::EmitDensity(std::uint8_t* at) const { return at + For
 int BasePrinter::GetPrinterSensors() {
     if (Send(kSensorQuery) != kOk) return kTimeout;
     std::uint8_t sensor = 0;
-    if (io::ReadFully(*stream_, &sensor, 1, kSensorReplyLimitMs) != kOk) return kTimeout;
+    if (transport::ReadFully(*stream_, &sensor, 1, kSensorReplyLimitMs) != kOk) return kTimeout;
     return static_cast<std::int8_t>(sensor);
 }
 

@@ -44,7 +44,7 @@ public:
     // -7 for a number the family has no position for (nothing sent).
     virtual int SetCodepage(int codepage) = 0;
     virtual int SetEuroCode(int code);
-    virtual void Initialize(io::Stream* stream, const PrinterInfo& info);
+    virtual void Initialize(transport::Stream* stream, const PrinterInfo& info);
     virtual int GetFontCellSize(int height) const;
     static bool IsBreakChar(std::uint8_t c);
     virtual std::uint8_t* EmitFeed(std::uint8_t* at) const;
@@ -117,7 +117,7 @@ public:
     static int FontCellWidth(int font);
     static int FontCellHeight(int font);
 
-    io::Stream* Stream() const { return stream_; }
+    transport::Stream* Stream() const { return stream_; }
     const PrinterInfo& Info() const { return info_; }
     // The model table's entry for the connected model.
     const ModelTraits& Traits() const;
@@ -136,7 +136,7 @@ public:
     void set_density(int density) { density_ = density; }
 
 protected:
-    BasePrinter(io::Stream* stream, const PrinterInfo& info);
+    BasePrinter(transport::Stream* stream, const PrinterInfo& info);
 
     // Discards pending input and writes the bytes: 0 or a negative code.
     int Send(const std::uint8_t* bytes, int n);
@@ -147,7 +147,7 @@ protected:
     // ESC @ then GS L 0 0, results not checked.
     void ResetPrinter();
 
-    io::Stream* stream_ = nullptr;
+    transport::Stream* stream_ = nullptr;
     PrinterInfo info_{};
     // Values of the barcode settings; start at values a printer accepts
     // (left, module width 3, no text, height 126).

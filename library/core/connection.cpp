@@ -5,8 +5,8 @@
 #include "core/model_table.h"
 #include "core/printer_factory.h"
 #include "core/printer_identity.h"
-#include "core/result_codes.h"
-#include "core/trace.h"
+#include "transport/result_codes.h"
+#include "transport/trace.h"
 #include "transport/clock.h"
 #include "transport/frame.h"
 #include "transport/stream_helpers.h"
@@ -27,18 +27,18 @@ constexpr std::uint8_t kLeftMarginZero[] = {0x1D, 0x4C, 0, 0};  // GS L 0 0
 class StepTimer {
 public:
     explicit StepTimer(bool enabled) : enabled_(enabled), start_(Now()), mark_(start_) {}
-    void Step(const char* format) {
+    void Step(const char* label) {
         const std::int64_t now = Now();
-        if (enabled_) Trace(format, static_cast<int>(now - mark_));
+        if (enabled_) Trace("%s: %d\n", label, static_cast<int>(now - mark_));
         mark_ = now;
     }
-    void SinceStart(const char* format) {
-        if (enabled_) Trace(format, static_cast<int>(Now() - start_));
+    void SinceStart(const char* label) {
+        if (enabled_) Trace("%s: %d\n", label, static_cast<int>(Now() - start_));
         mark_ = Now();
     }
 
 private:
-    static std::int64_t Now() { return io::CurrentClock().NowMs(); }
+    static std::int64_t Now() { return transport::CurrentClock().NowMs(); }
     bool enabled_;
     std::int64_t start_;
     std::int64_t mark_;
@@ -51,10 +51,10 @@ Connection& Connection::Instance() {
     return connection;
 }
 
-Connection::Connection(std::unique_ptr<io::SerialBackend> backend)
+Connection::Connection(std::unique_ptr<transport::SerialBackend> backend)
     : serialPort_(std::move(backend)),
-      printerChannel_(&serialPort_, printer::frame::kChannelPrinter),
-      peripheralChannel_(&serialPort_, printer::frame::kChannelPeripherals) {}
+      printerChannel_(&serialPort_, transport::frame::kChannelPrinter),
+      peripheralChannel_(&serialPort_, transport::frame::kChannelPeripherals) {}
 
 // Unlike a bare port close, unloading also releases a printer object still
 // in place.
@@ -75,7 +75,8 @@ void Connection::WriteUnchecked(const std::uint8_t* bytes, int n) {
 bool Connection::Identify(std::uint8_t* reply) {
     for (int attempt = 0; attempt < kIdentityAttempts; ++attempt) {
         WriteUnchecked(printer::kIdentityQuery, sizeof printer::kIdentityQuery);
-        if (io::ReadFully(*activeStream_, reply, printer::kIdentityReplySize, kIdentityLimitMs) == kOk) return true;
+        if (transport::ReadFully(*activeStream_, reply, printer::kIdentityReplySize, kIdentityLimitMs) == kOk)
+            return true;
     }
     return false;
 }
@@ -96,12 +97,12 @@ int Connection::Open(ExportFamily family, int port, int baudRate, int hardwareFl
 
     const int opened = serialPort_.Open();
     if (opened != kOk) return opened;
-    timer.SinceStart("Time for open port: %d\n");
+    timer.SinceStart("Time for open port");
 
     bool framed = false;
-    printer::DetectProtocol(serialPort_, framed);
-    activeStream_ = framed ? static_cast<io::Stream*>(&printerChannel_) : &serialPort_;
-    timer.Step("Time for check protocol: %d\n");
+    transport::DetectProtocol(serialPort_, framed);
+    activeStream_ = framed ? static_cast<transport::Stream*>(&printerChannel_) : &serialPort_;
+    timer.Step("Time for check protocol");
 
     std::uint8_t reply[printer::kIdentityReplySize] = {};
     if (!Identify(reply)) {
@@ -111,19 +112,19 @@ int Connection::Open(ExportFamily family, int port, int baudRate, int hardwareFl
             ClosePort();
         return kTimeout;
     }
-    timer.Step("Time for get printer info: %d\n");
+    timer.Step("Time for get printer info");
 
     if (!printer::ParsePrinterInfo(reply, printerInfo_)) return kNotSupported;
-    timer.Step("Time for parse printer info: %d\n");
+    timer.Step("Time for parse printer info");
 
     printer_ = printer::CreatePrinter(printerInfo_.model, activeStream_, printerInfo_);
-    timer.Step("Time for init printer: %d\n");
+    timer.Step("Time for init printer");
 
     WriteUnchecked(kReset, sizeof kReset);
-    timer.Step("Time for reset printer: %d\n");
+    timer.Step("Time for reset printer");
     WriteUnchecked(kLeftMarginZero, sizeof kLeftMarginZero);
-    timer.Step("Time for set left margin: %d\n");
-    timer.Step("Time for init printer: %d\n");
+    timer.Step("Time for set left margin");
+    timer.Step("Time for init printer");
 
     if (!newer) {
         const auto& model = printer::Model(printerInfo_.model);

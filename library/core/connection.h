@@ -18,7 +18,7 @@ class Connection {
 public:
     static Connection& Instance();
 
-    explicit Connection(std::unique_ptr<io::SerialBackend> backend = io::CreatePlatformSerialBackend());
+    explicit Connection(std::unique_ptr<transport::SerialBackend> backend = transport::CreatePlatformSerialBackend());
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -32,20 +32,20 @@ public:
     void CloseAndRelease();
 
     printer::BasePrinter* Printer() const { return printer_.get(); }
-    io::Stream* ActiveStream() const { return activeStream_; }
+    transport::Stream* ActiveStream() const { return activeStream_; }
     const PrinterInfo& Info() const { return printerInfo_; }
-    io::RS232Stream& SerialPort() { return serialPort_; }
-    printer::ProtocolStream& PeripheralChannel() { return peripheralChannel_; }
+    transport::RS232Stream& SerialPort() { return serialPort_; }
+    transport::ProtocolStream& PeripheralChannel() { return peripheralChannel_; }
 
 private:
     // Writes the bytes with the plain write loop; the result is not checked.
     void WriteUnchecked(const std::uint8_t* bytes, int n);
     bool Identify(std::uint8_t* reply);
 
-    io::RS232Stream serialPort_;
-    printer::ProtocolStream printerChannel_;
-    printer::ProtocolStream peripheralChannel_;
-    io::Stream* activeStream_ = nullptr;
+    transport::RS232Stream serialPort_;
+    transport::ProtocolStream printerChannel_;
+    transport::ProtocolStream peripheralChannel_;
+    transport::Stream* activeStream_ = nullptr;
     PrinterInfo printerInfo_{};
     std::unique_ptr<printer::BasePrinter> printer_;
 };

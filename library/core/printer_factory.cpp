@@ -9,10 +9,10 @@
 namespace morvane::printer {
 namespace {
 
-using Constructor = std::unique_ptr<BasePrinter> (*)(io::Stream*, const PrinterInfo&);
+using Constructor = std::unique_ptr<BasePrinter> (*)(transport::Stream*, const PrinterInfo&);
 
 template <typename Printer>
-std::unique_ptr<BasePrinter> Make(io::Stream* stream, const PrinterInfo& info) {
+std::unique_ptr<BasePrinter> Make(transport::Stream* stream, const PrinterInfo& info) {
     return std::make_unique<Printer>(stream, info);
 }
 
@@ -25,7 +25,7 @@ constexpr Constructor kConstructors[kModelCount] = {
 
 }  // namespace
 
-std::unique_ptr<BasePrinter> CreatePrinter(int model, io::Stream* stream, const PrinterInfo& info) {
+std::unique_ptr<BasePrinter> CreatePrinter(int model, transport::Stream* stream, const PrinterInfo& info) {
     if (model < 0 || model >= kModelCount) return nullptr;
     try {
         return kConstructors[model](stream, info);

@@ -8,6 +8,6 @@ namespace morvane::printer {
 
 // Builds the printer object of the model's class over the stream; null
 // when the model index is out of range or memory runs out.
-std::unique_ptr<BasePrinter> CreatePrinter(int model, io::Stream* stream, const PrinterInfo& info);
+std::unique_ptr<BasePrinter> CreatePrinter(int model, transport::Stream* stream, const PrinterInfo& info);
 
 }  // namespace morvane::printer

@@ -18,12 +18,12 @@ protected:
 
 class PrinterRQ8 : public BasePrinterHX {
 public:
-    PrinterRQ8(io::Stream* stream, const PrinterInfo& info) : BasePrinterHX(stream, info) {}
+    PrinterRQ8(transport::Stream* stream, const PrinterInfo& info) : BasePrinterHX(stream, info) {}
 };
 
 class PrinterHX41 : public BasePrinterHX {
 public:
-    PrinterHX41(io::Stream* stream, const PrinterInfo& info) : BasePrinterHX(stream, info) {}
+    PrinterHX41(transport::Stream* stream, const PrinterInfo& info) : BasePrinterHX(stream, info) {}
 };
 
 // Behaves exactly as the HX-41.
@@ -34,17 +34,17 @@ public:
 
 class PrinterHX43 : public BasePrinterHX {
 public:
-    PrinterHX43(io::Stream* stream, const PrinterInfo& info) : BasePrinterHX(stream, info) {}
+    PrinterHX43(transport::Stream* stream, const PrinterInfo& info) : BasePrinterHX(stream, info) {}
 };
 
 class PrinterHX44 : public BasePrinterHX {
 public:
-    PrinterHX44(io::Stream* stream, const PrinterInfo& info) : BasePrinterHX(stream, info) {}
+    PrinterHX44(transport::Stream* stream, const PrinterInfo& info) : BasePrinterHX(stream, info) {}
 };
 
 class PrinterZL72 : public BasePrinterHX {
 public:
-    PrinterZL72(io::Stream* stream, const PrinterInfo& info) : BasePrinterHX(stream, info) {}
+    PrinterZL72(transport::Stream* stream, const PrinterInfo& info) : BasePrinterHX(stream, info) {}
 };
 
 }  // namespace morvane::printer

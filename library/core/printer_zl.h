@@ -15,10 +15,10 @@ protected:
     using BasePrinter::BasePrinter;
 };
 
-#define MORVANE_ZL_MODEL(ClassName)                                                             \
-    class ClassName : public BasePrinterZL {                                                    \
-    public:                                                                                     \
-        ClassName(io::Stream* stream, const PrinterInfo& info) : BasePrinterZL(stream, info) {} \
+#define MORVANE_ZL_MODEL(ClassName)                                                                    \
+    class ClassName : public BasePrinterZL {                                                           \
+    public:                                                                                            \
+        ClassName(transport::Stream* stream, const PrinterInfo& info) : BasePrinterZL(stream, info) {} \
     }
 
 MORVANE_ZL_MODEL(PrinterZL11);

@@ -65,7 +65,7 @@ MORVANE_API int32_t quil_PrintSelfTest(void) {
 MORVANE_API int32_t quil_WriteBuffer(const void* bytes, int32_t count) {
     return WithPrinter(ExportFamily::kNew, [&](auto& printer) {
         if (bytes == nullptr && count > 0) return morvane::kInvalidArgument;
-        return morvane::io::SendCommand(*printer.Stream(), static_cast<const std::uint8_t*>(bytes), count);
+        return morvane::transport::SendCommand(*printer.Stream(), static_cast<const std::uint8_t*>(bytes), count);
     });
 }
 

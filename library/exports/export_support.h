@@ -9,7 +9,7 @@
 
 #include "core/base_printer.h"
 #include "core/connection.h"
-#include "core/result_codes.h"
+#include "transport/result_codes.h"
 
 namespace morvane::exports {
 

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "core/base_printer.h"
-#include "core/result_codes.h"
+#include "transport/result_codes.h"
 
 namespace morvane::printer {
 namespace {

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-namespace morvane::io {
+namespace morvane::transport {
 namespace {
 
 class SteadyClock final : public Clock {
@@ -32,4 +32,4 @@ void SetClock(Clock* clock) { g_clock = clock; }
 
 void WaitMs(int ms) { CurrentClock().SleepMs(ms); }
 
-}  // namespace morvane::io
+}  // namespace morvane::transport

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace morvane::io {
+namespace morvane::transport {
 
 // Every time limit and wait of the library goes through one clock, so that
 // tests can replace it with a fake one and run time-limit cases instantly.
@@ -25,4 +25,4 @@ void SetClock(Clock* clock);
 // Sleeps on the current clock.
 void WaitMs(int ms);
 
-}  // namespace morvane::io
+}  // namespace morvane::transport

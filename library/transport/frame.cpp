@@ -1,8 +1,8 @@
 #include "transport/frame.h"
 
-#include "core/result_codes.h"
+#include "transport/result_codes.h"
 
-namespace morvane::printer::frame {
+namespace morvane::transport::frame {
 
 std::array<std::uint8_t, kHeaderSize> EncodeHeader(std::uint8_t channel, std::uint8_t command, int length) {
     return {channel, command, static_cast<std::uint8_t>((length >> 8) & 0xFF),
@@ -19,4 +19,4 @@ int FlagsResult(std::uint8_t flags) {
     return kOk;
 }
 
-}  // namespace morvane::printer::frame
+}  // namespace morvane::transport::frame

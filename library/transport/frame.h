@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-namespace morvane::printer {
+namespace morvane::transport {
 
 // Framed protocol: every request frame is a 4-byte header (channel,
 // command, payload length high and low) and an optional payload; every
@@ -47,4 +47,4 @@ ReplyHeader DecodeReplyHeader(const std::uint8_t* header);
 int FlagsResult(std::uint8_t flags);
 
 }  // namespace frame
-}  // namespace morvane::printer
+}  // namespace morvane::transport

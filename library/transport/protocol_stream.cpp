@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/result_codes.h"
+#include "transport/result_codes.h"
 #include "transport/clock.h"
 #include "transport/frame.h"
 #include "transport/stream_helpers.h"
 
-namespace morvane::printer {
+namespace morvane::transport {
 
-ProtocolStream::ProtocolStream(io::Stream* inner, int channel)
+ProtocolStream::ProtocolStream(transport::Stream* inner, int channel)
     : inner_(inner),
       channel_(channel),
       replyPayload_(new std::uint8_t[frame::kMaxPayload]()),
@@ -28,7 +28,7 @@ int ProtocolStream::SendFrame(std::uint8_t command, const std::uint8_t* payload,
         written += result;
     }
     if (payload != nullptr && length > 0) {
-        const int result = io::WriteFully(*inner_, payload, length);
+        const int result = transport::WriteFully(*inner_, payload, length);
         if (result != kOk) return result;
     }
     return inner_->Flush();
@@ -37,11 +37,11 @@ int ProtocolStream::SendFrame(std::uint8_t command, const std::uint8_t* payload,
 int ProtocolStream::ReceiveReply() {
     replyLength_ = 0;
     std::uint8_t header[frame::kHeaderSize];
-    int result = io::ReadFully(*inner_, header, frame::kHeaderSize, frame::kReplyHeaderLimitMs);
+    int result = transport::ReadFully(*inner_, header, frame::kHeaderSize, frame::kReplyHeaderLimitMs);
     if (result != kOk) return result;
     const auto reply = frame::DecodeReplyHeader(header);
     if (reply.length > frame::kMaxPayload) return kSystemError;
-    result = io::ReadFully(*inner_, replyPayload_.get(), reply.length, frame::kReplyPayloadLimitMs);
+    result = transport::ReadFully(*inner_, replyPayload_.get(), reply.length, frame::kReplyPayloadLimitMs);
     if (result != kOk) return result;
     replyLength_ = reply.length;
     if (reply.channel != (channel_ ^ frame::kReplyBit)) return kFrameError;
@@ -68,7 +68,7 @@ int ProtocolStream::Available() {
 int ProtocolStream::Read(std::uint8_t* buffer, int n) {
     int available = Available();
     while (available == 0) {
-        io::WaitMs(frame::kEmptyFetchRetryMs);
+        transport::WaitMs(frame::kEmptyFetchRetryMs);
         available = Available();
     }
     if (available < 0) return available;
@@ -90,7 +90,7 @@ int ProtocolStream::Write(const std::uint8_t* buffer, int n) {
         if (result == kOk) result = ReceiveReply();
         if (result != kOk) return result;
         if ((lastFlags_ & frame::kFlagBusy) != 0) {
-            io::WaitMs(frame::kBusyRetryMs);
+            transport::WaitMs(frame::kBusyRetryMs);
             continue;  // the same chunk again
         }
         sent += chunk;
@@ -105,7 +105,7 @@ int ProtocolStream::PurgeInput() {
     return inner_->PurgeInput();
 }
 
-int DetectProtocol(io::Stream& serial, bool& framed) {
+int DetectProtocol(transport::Stream& serial, bool& framed) {
     framed = false;
     serial.PurgeInput();
     static constexpr std::uint8_t kProbe[frame::kHeaderSize] = {0, 0, 0, 0};
@@ -119,11 +119,11 @@ int DetectProtocol(io::Stream& serial, bool& framed) {
     int result = serial.Flush();
     if (result != kOk) return result;
     std::uint8_t reply[frame::kHeaderSize] = {};
-    result = io::ReadFully(serial, reply, frame::kHeaderSize, frame::kProbeLimitMs);
+    result = transport::ReadFully(serial, reply, frame::kHeaderSize, frame::kProbeLimitMs);
     if (result == kTimeout) return kOk;
     if (result != kOk) return result;
     framed = reply[0] == (frame::kChannelProbe | frame::kReplyBit);
     return kOk;
 }
 
-}  // namespace morvane::printer
+}  // namespace morvane::transport

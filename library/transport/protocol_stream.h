@@ -5,13 +5,13 @@
 
 #include "transport/stream.h"
 
-namespace morvane::printer {
+namespace morvane::transport {
 
 // One channel of the framed protocol as a Stream: writes go out as
 // acknowledged data frames, reads are served from fetched replies.
-class ProtocolStream : public io::Stream {
+class ProtocolStream : public transport::Stream {
 public:
-    ProtocolStream(io::Stream* inner, int channel);
+    ProtocolStream(transport::Stream* inner, int channel);
 
     int Available() override;
     int Read(std::uint8_t* buffer, int n) override;
@@ -31,7 +31,7 @@ public:
     int ReplyLength() const { return replyLength_; }
 
 private:
-    io::Stream* inner_;
+    transport::Stream* inner_;
     int channel_;
     std::unique_ptr<std::uint8_t[]> replyPayload_;
     int replyLength_ = 0;
@@ -43,6 +43,6 @@ private:
 // Probes the serial stream with an empty frame. framed = whether the
 // printer answered the framed protocol. Returns 0, or the code of a failing
 // step other than a time-out (framed is then false).
-int DetectProtocol(io::Stream& serial, bool& framed);
+int DetectProtocol(transport::Stream& serial, bool& framed);
 
-}  // namespace morvane::printer
+}  // namespace morvane::transport

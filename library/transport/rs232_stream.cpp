@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "core/result_codes.h"
+#include "transport/result_codes.h"
 #include "transport/clock.h"
 
-namespace morvane::io {
+namespace morvane::transport {
 
 RS232Stream::RS232Stream(std::unique_ptr<SerialBackend> backend) : backend_(std::move(backend)) {}
 
@@ -180,4 +180,4 @@ int RS232Stream::Close() {
     return kOk;
 }
 
-}  // namespace morvane::io
+}  // namespace morvane::transport

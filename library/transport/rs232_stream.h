@@ -6,7 +6,7 @@
 #include "transport/serial_backend.h"
 #include "transport/stream.h"
 
-namespace morvane::io {
+namespace morvane::transport {
 
 // The serial port as a Stream. Line settings are recorded while the port
 // is closed and applied at once while it is open.
@@ -65,4 +65,4 @@ private:
     int writeTimeoutMs_ = 0;
 };
 
-}  // namespace morvane::io
+}  // namespace morvane::transport

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace morvane::io {
+namespace morvane::transport {
 
 // Line settings in the form the serial logic works with (the classic
 // device-control-block model: speed, framing, flow-control and modem-line
@@ -68,4 +68,4 @@ public:
 // The serial back end of the platform the library is built for.
 std::unique_ptr<SerialBackend> CreatePlatformSerialBackend();
 
-}  // namespace morvane::io
+}  // namespace morvane::transport

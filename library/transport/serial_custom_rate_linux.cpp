@@ -3,7 +3,7 @@
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
 
-namespace morvane::io {
+namespace morvane::transport {
 
 bool SetCustomBaudRate(int fd, std::uint32_t baudRate) {
     struct termios2 tio {};
@@ -24,4 +24,4 @@ bool GetActualBaudRate(int fd, std::uint32_t& baudRate) {
     return true;
 }
 
-}  // namespace morvane::io
+}  // namespace morvane::transport

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace morvane::io {
+namespace morvane::transport {
 
 // Rates that have no B-constant go through the kernel's termios2 interface.
 // Kept apart because <asm/termbits.h> clashes with glibc's <termios.h>.
@@ -10,4 +10,4 @@ bool SetCustomBaudRate(int fd, std::uint32_t baudRate);
 // The port's actual output rate, whatever way it was set.
 bool GetActualBaudRate(int fd, std::uint32_t& baudRate);
 
-}  // namespace morvane::io
+}  // namespace morvane::transport

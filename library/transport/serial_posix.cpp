@@ -16,7 +16,7 @@
 
 #include "transport/serial_custom_rate_linux.h"
 
-namespace morvane::io {
+namespace morvane::transport {
 namespace {
 
 struct RateEntry {
@@ -314,4 +314,4 @@ bool PosixSerialBackend::WaitReadable(int ms) {
 
 std::unique_ptr<SerialBackend> CreatePlatformSerialBackend() { return std::make_unique<PosixSerialBackend>(); }
 
-}  // namespace morvane::io
+}  // namespace morvane::transport

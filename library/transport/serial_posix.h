@@ -5,7 +5,7 @@
 
 #include "transport/serial_backend.h"
 
-namespace morvane::io {
+namespace morvane::transport {
 
 // Maps a port name ("COM3" or "\\.\COM12") to a device path: the value of
 // the environment variable MORVANE_COM<n> when set, else /dev/ttyS<n-1>.
@@ -47,4 +47,4 @@ private:
     std::uint8_t parity_ = 0;
 };
 
-}  // namespace morvane::io
+}  // namespace morvane::transport

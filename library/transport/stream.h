@@ -4,7 +4,7 @@
 
 #include "transport/clock.h"
 
-namespace morvane::io {
+namespace morvane::transport {
 
 // A byte stream to a printer: the serial port, or one channel of the framed
 // protocol layered on it. Every operation returns a count or 0 on success
@@ -28,4 +28,4 @@ public:
     virtual void WaitForInput(int ms) { WaitMs(ms); }
 };
 
-}  // namespace morvane::io
+}  // namespace morvane::transport

@@ -1,9 +1,9 @@
 #include "transport/stream_helpers.h"
 
-#include "core/result_codes.h"
+#include "transport/result_codes.h"
 #include "transport/clock.h"
 
-namespace morvane::io {
+namespace morvane::transport {
 
 namespace {
 constexpr int kPollIntervalMs = 10;
@@ -58,4 +58,4 @@ int ReadString(Stream& stream, char* buffer, int max) {
     }
 }
 
-}  // namespace morvane::io
+}  // namespace morvane::transport

@@ -4,7 +4,7 @@
 
 #include "transport/stream.h"
 
-namespace morvane::io {
+namespace morvane::transport {
 
 // Reads exactly n bytes. The limit runs from the start of the call and is
 // checked only while nothing is waiting, so a printer that keeps sending is
@@ -24,4 +24,4 @@ int SendCommand(Stream& stream, const std::uint8_t* buffer, int n);
 // bytes came without a NUL; a ReadFully code as it comes.
 int ReadString(Stream& stream, char* buffer, int max);
 
-}  // namespace morvane::io
+}  // namespace morvane::transport

@@ -7,7 +7,7 @@
 #include "core/printer_factory.h"
 #include "core/printer_hx.h"
 #include "core/printer_zl.h"
-#include "core/result_codes.h"
+#include "transport/result_codes.h"
 #include "support/printer_fixture.h"
 
 namespace morvane::test {

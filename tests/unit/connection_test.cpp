@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/connection.h"
-#include "core/result_codes.h"
+#include "transport/result_codes.h"
 #include "support/fake_clock.h"
 #include "support/fake_serial_backend.h"
 
@@ -39,8 +39,8 @@ protected:
 
 TEST_F(ConnectionTest, FlowControlFlagDoesNotChangeThePortConfiguration) {
     AnswerIdentity(*device, "HX-41");
-    io::LineState withFlag;
-    io::LineState withoutFlag;
+    transport::LineState withFlag;
+    transport::LineState withoutFlag;
     for (const auto family : {ExportFamily::kOld, ExportFamily::kNew}) {
         ASSERT_EQ(connection->Open(family, 3, 57600, 1), kOk);
         withFlag = device->line;

@@ -7,7 +7,7 @@
 #include "core/base_printer.h"
 #include "core/model_table.h"
 #include "core/printer_factory.h"
-#include "core/result_codes.h"
+#include "transport/result_codes.h"
 #include "support/printer_fixture.h"
 
 namespace morvane::test {

@@ -2,7 +2,7 @@
 
 #include <numeric>
 
-#include "core/result_codes.h"
+#include "transport/result_codes.h"
 #include "support/fake_clock.h"
 #include "support/scripted_stream.h"
 #include "transport/protocol_stream.h"
@@ -10,7 +10,7 @@
 namespace morvane::test {
 namespace {
 
-using printer::ProtocolStream;
+using transport::ProtocolStream;
 
 Bytes Concat(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -131,7 +131,7 @@ TEST_P(ProbeCases, OnlyAnAnswerStartingWith0x80MeansFramed) {
     ScriptedStream line;
     line.Expect({0, 0, 0, 0}, GetParam().reply);
     bool framed = !GetParam().framed;
-    EXPECT_EQ(printer::DetectProtocol(line, framed), kOk);
+    EXPECT_EQ(transport::DetectProtocol(line, framed), kOk);
     EXPECT_EQ(framed, GetParam().framed);
     EXPECT_EQ(line.flushes(), 1);
 }
@@ -149,10 +149,10 @@ TEST(DetectProtocol, AWriteThatAcceptsNothingMeansRaw) {
     ScriptedStream line;
     line.set_write_result(0);
     bool framed = true;
-    EXPECT_EQ(printer::DetectProtocol(line, framed), kOk);
+    EXPECT_EQ(transport::DetectProtocol(line, framed), kOk);
     EXPECT_FALSE(framed);
     line.set_write_result(kSystemError);
-    EXPECT_EQ(printer::DetectProtocol(line, framed), kSystemError);
+    EXPECT_EQ(transport::DetectProtocol(line, framed), kSystemError);
     EXPECT_FALSE(framed);
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "core/result_codes.h"
+#include "transport/result_codes.h"
 #include "transport/rs232_stream.h"
 #include "transport/serial_posix.h"
 #include "support/fake_serial_backend.h"
@@ -10,9 +10,9 @@
 namespace morvane::test {
 namespace {
 
-using io::LineState;
-using io::RS232Stream;
-using io::TimeLimits;
+using transport::LineState;
+using transport::RS232Stream;
+using transport::TimeLimits;
 
 using FakeBackend = FakeSerialBackend;
 
@@ -136,15 +136,15 @@ TEST(SerialDevice, PortNamesResolveThroughTheEnvironmentOrTheStandardPorts) {
     setenv("MORVANE_COM12", "/tmp/some-printer", 1);
     unsetenv("MORVANE_COM3");
     unsetenv("MORVANE_COM0");
-    EXPECT_EQ(io::ResolveSerialDevice("\\\\.\\COM12"), "/tmp/some-printer");
-    EXPECT_EQ(io::ResolveSerialDevice("COM3"), "/dev/ttyS2");
-    EXPECT_EQ(io::ResolveSerialDevice("COM1"), "/dev/ttyS0");
-    EXPECT_EQ(io::ResolveSerialDevice("COM0"), std::nullopt);
-    EXPECT_EQ(io::ResolveSerialDevice("COM-1"), std::nullopt);
-    EXPECT_EQ(io::ResolveSerialDevice("LPT1"), std::nullopt);
-    EXPECT_EQ(io::ResolveSerialDevice("COM1x"), std::nullopt);
+    EXPECT_EQ(transport::ResolveSerialDevice("\\\\.\\COM12"), "/tmp/some-printer");
+    EXPECT_EQ(transport::ResolveSerialDevice("COM3"), "/dev/ttyS2");
+    EXPECT_EQ(transport::ResolveSerialDevice("COM1"), "/dev/ttyS0");
+    EXPECT_EQ(transport::ResolveSerialDevice("COM0"), std::nullopt);
+    EXPECT_EQ(transport::ResolveSerialDevice("COM-1"), std::nullopt);
+    EXPECT_EQ(transport::ResolveSerialDevice("LPT1"), std::nullopt);
+    EXPECT_EQ(transport::ResolveSerialDevice("COM1x"), std::nullopt);
     setenv("MORVANE_COM0", "/tmp/zero", 1);
-    EXPECT_EQ(io::ResolveSerialDevice("COM0"), "/tmp/zero");
+    EXPECT_EQ(transport::ResolveSerialDevice("COM0"), "/tmp/zero");
     unsetenv("MORVANE_COM0");
     unsetenv("MORVANE_COM12");
 }

@@ -8,10 +8,10 @@ namespace morvane::test {
 
 // A clock that only moves when the code under test sleeps, so time-limit
 // cases run instantly and deterministically. Installs itself for its life.
-class FakeClock final : public io::Clock {
+class FakeClock final : public transport::Clock {
 public:
-    FakeClock() { io::SetClock(this); }
-    ~FakeClock() override { io::SetClock(nullptr); }
+    FakeClock() { transport::SetClock(this); }
+    ~FakeClock() override { transport::SetClock(nullptr); }
     FakeClock(const FakeClock&) = delete;
     FakeClock& operator=(const FakeClock&) = delete;
 

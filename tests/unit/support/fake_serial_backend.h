@@ -13,15 +13,15 @@ namespace morvane::test {
 // A serial device in memory: records what the serial logic asks of the
 // platform and what it writes; `respond` may queue the device's answer to
 // each write.
-struct FakeSerialBackend final : io::SerialBackend {
+struct FakeSerialBackend final : transport::SerialBackend {
     bool open = false;
     bool failOpen = false;
     bool failSetLineState = false;
     std::uint32_t rejectedRate = 0;  // the driver refuses this speed
     std::string openedName;
     int opens = 0;
-    io::LineState line;  // as the driver holds it
-    io::TimeLimits limits;
+    transport::LineState line;  // as the driver holds it
+    transport::TimeLimits limits;
     std::vector<std::uint8_t> written;
     std::deque<std::uint8_t> input;
     std::function<void(FakeSerialBackend&, const std::uint8_t*, int)> respond;
@@ -31,7 +31,7 @@ struct FakeSerialBackend final : io::SerialBackend {
         openedName = name;
         open = true;
         ++opens;
-        line = io::LineState{};
+        line = transport::LineState{};
         line.outxCtsFlow = true;  // whatever the driver had before
         line.outX = true;
         return true;
@@ -41,21 +41,21 @@ struct FakeSerialBackend final : io::SerialBackend {
         open = false;
         return true;
     }
-    bool GetLineState(io::LineState& s) override {
+    bool GetLineState(transport::LineState& s) override {
         if (!open) return false;
         s = line;
         return true;
     }
-    bool SetLineState(const io::LineState& s) override {
+    bool SetLineState(const transport::LineState& s) override {
         if (!open || failSetLineState || s.baudRate == rejectedRate) return false;
         line = s;
         return true;
     }
-    bool GetTimeLimits(io::TimeLimits& t) override {
+    bool GetTimeLimits(transport::TimeLimits& t) override {
         t = limits;
         return open;
     }
-    bool SetTimeLimits(const io::TimeLimits& t) override {
+    bool SetTimeLimits(const transport::TimeLimits& t) override {
         if (!open) return false;
         limits = t;
         return true;

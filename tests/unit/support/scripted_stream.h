@@ -14,7 +14,7 @@ using Bytes = std::vector<std::uint8_t>;
 // An in-memory printer line. It records every byte written and plays a
 // script: each step waits for its expected bytes to be written, then makes
 // its reply readable, optionally only from a later (fake) time on.
-class ScriptedStream final : public io::Stream {
+class ScriptedStream final : public transport::Stream {
 public:
     struct Step {
         Bytes expect;
@@ -88,11 +88,11 @@ private:
     };
 
     void Arrive(const Bytes& bytes, int delayMs) {
-        timed_.push_back({io::CurrentClock().NowMs() + delayMs, bytes});
+        timed_.push_back({transport::CurrentClock().NowMs() + delayMs, bytes});
         ReleaseDue();
     }
     void ReleaseDue() {
-        const std::int64_t now = io::CurrentClock().NowMs();
+        const std::int64_t now = transport::CurrentClock().NowMs();
         while (!timed_.empty() && timed_.front().due <= now) {
             input_.insert(input_.end(), timed_.front().bytes.begin(), timed_.front().bytes.end());
             timed_.pop_front();
