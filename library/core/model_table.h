@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
+namespace morvane::settings {
+struct ModelSettings;
+}
+
 namespace morvane::printer {
 
 inline constexpr int kModelCount = 13;
@@ -39,6 +43,8 @@ struct ModelTraits {
     // Mode command the older open sends to this model (ESC X n); empty: none.
     std::array<std::uint8_t, 3> legacyOpenCommand;
     int legacyOpenCommandLength;
+    // How the model loads and commits its settings (library/settings).
+    const settings::ModelSettings* settings;
 };
 
 const ModelTraits& Model(int index);
