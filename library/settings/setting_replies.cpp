@@ -126,11 +126,18 @@ bool NetworkText(std::string_view value, std::string& out) {
     return true;
 }
 
-void AddIf(Fills& fills, bool ok, SettingId id, std::string value) {
-    if (ok) fills.push_back({id, std::move(value)});
+// Adds the entry when the reply's value converts.
+template <typename Convert>
+void AddConverted(Fills& fills, SettingId id, std::string_view raw, Convert convert) {
+    std::string value;
+    if (convert(raw, value)) fills.push_back({id, std::move(value)});
 }
 
 }  // namespace
+
+void PrintTo(const Fill& fill, std::ostream* out) {
+    *out << kSettingDefinitions[fill.id].key << "=\"" << TraceableValue(fill.id, fill.value) << '"';
+}
 
 std::string FirmwareText(int firmwareVersion) {
     return std::to_string(firmwareVersion / 100) + "." + std::to_string(firmwareVersion % 100);
@@ -233,7 +240,7 @@ Fills ParsePrinterFlagsReply(std::string_view reply, PrinterFlagsLayout layout, 
     for (std::size_t i = 0; i < options.size() && i < optionChars.size(); ++i)
         if (options[i] != kUnused) fills.push_back(OptionFill(options[i], optionChars[i]));
     if (layout == PrinterFlagsLayout::kDiscoverableByte13 && reply.size() > 13)
-        fills.push_back(OptionFill(kBluetoothDiscoverable, reply[13]));
+        fills.push_back({kBluetoothDiscoverable, Flag(reply[13] != '1')});
     return fills;
 }
 
@@ -254,36 +261,33 @@ Fills SoundParameterFills(int value) {
 Fills ParseWifiReply(std::string_view reply) {
     Fills fills{{kWiFiEnabled, "1"}};
     for (const Item& item : TaggedItems(reply, 0x20)) {
-        std::string value;
         switch (item.tag) {
             case 1:
             case 2:
             case 3:
-                AddIf(fills, AddressValue(item.value, value), static_cast<SettingId>(kWiFiIPAddress + item.tag - 1),
-                      value);
+                AddConverted(fills, static_cast<SettingId>(kWiFiIPAddress + item.tag - 1), item.value, AddressValue);
                 break;
             case 4:
                 fills.push_back({kWiFiEnableDHCP, Flag(!item.value.empty() && item.value[0] == 'D')});
                 break;
             case 5:
-                AddIf(fills, PortValue(item.value, value), kWiFiLocalPort, value);
+                AddConverted(fills, kWiFiLocalPort, item.value, PortValue);
                 break;
             case 6:
                 fills.push_back({kWiFiNetworkMode, BitValue(item.value)});
                 break;
             case 7:
             case 8:
-                AddIf(fills, DigitValue(item.value, value), item.tag == 7 ? kWiFiIBSSChannel : kWiFiRegionalDomain,
-                      value);
+                AddConverted(fills, item.tag == 7 ? kWiFiIBSSChannel : kWiFiRegionalDomain, item.value, DigitValue);
                 break;
             case 9:
-                AddIf(fills, NetworkText(item.value, value), kWiFiNetworkSSID, value);
+                AddConverted(fills, kWiFiNetworkSSID, item.value, NetworkText);
                 break;
             case 10:
                 fills.push_back({kWiFiPowerManagement, BitValue(item.value)});
                 break;
             case 13:
-                AddIf(fills, NetworkText(item.value, value), kWiFiPassword, value);
+                AddConverted(fills, kWiFiPassword, item.value, NetworkText);
                 break;
             default:
                 break;
@@ -295,16 +299,14 @@ Fills ParseWifiReply(std::string_view reply) {
 Fills ParseLanReply(std::string_view reply) {
     Fills fills{{kLANEnabled, "1"}};
     for (const Item& item : TaggedItems(reply, 0x0A)) {
-        std::string value;
         switch (item.tag) {
             case 1:
             case 2:
             case 3:
-                AddIf(fills, AddressValue(item.value, value), static_cast<SettingId>(kLANIPAddress + item.tag - 1),
-                      value);
+                AddConverted(fills, static_cast<SettingId>(kLANIPAddress + item.tag - 1), item.value, AddressValue);
                 break;
             case 4:
-                AddIf(fills, PortValue(item.value, value), kLANLocalPort, value);
+                AddConverted(fills, kLANLocalPort, item.value, PortValue);
                 break;
             case 5:
                 fills.push_back({kLANMACAddress, std::string(item.value)});

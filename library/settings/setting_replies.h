@@ -6,6 +6,7 @@
 // unavailable rather than holding garbage.
 
 #include <cstdint>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,9 @@ struct Fill {
     bool operator==(const Fill&) const = default;
 };
 using Fills = std::vector<Fill>;
+
+// Readable test output.
+void PrintTo(const Fill& fill, std::ostream* out);
 
 inline constexpr int kBatteryReplySize = 2;
 inline constexpr int kClockReplySize = 21;
