@@ -74,6 +74,9 @@ void Connection::WriteUnchecked(const std::uint8_t* bytes, int n) {
 
 bool Connection::Identify(std::uint8_t* reply) {
     for (int attempt = 0; attempt < kIdentityAttempts; ++attempt) {
+        // A failed read leaves its code pending in the framed channel; each
+        // attempt has to ask the printer afresh.
+        printerChannel_.ClearPending();
         WriteUnchecked(printer::kIdentityQuery, sizeof printer::kIdentityQuery);
         if (transport::ReadFully(*activeStream_, reply, printer::kIdentityReplySize, kIdentityLimitMs) == kOk)
             return true;
@@ -97,6 +100,9 @@ int Connection::Open(ExportFamily family, int port, int baudRate, int hardwareFl
 
     const int opened = serialPort_.Open();
     if (opened != kOk) return opened;
+    // Nothing of an earlier connection may leak into this one.
+    printerChannel_.ClearPending();
+    peripheralChannel_.ClearPending();
     timer.SinceStart("Time for open port");
 
     bool framed = false;

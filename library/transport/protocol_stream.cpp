@@ -98,6 +98,11 @@ int ProtocolStream::Write(const std::uint8_t* buffer, int n) {
     return sent;
 }
 
+void ProtocolStream::ClearPending() {
+    pending_ = 0;
+    lastFlags_ = 0;
+}
+
 int ProtocolStream::Flush() { return inner_->Flush(); }
 
 int ProtocolStream::PurgeInput() {

@@ -19,6 +19,10 @@ public:
     int Flush() override;
     int PurgeInput() override;
 
+    // Forgets fetched bytes, a stored fetch failure and the last flags
+    // without touching the line: a new connection must not inherit them.
+    void ClearPending();
+
     int Channel() const { return channel_; }
     int LastFlags() const { return lastFlags_; }
     int Pending() const { return pending_; }
