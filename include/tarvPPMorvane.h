@@ -114,9 +114,11 @@ MORVANE_STATIC_ASSERT(offsetof(PrinterInfo, moreConfigFlags) == 86, "PrinterInfo
  * Flow control: the connection always runs with flow control off. */
 
 /* 0 connected; -1 port already open or cannot be opened; -6 no identity
- * reply; -2 printer not recognised (the port stays open: call PrnClose). */
+ * reply; -2 printer not recognised (the port stays open: call PrnClose).
+ * An open refused because the port is already open changes nothing: the
+ * connection keeps its speed, flow control, time limits and printer. */
 MORVANE_API int32_t PrnOpen(int32_t port, int32_t baudRate, int32_t hardwareFlow);
-/* 0 connected; -5 port already open (any printer object is released);
+/* 0 connected; -5 port already open (the connection stays as it was);
  * -3 port cannot be opened or configured; -6 no identity reply;
  * -7 printer not recognised (the port stays open). */
 MORVANE_API int32_t quil_OpenPrinter(int32_t port, int32_t baudRate, int32_t hardwareFlow);

@@ -119,27 +119,34 @@ TEST_F(ConnectionTest, FlowControlFlagDoesNotChangeThePortConfiguration) {
     EXPECT_EQ(device->limits.writeTotalConstant, 1000u);
 }
 
-TEST_F(ConnectionTest, ASecondOpenOnAConnectedPortAppliesTheLineSettingsAndKeepsTheConnection) {
+// A refused open must not touch the working connection: a software flow
+// flag applied to the open port would swallow XOFF bytes of the printer.
+TEST_F(ConnectionTest, AnOpenRefusedBecauseThePortIsOpenChangesNothing) {
     AnswerIdentity(*device, "ZL31");
     ASSERT_EQ(connection->Open(ExportFamily::kOld, 12, 115200, 0), kOk);
     printer::BasePrinter* printer = connection->Printer();
+    ASSERT_NE(printer, nullptr);
     device->limits.readTotalConstant = 5;
     device->limits.writeTotalConstant = 5;
+    const transport::LineState before = device->line;
 
-    EXPECT_EQ(connection->Open(ExportFamily::kOld, 12, 19200, 1), kPortAlreadyOpen);
-    EXPECT_EQ(connection->Printer(), printer);
-    EXPECT_TRUE(device->open);
-    EXPECT_EQ(device->opens, 1);
-    EXPECT_EQ(device->line.baudRate, 19200u);
-    EXPECT_TRUE(device->line.outxCtsFlow);  // the flag does act on an open port
-    EXPECT_EQ(device->limits.readTotalConstant, 1000u);
-    EXPECT_EQ(device->limits.writeTotalConstant, 1000u);
-    EXPECT_EQ(device->openedName, "\\\\.\\COM12");
-
-    // The newer family loses the printer object even though it then fails.
-    EXPECT_EQ(connection->Open(ExportFamily::kNew, 12, 19200, 0), kPortAlreadyOpen);
-    EXPECT_EQ(connection->Printer(), nullptr);
-    EXPECT_TRUE(device->open);
+    for (const auto family : {ExportFamily::kOld, ExportFamily::kNew}) {
+        for (const int flag : {0, 1}) {
+            EXPECT_EQ(connection->Open(family, 3, 9600, flag), kPortAlreadyOpen);
+            EXPECT_EQ(connection->Printer(), printer);
+            EXPECT_TRUE(device->open);
+            EXPECT_EQ(device->opens, 1);
+            EXPECT_EQ(device->line.baudRate, before.baudRate);
+            EXPECT_EQ(device->line.outxCtsFlow, before.outxCtsFlow);
+            EXPECT_EQ(device->line.outX, before.outX);
+            EXPECT_EQ(device->line.inX, before.inX);
+            EXPECT_EQ(device->line.rtsControl, before.rtsControl);
+            EXPECT_EQ(device->limits.readTotalConstant, 5u);
+            EXPECT_EQ(device->limits.writeTotalConstant, 5u);
+            EXPECT_STREQ(connection->SerialPort().DeviceName(), "\\\\.\\COM12");
+            EXPECT_EQ(connection->SerialPort().BaudRate(), 115200);
+        }
+    }
 }
 
 struct FailedReadCase {
