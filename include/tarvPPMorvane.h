@@ -111,7 +111,12 @@ MORVANE_STATIC_ASSERT(offsetof(PrinterInfo, moreConfigFlags) == 86, "PrinterInfo
  * The port number selects the serial device. On Linux, port n is the
  * device named by the environment variable MORVANE_COM<n> when it is set
  * (e.g. MORVANE_COM3=/dev/ttyUSB0), otherwise /dev/ttyS<n-1>.
- * Flow control: the connection always runs with flow control off. */
+ * Flow control: the connection always runs with flow control off.
+ * Printers that speak the framed protocol acknowledge every block of data
+ * (up to 2048 bytes). While the printer answers busy, the block is sent
+ * again every 50 ms; once one block has been refused as busy for 30 s the
+ * call gives up and fails as a time-out: -6 from the quil_ exports and
+ * from the opens, the usual failure code (-1) from the other Prn exports. */
 
 /* 0 connected; -1 port already open or cannot be opened; -6 no identity
  * reply; -2 printer not recognised (the port stays open: call PrnClose).

@@ -15,6 +15,8 @@ public:
 
     int Available() override;
     int Read(std::uint8_t* buffer, int n) override;
+    // Sends in acknowledged data frames, resending a chunk the printer
+    // answers busy until it has refused it for frame::kBusyLimitMs (-6).
     int Write(const std::uint8_t* buffer, int n) override;
     int Flush() override;
     int PurgeInput() override;
