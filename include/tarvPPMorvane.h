@@ -169,15 +169,16 @@ MORVANE_API int32_t quil_GetPrinterInfo(PrinterInfo* info);
 #define MORVANE_PRINTF_FORMAT(f, a)
 #endif
 
-/* 0; -3 for a null text. Write failures are not reported. */
+/* 0; -3 for a null text; -1 when a write fails (the text ends there). */
 MORVANE_API int32_t PrnText(const char* text);
 /* printf-style; output longer than 49999 characters is cut. 0; -3 for a
- * null format. */
+ * null format; -1 when a write fails. */
 MORVANE_API int32_t PrnTextf(const char* format, ...) MORVANE_PRINTF_FORMAT(1, 2);
-/* 0; -9 for a null text. Write failures are not reported. */
+/* 0; -9 for a null text; the stream's code (-6 when the printer does not
+ * answer) when a write fails: the text ends at that write. */
 MORVANE_API int32_t quil_PrintText(const char* text);
 /* printf-style; output longer than 49999 characters is cut. 0; -9 for a
- * null format. */
+ * null format; the stream's code when a write fails. */
 MORVANE_API int32_t quil_PrintTextf(const char* format, ...) MORVANE_PRINTF_FORMAT(1, 2);
 
 /* ---- Paper, density, code pages and metrics -------------------------------
@@ -256,7 +257,8 @@ MORVANE_API int32_t quil_PrintBarcodeQRCode(int32_t q1, int32_t q2, const void* 
  * not a picture (also a null or unconvertible name). */
 MORVANE_API int32_t PrnImage(const char* fileName, int32_t alignment);
 /* 0 printed; -6 no printer; -9 file not loadable (or null/unconvertible
- * name); -8 no memory. Write failures while printing are not reported. */
+ * name); -8 no memory; the stream's code (-6 when the printer does not
+ * answer) when a write fails: the picture ends at that write. */
 MORVANE_API int32_t quil_PrintImage(const char* fileName, int32_t alignment);
 /* As quil_PrintImage, for a null-terminated UTF-16 name. */
 MORVANE_API int32_t quil_PrintImage16(const uint16_t* fileName, int32_t alignment);

@@ -97,7 +97,8 @@ public:
     explicit TextLayout(BasePrinter& printer)
         : printer_(printer), buffer_(printer.sendBuffer_.get()), paperWidth_(printer.info_.paperWidth) {}
 
-    void Print(const std::uint8_t* text, std::size_t length);
+    // 0, or the code of the first write that failed: the text ends there.
+    int Print(const std::uint8_t* text, std::size_t length);
 
 private:
     struct Segment {
@@ -138,6 +139,11 @@ private:
     void OutputLine();
     void OutputJustified();
     void OutputAligned();
+    void Send(const std::uint8_t* bytes, int n);
+    template <std::size_t N>
+    void Send(const std::uint8_t (&bytes)[N]) {
+        Send(bytes, static_cast<int>(N));
+    }
     void Write(int from, int to);
     void WritePosition(int x);
 
@@ -153,6 +159,7 @@ private:
     std::array<Segment, kMaxLineSegments> segments_{};
     int closed_ = 0;
     std::size_t lastBreak_ = 0;  // text index of the character that closed the latest segment
+    int result_ = kOk;           // the first failed write's code
 };
 
 std::uint8_t* TextLayout::EmitState(std::uint8_t* at) const {
@@ -261,14 +268,14 @@ std::size_t TextLayout::PlaceCharacter(std::uint8_t c, std::size_t index) {
     return lastBreak_ + 1;
 }
 
-void TextLayout::Print(const std::uint8_t* text, std::size_t length) {
+int TextLayout::Print(const std::uint8_t* text, std::size_t length) {
     const TextState saved = Snapshot();
     StartLine();
     position_ = static_cast<int>(EmitState(buffer_) - buffer_);  // part of the first segment
     ReadCell();
 
     std::size_t i = 0;
-    while (i <= length) {
+    while (i <= length && result_ == kOk) {
         const std::uint8_t c = i < length ? text[i] : 0;
         if (c == '\r' || (i == length && position_ == 0)) {
             ++i;
@@ -288,6 +295,7 @@ void TextLayout::Print(const std::uint8_t* text, std::size_t length) {
     const int density = printer_.density_;
     Restore(saved);
     printer_.density_ = density;
+    return result_;
 }
 
 void TextLayout::StartLine() {
@@ -308,7 +316,7 @@ void TextLayout::CloseSegment() {
 
 void TextLayout::OutputLine() {
     const std::uint8_t spacing[] = {0x1B, 0x33, static_cast<std::uint8_t>(cellHeight_ + 8)};  // ESC 3 n
-    printer_.Send(spacing);
+    Send(spacing);
     const bool justified =
         std::any_of(segments_.begin(), segments_.begin() + closed_, [](const Segment& s) { return s.alignment == 3; });
     if (justified)
@@ -316,7 +324,7 @@ void TextLayout::OutputLine() {
     else
         OutputAligned();
     const std::uint8_t lineEnd[] = {0x0D, 0x0A};
-    printer_.Send(lineEnd);
+    Send(lineEnd);
     StartLine();
 }
 
@@ -369,22 +377,27 @@ void TextLayout::OutputAligned() {
     Write(begins[2], ends[2]);
 }
 
+// A link that has failed once is not written to again: each further
+// write would only wait out its own time limit.
+void TextLayout::Send(const std::uint8_t* bytes, int n) {
+    if (result_ == kOk) result_ = printer_.Send(bytes, n);
+}
+
 void TextLayout::Write(int from, int to) {
-    if (to > from) printer_.Send(buffer_ + from, to - from);
+    if (to > from) Send(buffer_ + from, to - from);
 }
 
 void TextLayout::WritePosition(int x) {
     const auto dots = static_cast<std::uint16_t>(x);
     const std::uint8_t command[] = {0x1B, 0x24, static_cast<std::uint8_t>(dots & 0xFF),
                                     static_cast<std::uint8_t>(dots >> 8)};  // ESC $ nL nH
-    printer_.Send(command);
+    Send(command);
 }
 
 int BasePrinter::PrintText(const char* text) {
     if (text == nullptr) return kInvalidArgument;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
-    TextLayout(*this).Print(bytes, std::strlen(text));
-    return kOk;
+    return TextLayout(*this).Print(bytes, std::strlen(text));
 }
 
 int BasePrinter::PrintTextf(const char* format, std::va_list args) {

@@ -108,12 +108,9 @@ TEST_F(TextLayoutTest, NullTextSendsNothing) {
     EXPECT_TRUE(line.written().empty());
 }
 
-TEST_F(TextLayoutTest, WriteFailuresAreNotReported) {
+TEST_F(TextLayoutTest, ALineThatTakesOneByteAtATimeStillGetsEverything) {
     auto printer = Make();
-    line.set_write_result(-10);
-    EXPECT_EQ(printer->PrintText("Hi\nthere"), kOk);
-    line.set_write_result(1);
-    line.set_max_write(1);  // a line that takes one byte at a time still gets everything
+    line.set_max_write(1);
     EXPECT_EQ(printer->PrintText("Hi"), kOk);
     EXPECT_EQ(line.written(), LeftLine(Cat({kState, Text("Hi")})));
 }
