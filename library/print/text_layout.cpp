@@ -103,6 +103,7 @@ public:
 private:
     struct Segment {
         int end = 0;         // position in the send buffer after its last byte
+        int textEnd = 0;     // position after its last character (commands may follow)
         int width = 0;       // dots
         int alignment = -1;  // -1 until recorded
     };
@@ -248,6 +249,7 @@ std::size_t TextLayout::PlaceCharacter(std::uint8_t c, std::size_t index) {
         Segment& open = segments_[closed_];
         open.width += cellWidth_;
         buffer_[position_++] = c;
+        open.textEnd = position_;
         lineHasCharacter_ = true;
         if (!BasePrinter::IsBreakChar(c)) {
             open.alignment = printer_.alignment_;
@@ -332,7 +334,9 @@ void TextLayout::OutputJustified() {
     const int count = closed_;
     Segment& last = segments_[count - 1];
     const int lastBytes = last.end - SegmentStart(count - 1);
-    if (lastBytes > 0 && buffer_[last.end - 1] == ' ') {
+    // A trailing space is dropped; a last byte that belongs to a command
+    // (ESC ! 0x20 selects font 5) must stay.
+    if (lastBytes > 0 && last.textEnd == last.end && buffer_[last.end - 1] == ' ') {
         last.width -= last.width / lastBytes;
         --last.end;
     }

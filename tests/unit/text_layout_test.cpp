@@ -267,7 +267,14 @@ INSTANTIATE_TEST_SUITE_P(
         // the short rest of the paragraph is sent without positions.
         AlignmentCase{"JustifiedWrappedLineDropsItsTrailingSpace", "{+W}{=J}aaaaaaaa bbbbbbbb cccccccc dddddddd",
                       Cat({Spacing(24), At(0), kState, Text("aaaaaaaa "), At(132), Text("bbbbbbbb "), At(287),
-                           Text("cccccccc"), kCrLf, Spacing(24), Text("dddddddd"), kCrLf})}),
+                           Text("cccccccc"), kCrLf, Spacing(24), Text("dddddddd"), kCrLf})},
+        // Only a space character is dropped, never the argument of a
+        // command that ends the line (here the 0x20 of ESC ! for font 5).
+        AlignmentCase{
+            "JustifiedLineEndingInACommandKeepsItWhole", "{=J}abc{=F5}\nXY\n",
+            Cat({Spacing(24), kState, Text("abc"), {0x1B, 0x21, 0x20}, kCrLf, Spacing(24), Text("XY"), kCrLf})},
+        AlignmentCase{"JustifiedLineEndingInASpaceAndACommand", "{=J}abc {=F5}",
+                      Cat({Spacing(24), kState, Text("abc "), {0x1B, 0x21, 0x20}, kCrLf})}),
     [](const auto& p) { return p.param.name; });
 
 TEST_F(TextLayoutTest, EachCallRestoresTheTextStateButKeepsTheDensity) {
