@@ -392,7 +392,9 @@ void TextLayout::Write(int from, int to) {
 }
 
 void TextLayout::WritePosition(int x) {
-    const auto dots = static_cast<std::uint16_t>(x);
+    // A part as wide as the paper would otherwise be placed at -1, which
+    // the printer reads as 65535.
+    const auto dots = static_cast<std::uint16_t>(std::clamp(x, 0, 0xFFFF));
     const std::uint8_t command[] = {0x1B, 0x24, static_cast<std::uint8_t>(dots & 0xFF),
                                     static_cast<std::uint8_t>(dots >> 8)};  // ESC $ nL nH
     Send(command);

@@ -274,7 +274,10 @@ INSTANTIATE_TEST_SUITE_P(
             "JustifiedLineEndingInACommandKeepsItWhole", "{=J}abc{=F5}\nXY\n",
             Cat({Spacing(24), kState, Text("abc"), {0x1B, 0x21, 0x20}, kCrLf, Spacing(24), Text("XY"), kCrLf})},
         AlignmentCase{"JustifiedLineEndingInASpaceAndACommand", "{=J}abc {=F5}",
-                      Cat({Spacing(24), kState, Text("abc "), {0x1B, 0x21, 0x20}, kCrLf})}),
+                      Cat({Spacing(24), kState, Text("abc "), {0x1B, 0x21, 0x20}, kCrLf})},
+        // Positions never go below the left edge.
+        AlignmentCase{"RightLineFillingThePaperStartsAtTheEdge", "{=R}xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
+                      Cat({Spacing(24), At(192), At(0), kState, Text("xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"), kCrLf})}),
     [](const auto& p) { return p.param.name; });
 
 TEST_F(TextLayoutTest, EachCallRestoresTheTextStateButKeepsTheDensity) {
