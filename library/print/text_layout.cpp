@@ -374,10 +374,22 @@ void TextLayout::OutputAligned() {
         widths[group] += segment.width;
         ends[group] = segment.end;
     }
+    // A group that would start before the previous one ends (a long left
+    // part and a centred one) is moved along so the two do not print over
+    // each other. An empty group takes no room and keeps its place.
+    int reached = widths[0];
+    int centre = (paperWidth_ - widths[1]) / 2;
+    if (widths[1] > 0) {
+        centre = std::max(centre, reached);
+        reached = centre + widths[1];
+    }
+    int right = paperWidth_ - widths[2] - 1;
+    if (widths[2] > 0) right = std::max(right, reached);
+
     Write(begins[0], ends[0]);
-    WritePosition((paperWidth_ - widths[1]) / 2);
+    WritePosition(centre);
     Write(begins[1], ends[1]);
-    WritePosition(paperWidth_ - widths[2] - 1);
+    WritePosition(right);
     Write(begins[2], ends[2]);
 }
 

@@ -277,7 +277,17 @@ INSTANTIATE_TEST_SUITE_P(
                       Cat({Spacing(24), kState, Text("abc "), {0x1B, 0x21, 0x20}, kCrLf})},
         // Positions never go below the left edge.
         AlignmentCase{"RightLineFillingThePaperStartsAtTheEdge", "{=R}xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
-                      Cat({Spacing(24), At(192), At(0), kState, Text("xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"), kCrLf})}),
+                      Cat({Spacing(24), At(192), At(0), kState, Text("xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"), kCrLf})},
+        // A group starts no earlier than where the one before it ends.
+        AlignmentCase{
+            "CentredPartAfterALongLeftPart", "LLLLLLLLLLLLLLLLLLLL {=C}CCCCCCCC",
+            Cat({Spacing(24), kState, Text("LLLLLLLLLLLLLLLLLLLL "), At(252), Text("CCCCCCCC"), At(383), kCrLf})},
+        AlignmentCase{
+            "RightPartAfterALongCentredPart", "{=C}CCCCCCCCCCCCCCCCCCCC {=R}RRRRRRRR",
+            Cat({Spacing(24), At(66), kState, Text("CCCCCCCCCCCCCCCCCCCC "), At(318), Text("RRRRRRRR"), kCrLf})},
+        AlignmentCase{
+            "LeftAndRightPartsFillingThePaper", "LLLLLLLLLLLLLLLLLLLLLLLLL {=R}RRRRRR",
+            Cat({Spacing(24), kState, Text("LLLLLLLLLLLLLLLLLLLLLLLLL "), At(192), At(312), Text("RRRRRR"), kCrLf})}),
     [](const auto& p) { return p.param.name; });
 
 TEST_F(TextLayoutTest, EachCallRestoresTheTextStateButKeepsTheDensity) {
