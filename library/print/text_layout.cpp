@@ -160,6 +160,7 @@ private:
     std::array<Segment, kMaxLineSegments> segments_{};
     int closed_ = 0;
     std::size_t lastBreak_ = 0;  // text index of the character that closed the latest segment
+    TextState afterBreak_{};     // the text state right after that character
     int result_ = kOk;           // the first failed write's code
 };
 
@@ -256,6 +257,7 @@ std::size_t TextLayout::PlaceCharacter(std::uint8_t c, std::size_t index) {
         } else if (closed_ + 1 < kMaxLineSegments) {
             CloseSegment();
             lastBreak_ = index;
+            afterBreak_ = Snapshot();
         }
         return index + 1;
     }
@@ -265,7 +267,11 @@ std::size_t TextLayout::PlaceCharacter(std::uint8_t c, std::size_t index) {
         return index;
     }
     // Word wrap: the unfinished word (the open segment) is dropped and laid
-    // out again from the character after the last break.
+    // out again from the character after the last break, in the text state
+    // it began in: its tags were never sent and take effect again as it is
+    // laid out. The line goes out with the cell of that state too.
+    Restore(afterBreak_);
+    ReadCell();
     OutputLine();
     return lastBreak_ + 1;
 }

@@ -290,6 +290,19 @@ INSTANTIATE_TEST_SUITE_P(
             Cat({Spacing(24), kState, Text("LLLLLLLLLLLLLLLLLLLLLLLLL "), At(192), At(312), Text("RRRRRR"), kCrLf})}),
     [](const auto& p) { return p.param.name; });
 
+// A word moved to the next line by word wrap is laid out again in the text
+// state it began in: here in font 5, although the font 0 tag inside it had
+// already been read when the line overflowed.
+TEST_F(TextLayoutTest, AWrappedWordStartsFromTheStateWhereItBegan) {
+    const std::string a(12, 'a'), c(60, 'c');
+    const Bytes font5{0x1B, 0x21, 0x20}, font0{0x1B, 0x21, 0x01};
+    // Font 5 cells are 24 x 24 dots, font 0 cells 9 x 16: "bbb" takes 72
+    // dots and leaves room for 34 letters of font 0 on 384 dots.
+    EXPECT_EQ(Print("{+W}{=F5}" + a + " bbb{=F0}" + c),
+              Cat({LeftLine(Cat({kState, font5, Text(a + " ")}), 24),
+                   LeftLine(Cat({Text("bbb"), font0, Text(c.substr(0, 34))}), 16), LeftLine(Text(c.substr(34)), 16)}));
+}
+
 TEST_F(TextLayoutTest, EachCallRestoresTheTextStateButKeepsTheDensity) {
     auto printer = Make();
     printer->set_font(0);
