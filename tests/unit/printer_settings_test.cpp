@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -293,6 +297,30 @@ TEST_F(PrinterSettings, Mq22SoundRoundTrip) {
     EXPECT_EQ(printer->CommitSettings(), kOk);
     EXPECT_EQ(line.written(), Join({kReset, {0x1D, ')', '0', ' ', '1', '7', 0}, kStoreGreater}));
     EXPECT_EQ(printer->Settings().Find("Sound:Bell")->changed, 0);
+}
+
+TEST_F(PrinterSettings, SecretsNeverReachTheTrace) {
+    // The trace reads its switch once per process: the check runs in a
+    // fresh one with the trace on and standard error in a file.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string path = ::testing::TempDir() + "settings_trace.txt";
+    EXPECT_EXIT(
+        {
+            setenv("MORVANE_TRACE", "1", 1);
+            if (std::freopen(path.c_str(), "w", stderr) == nullptr) std::_Exit(2);
+            auto printer = Open(kHX41, 170);
+            Change(*printer,
+                   {{"WiFi:Password", "hunter2"}, {"Bluetooth:PairingKey", "4711"}, {"WiFi:NetworkSSID", "Shop"}});
+            printer->CommitSettings();
+            std::fflush(stderr);
+            std::ifstream file(path);
+            const std::string trace((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            const bool clean = trace.find("hunter2") == std::string::npos && trace.find("4711") == std::string::npos;
+            const bool shown = trace.find("WiFi:Password changed to ***") != std::string::npos &&
+                               trace.find("WiFi:NetworkSSID changed to Shop") != std::string::npos;
+            std::_Exit(clean && shown ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // ---- commit sequences
