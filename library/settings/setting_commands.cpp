@@ -167,7 +167,7 @@ WritePlan ClockPlan(const SettingsTable& table) {
             6 ||
         !ValidTime(year, month, day, hour, minute, second))
         return {};
-    char text[32];
+    char text[96];
     std::snprintf(text, sizeof text, "%02d %02d %02d %02d %02d %02d", year - 2000, month, day, 5, hour, minute);
     Bytes bytes{kGs, 'c'};
     for (const char* c = text; *c != '\0'; ++c) bytes.push_back(static_cast<std::uint8_t>(*c));

@@ -21,7 +21,7 @@ std::string Flag(bool set) { return set ? "1" : "0"; }
 
 // "%d.%d" of tenths, with the sign in front for a negative reading.
 std::string Tenths(int value) {
-    char text[16];
+    char text[32];
     const int magnitude = value < 0 ? -value : value;
     std::snprintf(text, sizeof text, "%s%d.%d", value < 0 ? "-" : "", magnitude / 10, magnitude % 10);
     return text;
@@ -82,7 +82,7 @@ bool AddressValue(std::string_view value, std::string& out) {
     if (value.size() != kAddressDigits) return false;
     const auto bytes = HexToBytes(value);
     if (!bytes) return false;
-    char text[20];
+    char text[64];
     std::snprintf(text, sizeof text, "%d.%d.%d.%d", (*bytes)[0], (*bytes)[1], (*bytes)[2], (*bytes)[3]);
     out = text;
     return true;
@@ -172,7 +172,7 @@ Fills ParseClockReply(std::span<const std::uint8_t, kClockReplySize> reply) {
         if (tens < '0' || tens > '9' || ones < '0' || ones > '9') return {};
         field[i] = (tens - '0') * 10 + (ones - '0');
     }
-    char text[32];
+    char text[96];
     std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", 2000 + field[0], field[1], field[2], field[4],
                   field[5], field[6]);
     return {{kGeneralRTC, text}};

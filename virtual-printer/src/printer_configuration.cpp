@@ -583,7 +583,7 @@ bool PrinterConfiguration::Handle(std::span<const uint8_t> command, std::vector<
             if (!settings.clock) return true;
             int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
             std::sscanf(Get("General:RTC").c_str(), "%d/%d/%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s);
-            char clock[32];
+            char clock[96];
             std::snprintf(clock, sizeof clock, "%02d/%02d/%02d %02d %02d:%02d:%02d", y % 100, mo, d, 1, h, mi, s);
             reply.assign(clock, clock + 20);
             reply.push_back(0);
@@ -699,7 +699,7 @@ bool PrinterConfiguration::ApplyClock(std::span<const uint8_t> text) {
     char tail = 0;
     if (std::sscanf(clock.c_str(), "%2d %2d %2d %2d %2d %2d%c", &y, &mo, &d, &w, &h, &mi, &tail) != 6) return false;
     if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || y < 0) return false;
-    char value[32];
+    char value[96];
     std::snprintf(value, sizeof value, "%04d/%02d/%02d %02d:%02d:00", 2000 + y, mo, d, h, mi);
     values_["General:RTC"] = value;
     return true;
