@@ -5,13 +5,8 @@
 namespace morvane::printer {
 
 // Models of the HX line: code pages through ESC u, WiFi/LAN/USB/Bluetooth
-// interface settings.
+// interface settings. A model's class overrides what its bytes change.
 class BasePrinterHX : public BasePrinter {
-public:
-    // ESC u with the code page's position in the HX table
-    // (library/core/printer_families.cpp).
-    int SetCodepage(int codepage) override;
-
 protected:
     using BasePrinter::BasePrinter;
 };

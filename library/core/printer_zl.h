@@ -4,31 +4,46 @@
 
 namespace morvane::printer {
 
-// Models of the ZL line: code pages through ESC t.
+// Models of the ZL line: code pages through ESC t. A model's class
+// overrides what its bytes change.
 class BasePrinterZL : public BasePrinter {
-public:
-    // ESC t with the code page's position in the ZL table
-    // (library/core/printer_families.cpp).
-    int SetCodepage(int codepage) override;
-
 protected:
     using BasePrinter::BasePrinter;
 };
 
-#define MORVANE_ZL_MODEL(ClassName)                                                                    \
-    class ClassName : public BasePrinterZL {                                                           \
-    public:                                                                                            \
-        ClassName(transport::Stream* stream, const PrinterInfo& info) : BasePrinterZL(stream, info) {} \
-    }
+class PrinterZL11 : public BasePrinterZL {
+public:
+    PrinterZL11(transport::Stream* stream, const PrinterInfo& info) : BasePrinterZL(stream, info) {}
+};
 
-MORVANE_ZL_MODEL(PrinterZL11);
-MORVANE_ZL_MODEL(PrinterZL12);
-MORVANE_ZL_MODEL(PrinterZL13);
-MORVANE_ZL_MODEL(PrinterZL31);
-MORVANE_ZL_MODEL(PrinterZL71);
-MORVANE_ZL_MODEL(PrinterMQ21);
-MORVANE_ZL_MODEL(PrinterMQ22);
+class PrinterZL12 : public BasePrinterZL {
+public:
+    PrinterZL12(transport::Stream* stream, const PrinterInfo& info) : BasePrinterZL(stream, info) {}
+};
 
-#undef MORVANE_ZL_MODEL
+class PrinterZL13 : public BasePrinterZL {
+public:
+    PrinterZL13(transport::Stream* stream, const PrinterInfo& info) : BasePrinterZL(stream, info) {}
+};
+
+class PrinterZL31 : public BasePrinterZL {
+public:
+    PrinterZL31(transport::Stream* stream, const PrinterInfo& info) : BasePrinterZL(stream, info) {}
+};
+
+class PrinterZL71 : public BasePrinterZL {
+public:
+    PrinterZL71(transport::Stream* stream, const PrinterInfo& info) : BasePrinterZL(stream, info) {}
+};
+
+class PrinterMQ21 : public BasePrinterZL {
+public:
+    PrinterMQ21(transport::Stream* stream, const PrinterInfo& info) : BasePrinterZL(stream, info) {}
+};
+
+class PrinterMQ22 : public BasePrinterZL {
+public:
+    PrinterMQ22(transport::Stream* stream, const PrinterInfo& info) : BasePrinterZL(stream, info) {}
+};
 
 }  // namespace morvane::printer

@@ -55,7 +55,7 @@ TEST_F(Barcodes, LinearBarcodeIsSettingsHeadAndData) {
         {"zero bytes go through", 4, {'1', 0x00, '2'}, {0x1D, 0x6B, 0x45, 0x03}},
         {"PDF417", 9, Digits(300), {0x1D, 0x6B, 0x4A, 0x00, 0x2C, 0x01, 0x2C}},
     };
-    auto printer = Make(kHX41);
+    auto printer = Make(MORVANE_MODEL_HX41);
     ASSERT_EQ(printer->SetBarcodePrintSettings(1, 3, 2, 126), kOk);
     EXPECT_TRUE(line.written().empty());
     for (const auto& c : cases) {
@@ -66,7 +66,7 @@ TEST_F(Barcodes, LinearBarcodeIsSettingsHeadAndData) {
 }
 
 TEST_F(Barcodes, SettingsStartUsableAndOnlyTheirLowBytesAreSent) {
-    auto printer = Make(kZL71);
+    auto printer = Make(MORVANE_MODEL_ZL71);
     const Bytes data = Text("12345678");
     EXPECT_EQ(Print(*printer, 3, data), kOk);
     EXPECT_EQ(line.written(), Join({{0x1B, 0x61, 0x00, 0x1D, 0x77, 0x03, 0x1D, 0x48, 0x00, 0x1D, 0x68, 0x7E},
@@ -82,7 +82,7 @@ TEST_F(Barcodes, SettingsStartUsableAndOnlyTheirLowBytesAreSent) {
 }
 
 TEST_F(Barcodes, BadLinearArgumentsSendNothing) {
-    auto printer = Make(kHX41);
+    auto printer = Make(MORVANE_MODEL_HX41);
     const int writesBefore = line.writeCalls();
     const Bytes data = Text("123");
     EXPECT_EQ(Print(*printer, 10, data), kInvalidArgument);
@@ -116,7 +116,7 @@ TEST_F(Barcodes, DataLongerThanItsLengthFieldIsRefused) {
         {"PDF417 at its limit", 9, Digits(65535), kOk},
         {"PDF417 beyond", 9, Digits(65536), kInvalidArgument},
     };
-    auto printer = Make(kHX41);
+    auto printer = Make(MORVANE_MODEL_HX41);
     for (const auto& c : cases) {
         line.ClearWritten();
         EXPECT_EQ(Print(*printer, c.type, c.data), c.expected) << c.name;
@@ -134,7 +134,7 @@ TEST_F(Barcodes, DataLongerThanItsLengthFieldIsRefused) {
 }
 
 TEST_F(Barcodes, AFailedWriteEndsTheBarcode) {
-    auto printer = Make(kHX41);
+    auto printer = Make(MORVANE_MODEL_HX41);
     const int writesBefore = line.writeCalls();
     line.set_write_result(0);
     EXPECT_EQ(Print(*printer, 2, Text("4006381333931")), kTimeout);
@@ -172,7 +172,7 @@ TEST_F(Barcodes, TwoDimensionalSymbolsOnModelsWithGsQ) {
 }
 
 TEST_F(Barcodes, TwoDimensionalArgumentsOutOfRangeSendNothing) {
-    auto printer = Make(kHX41);
+    auto printer = Make(MORVANE_MODEL_HX41);
     const int writesBefore = line.writeCalls();
     const Bytes data = Text("123");
     const Bytes tooLong = Digits(65536);

@@ -117,7 +117,7 @@ protected:
 };
 
 TEST_F(PrintImageTest, PacksBelow128AsDotsLeftmostPixelInBitZero) {
-    auto printer = Make(kHX41);
+    auto printer = Make(MORVANE_MODEL_HX41);
     Bytes pixels(10 * 2, kWhite);
     pixels[0] = 127;  // dot
     pixels[1] = 128;  // no dot
@@ -136,7 +136,7 @@ TEST_F(PrintImageTest, PacksBelow128AsDotsLeftmostPixelInBitZero) {
 }
 
 TEST_F(PrintImageTest, SendsA384x50PictureInBandsOf24_24And2Rows) {
-    auto printer = Make(kHX41);
+    auto printer = Make(MORVANE_MODEL_HX41);
     constexpr int kWidth = 384;
     constexpr int kHeight = 50;
     Bytes pixels(kWidth * kHeight);
@@ -171,7 +171,7 @@ TEST_F(PrintImageTest, SendsA384x50PictureInBandsOf24_24And2Rows) {
 }
 
 TEST_F(PrintImageTest, HeightOf48HasNoShortBand) {
-    auto printer = Make(kHX41);
+    auto printer = Make(MORVANE_MODEL_HX41);
     Bytes pixels(8 * 48, kWhite);
     ASSERT_EQ(printer->PrintImage(pixels.data(), 8, 48, 0), kOk);
     const Bytes band = Concat({kMarginZero, {0x1B, 0x2A, 0x12, 0x01, 0x18, 0x00}, {0xD8, 0x00}, {0x0A}});
@@ -202,18 +202,19 @@ TEST_P(PrintImageMargins, PlacesTheRowsByTheAlignment) {
                                       kMarginZero}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Alignments, PrintImageMargins,
-                         ::testing::Values(MarginCase{"Left", kHX41, 100, 0, {0x1D, 0x4C, 0x00, 0x00}},
-                                           MarginCase{"Centre", kHX41, 100, 1, {0x1D, 0x4C, 0x8C, 0x00}},
-                                           MarginCase{"Right", kHX41, 100, 2, {0x1D, 0x4C, 0x18, 0x01}},
-                                           MarginCase{"UnknownThree", kHX41, 100, 3, {0x1D, 0x4C, 0x00, 0x00}},
-                                           MarginCase{"UnknownNegative", kHX41, 100, -1, {0x1D, 0x4C, 0x00, 0x00}},
-                                           MarginCase{"CentreHighByte", kHX44, 100, 1, {0x1D, 0x4C, 0x6C, 0x01}},
-                                           MarginCase{"CentreWidePaper", kZL12, 100, 1, {0x1D, 0x4C, 0xEC, 0x00}},
-                                           MarginCase{"RightWidePaper", kZL12, 100, 2, {0x1D, 0x4C, 0xD8, 0x01}},
-                                           MarginCase{"WiderThanPaperRight", kHX41, 400, 2, {0x1D, 0x4C, 0x00, 0x00}},
-                                           MarginCase{"WiderThanPaperCentre", kHX41, 400, 1, {0x1D, 0x4C, 0x00, 0x00}}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Alignments, PrintImageMargins,
+    ::testing::Values(MarginCase{"Left", MORVANE_MODEL_HX41, 100, 0, {0x1D, 0x4C, 0x00, 0x00}},
+                      MarginCase{"Centre", MORVANE_MODEL_HX41, 100, 1, {0x1D, 0x4C, 0x8C, 0x00}},
+                      MarginCase{"Right", MORVANE_MODEL_HX41, 100, 2, {0x1D, 0x4C, 0x18, 0x01}},
+                      MarginCase{"UnknownThree", MORVANE_MODEL_HX41, 100, 3, {0x1D, 0x4C, 0x00, 0x00}},
+                      MarginCase{"UnknownNegative", MORVANE_MODEL_HX41, 100, -1, {0x1D, 0x4C, 0x00, 0x00}},
+                      MarginCase{"CentreHighByte", MORVANE_MODEL_HX44, 100, 1, {0x1D, 0x4C, 0x6C, 0x01}},
+                      MarginCase{"CentreWidePaper", MORVANE_MODEL_ZL12, 100, 1, {0x1D, 0x4C, 0xEC, 0x00}},
+                      MarginCase{"RightWidePaper", MORVANE_MODEL_ZL12, 100, 2, {0x1D, 0x4C, 0xD8, 0x01}},
+                      MarginCase{"WiderThanPaperRight", MORVANE_MODEL_HX41, 400, 2, {0x1D, 0x4C, 0x00, 0x00}},
+                      MarginCase{"WiderThanPaperCentre", MORVANE_MODEL_HX41, 400, 1, {0x1D, 0x4C, 0x00, 0x00}}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 struct BadImageCase {
     const char* name;
@@ -226,7 +227,7 @@ class PrintImageRejects : public PrintImageTest, public ::testing::WithParamInte
 
 TEST_P(PrintImageRejects, ArgumentsTheRasterCannotCarry) {
     const auto& c = GetParam();
-    auto printer = Make(kHX41);
+    auto printer = Make(MORVANE_MODEL_HX41);
     Bytes pixels(4096, kBlack);
     EXPECT_EQ(printer->PrintImage(c.nullBuffer ? nullptr : pixels.data(), c.width, c.height, 0), kInvalidArgument);
     EXPECT_TRUE(line.written().empty());
@@ -242,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, PrintImageRejects,
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(PrintImageTest, WidestRowTheRasterCarries) {
-    auto printer = Make(kHX41);
+    auto printer = Make(MORVANE_MODEL_HX41);
     Bytes pixels(2040, kBlack);
     ASSERT_EQ(printer->PrintImage(pixels.data(), 2040, 1, 1), kOk);
     Bytes code;
@@ -254,7 +255,7 @@ TEST_F(PrintImageTest, WidestRowTheRasterCarries) {
 
 TEST_F(PrintImageTest, AFailedWriteDoesNotStopTheOtherPieces) {
     for (const int fault : {-10, 0}) {
-        auto printer = Make(kHX41);
+        auto printer = Make(MORVANE_MODEL_HX41);
         line.set_write_result(fault);
         const int callsBefore = line.writeCalls();
         Bytes pixels(384 * 50, kBlack);
