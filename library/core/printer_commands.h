@@ -20,20 +20,20 @@ inline constexpr std::uint8_t kSelfTest[] = {kEsc, 0x2E};             // ESC .
 inline constexpr std::uint8_t kCutWithKnife[] = {kEsc, 0x69};         // ESC i
 
 // -- code bytes after ESC
-inline constexpr std::uint8_t kPrintMode = 0x21;            // ESC ! n: font, bold, underline
-inline constexpr std::uint8_t kEuroCode = 0x23;             // ESC # n: position of the euro sign
-inline constexpr std::uint8_t kAbsolutePosition = 0x24;     // ESC $ nL nH
-inline constexpr std::uint8_t kBitImage = 0x2A;             // ESC * m nL nH ...
-inline constexpr std::uint8_t kLineSpacing = 0x33;          // ESC 3 n
-inline constexpr std::uint8_t kItalic = 0x49;               // ESC I n
-inline constexpr std::uint8_t kFeed = 0x4A;                 // ESC J n: feed n dots
-inline constexpr std::uint8_t kTurn90 = 0x56;               // ESC V n
-inline constexpr std::uint8_t kModeSelect = 0x58;           // ESC X n
-inline constexpr std::uint8_t kDensity = 0x59;              // ESC Y n
-inline constexpr std::uint8_t kAlign = 0x61;                // ESC a n
-inline constexpr std::uint8_t kSelectCodepageZL = 0x74;     // ESC t n
-inline constexpr std::uint8_t kSelectCodepageHX = 0x75;     // ESC u n
-inline constexpr std::uint8_t kUpsideDown = 0x7B;           // ESC { n
+inline constexpr std::uint8_t kPrintMode = 0x21;         // ESC ! n: font, bold, underline
+inline constexpr std::uint8_t kEuroCode = 0x23;          // ESC # n: position of the euro sign
+inline constexpr std::uint8_t kAbsolutePosition = 0x24;  // ESC $ nL nH
+inline constexpr std::uint8_t kBitImage = 0x2A;          // ESC * m nL nH ...
+inline constexpr std::uint8_t kLineSpacing = 0x33;       // ESC 3 n
+inline constexpr std::uint8_t kItalic = 0x49;            // ESC I n
+inline constexpr std::uint8_t kFeed = 0x4A;              // ESC J n: feed n dots
+inline constexpr std::uint8_t kTurn90 = 0x56;            // ESC V n
+inline constexpr std::uint8_t kModeSelect = 0x58;        // ESC X n
+inline constexpr std::uint8_t kDensity = 0x59;           // ESC Y n
+inline constexpr std::uint8_t kAlign = 0x61;             // ESC a n
+inline constexpr std::uint8_t kSelectCodepageZL = 0x74;  // ESC t n
+inline constexpr std::uint8_t kSelectCodepageHX = 0x75;  // ESC u n
+inline constexpr std::uint8_t kUpsideDown = 0x7B;        // ESC { n
 
 // -- code bytes after GS
 inline constexpr std::uint8_t kDefineLogo = 0x2A;           // GS * ...
