@@ -5,12 +5,11 @@
 #include "core/connection.h"
 #include "transport/result_codes.h"
 #include "support/fake_clock.h"
+#include "support/test_bytes.h"
 #include "support/fake_serial_backend.h"
 
 namespace morvane::test {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // A raw printer that answers ESC Z with the identity of `name`.
 void AnswerIdentity(FakeSerialBackend& device, const char* name) {

@@ -9,20 +9,18 @@
 #include "core/printer_factory.h"
 #include "transport/result_codes.h"
 #include "support/printer_fixture.h"
+#include "support/test_names.h"
 
 namespace morvane::test {
 namespace {
+
+using morvane::test::CaseName;
+using morvane::test::PrintTo;
 
 using printer::BasePrinter;
 
 constexpr std::uint8_t kBlack = 0;
 constexpr std::uint8_t kWhite = 255;
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
 
 struct Picture {
     int width;
@@ -100,8 +98,7 @@ TEST_P(LogoPerModel, ClearingSendsTheBlankLogoOfTheFormat) {
     EXPECT_EQ(line.written(), blank);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllModels, LogoPerModel, ::testing::ValuesIn(kModelCases),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(AllModels, LogoPerModel, ::testing::ValuesIn(kModelCases), CaseName());
 
 struct HeadCase {
     const char* name;
@@ -133,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeadCase{"ZL11_249RowsLongHead", MORVANE_MODEL_ZL11, 9, 249, {0x1D, 0x2A, 0x02, 0x00, 0xF9, 0x00}, 498},
         HeadCase{"ZL71_20x10", MORVANE_MODEL_ZL71, 20, 10, {0x1D, 0x2A, 0x03, 0x02}, 48},
         HeadCase{"ZL71_1x1", MORVANE_MODEL_ZL71, 1, 1, {0x1D, 0x2A, 0x01, 0x01}, 8}),
-    [](const auto& param) { return std::string(param.param.name); });
+    CaseName());
 
 TEST_F(LogoTest, ColumnFormatIndexesBytesByColumnThenEightRowBlock) {
     auto printer = Make(MORVANE_MODEL_ZL71);
@@ -190,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LogoRejectsSize,
                                            BadSizeCase{"ColumnsNegativeWidth", MORVANE_MODEL_ZL71, -1, 8},
                                            BadSizeCase{"ColumnsTooWideForTheHead", MORVANE_MODEL_ZL71, 2041, 1},
                                            BadSizeCase{"ColumnsTooHighForTheHead", MORVANE_MODEL_ZL71, 1, 2041}),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         CaseName());
 
 TEST_F(LogoTest, PrintLogoSendsGsSlashForModes0To3) {
     auto printer = Make(MORVANE_MODEL_HX41);
@@ -231,7 +228,7 @@ TEST_P(LogoWriteFaults, ReportTheStreamCodeOrMinus6) {
 INSTANTIATE_TEST_SUITE_P(Faults, LogoWriteFaults,
                          ::testing::Values(WriteFaultCase{"StreamCode", kSystemError, kSystemError},
                                            WriteFaultCase{"NothingAccepted", 0, kTimeout}),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         CaseName());
 
 }  // namespace
 }  // namespace morvane::test

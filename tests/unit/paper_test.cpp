@@ -14,8 +14,6 @@ namespace {
 
 using printer::BasePrinter;
 
-Bytes Repeat(std::uint8_t byte, std::size_t count) { return Bytes(count, byte); }
-
 class Paper : public PrinterTest {
 protected:
 };
@@ -167,20 +165,20 @@ struct DelimiterCase {
 
 TEST_F(Paper, DelimiterFillsThePaperWidthWithTheCharacter) {
     const DelimiterCase cases[] = {
-        {"plain", MORVANE_MODEL_HX41, 0, 0, 0x2D, 4, Join({{0x1B, 0x21, 0x00}, Repeat(0x2D, 32), {0x0A}})},
+        {"plain", MORVANE_MODEL_HX41, 0, 0, 0x2D, 4, Concat({{0x1B, 0x21, 0x00}, Repeat(0x2D, 32), {0x0A}})},
         {"bold", MORVANE_MODEL_HX41, printer::kStyleBold, 0, 0x2D, 4,
-         Join({{0x1B, 0x21, 0x08}, Repeat(0x2D, 32), {0x0A}})},
+         Concat({{0x1B, 0x21, 0x08}, Repeat(0x2D, 32), {0x0A}})},
         {"bold underline small", MORVANE_MODEL_HX43, printer::kStyleBold | printer::kStyleUnderline, 0, '=', 0,
-         Join({{0x1B, 0x21, 0x89}, Repeat('=', 64), {0x0A}})},
+         Concat({{0x1B, 0x21, 0x89}, Repeat('=', 64), {0x0A}})},
         {"italic and reverse leave the mode alone", MORVANE_MODEL_ZL71, printer::kStyleItalic | printer::kStyleReverse,
-         0, '*', 5, Join({{0x1B, 0x21, 0x20}, Repeat('*', 25), {0x0A}})},  // 608 / 24
+         0, '*', 5, Concat({{0x1B, 0x21, 0x20}, Repeat('*', 25), {0x0A}})},  // 608 / 24
         {"turned uses the cell height", MORVANE_MODEL_HX41, 0, printer::kRotation90, 0x2D, 4,
-         Join({{0x1B, 0x21, 0x00}, Repeat(0x2D, 16), {0x0A}})},
+         Concat({{0x1B, 0x21, 0x00}, Repeat(0x2D, 16), {0x0A}})},
         {"upside down keeps the width", MORVANE_MODEL_HX41, 0, printer::kRotationUpsideDown, 0x2D, 4,
-         Join({{0x1B, 0x21, 0x00}, Repeat(0x2D, 32), {0x0A}})},
+         Concat({{0x1B, 0x21, 0x00}, Repeat(0x2D, 32), {0x0A}})},
         {"low byte of the character", MORVANE_MODEL_ZL13, 0, 0, 0x12D, 7,
-         Join({{0x1B, 0x21, 0x30}, Repeat(0x2D, 18), {0x0A}})},
-        {"widest paper", MORVANE_MODEL_HX44, 0, 0, '_', 0, Join({{0x1B, 0x21, 0x01}, Repeat('_', 92), {0x0A}})},
+         Concat({{0x1B, 0x21, 0x30}, Repeat(0x2D, 18), {0x0A}})},
+        {"widest paper", MORVANE_MODEL_HX44, 0, 0, '_', 0, Concat({{0x1B, 0x21, 0x01}, Repeat('_', 92), {0x0A}})},
     };
     for (const auto& c : cases) {
         auto printer = Make(c.model);

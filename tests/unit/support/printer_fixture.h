@@ -29,14 +29,6 @@ inline PrinterInfo InfoFor(int model) {
     return info;
 }
 
-inline Bytes Join(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-inline Bytes Text(const char* text) { return Bytes(text, text + std::strlen(text)); }
-
 // A printer object over a scripted line, with the fake clock installed.
 // Make() forgets the reset bytes that construction sends.
 class PrinterTest : public ::testing::Test {
