@@ -20,9 +20,7 @@ struct CaseName {
 // Found by argument lookup where a test file brings it in with
 // `using morvane::test::PrintTo;` next to its cases.
 template <typename Case>
-    requires requires(const Case& c) { std::string_view(c.name); }
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
+requires requires(const Case& c) { std::string_view(c.name); }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 }  // namespace morvane::test
