@@ -167,4 +167,12 @@ protected:
     settings::SettingsTable settings_;
 };
 
+// The class of one model of a family, until the model needs an operation
+// of its own (then it becomes a class deriving from its family).
+template <typename Family, MorvaneModel kModel>
+class PrinterModel : public Family {
+public:
+    PrinterModel(transport::Stream* stream, const PrinterInfo& info) : Family(stream, info) {}
+};
+
 }  // namespace morvane::printer

@@ -4,46 +4,18 @@
 
 namespace morvane::printer {
 
-// Models of the ZL line: code pages through ESC t. A model's class
-// overrides what its bytes change.
+// Models of the ZL line: code pages through ESC t.
 class BasePrinterZL : public BasePrinter {
 protected:
     using BasePrinter::BasePrinter;
 };
 
-class PrinterZL11 : public BasePrinterZL {
-public:
-    PrinterZL11(transport::Stream* stream, const PrinterInfo& info) : BasePrinterZL(stream, info) {}
-};
-
-class PrinterZL12 : public BasePrinterZL {
-public:
-    PrinterZL12(transport::Stream* stream, const PrinterInfo& info) : BasePrinterZL(stream, info) {}
-};
-
-class PrinterZL13 : public BasePrinterZL {
-public:
-    PrinterZL13(transport::Stream* stream, const PrinterInfo& info) : BasePrinterZL(stream, info) {}
-};
-
-class PrinterZL31 : public BasePrinterZL {
-public:
-    PrinterZL31(transport::Stream* stream, const PrinterInfo& info) : BasePrinterZL(stream, info) {}
-};
-
-class PrinterZL71 : public BasePrinterZL {
-public:
-    PrinterZL71(transport::Stream* stream, const PrinterInfo& info) : BasePrinterZL(stream, info) {}
-};
-
-class PrinterMQ21 : public BasePrinterZL {
-public:
-    PrinterMQ21(transport::Stream* stream, const PrinterInfo& info) : BasePrinterZL(stream, info) {}
-};
-
-class PrinterMQ22 : public BasePrinterZL {
-public:
-    PrinterMQ22(transport::Stream* stream, const PrinterInfo& info) : BasePrinterZL(stream, info) {}
-};
+using PrinterZL11 = PrinterModel<BasePrinterZL, MORVANE_MODEL_ZL11>;
+using PrinterZL12 = PrinterModel<BasePrinterZL, MORVANE_MODEL_ZL12>;
+using PrinterZL13 = PrinterModel<BasePrinterZL, MORVANE_MODEL_ZL13>;
+using PrinterZL31 = PrinterModel<BasePrinterZL, MORVANE_MODEL_ZL31>;
+using PrinterZL71 = PrinterModel<BasePrinterZL, MORVANE_MODEL_ZL71>;
+using PrinterMQ21 = PrinterModel<BasePrinterZL, MORVANE_MODEL_MQ21>;
+using PrinterMQ22 = PrinterModel<BasePrinterZL, MORVANE_MODEL_MQ22>;
 
 }  // namespace morvane::printer
