@@ -205,7 +205,10 @@ bool PosixSerialBackend::SetLineState(const LineState& state) {
         cfsetospeed(&tio, *standard);
     }
     if (tcsetattr(fd_, TCSANOW, &tio) != 0) return Fail("serial line setup", errno);
-    if (!standard && !SetCustomBaudRate(fd_, state.baudRate)) return Fail("serial line speed", errno);
+    errno = 0;
+    // A driver may take the speed without an error yet run at another one.
+    if (!standard && !SetCustomBaudRate(fd_, state.baudRate))
+        return Fail("serial line speed", errno != 0 ? errno : EINVAL);
     if (!ApplyModemLines(state)) return Fail("serial modem lines", errno);
     parity_ = state.parity;
     dtrControl_ = state.dtrControl;
