@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "support/fake_clock.h"
 #include "support/test_names.h"
-#include "transport/clock.h"
 
 namespace morvane::test {
 namespace {
@@ -31,23 +31,6 @@ public:
     ~PortDevice() { unsetenv("MORVANE_COM41"); }
     PortDevice(const PortDevice&) = delete;
     PortDevice& operator=(const PortDevice&) = delete;
-};
-
-// A clock on which any time limit has run out as soon as it is set: the
-// first reading is the start, every later one a day on.
-class ExpiringClock final : public transport::Clock {
-public:
-    ExpiringClock() { transport::SetClock(this); }
-    ~ExpiringClock() override { transport::SetClock(nullptr); }
-    ExpiringClock(const ExpiringClock&) = delete;
-    ExpiringClock& operator=(const ExpiringClock&) = delete;
-
-    std::int64_t NowMs() override { return readings_++ == 0 ? 0 : kDayMs; }
-    void SleepMs(int) override {}
-
-private:
-    static constexpr std::int64_t kDayMs = 24LL * 3600 * 1000;
-    int readings_ = 0;
 };
 
 struct OpenFailure {
@@ -97,7 +80,8 @@ TEST_F(PseudoTerminal, ReadLimitRunsOnTheLibrarysClock) {
     limits.readTotalConstant = 60'000;  // a minute on the system's clock
     ASSERT_TRUE(backend.SetTimeLimits(limits));
 
-    ExpiringClock clock;  // ...but on the library's clock they are over at once
+    FakeClock clock;  // ...but on the library's clock it is over by the first look
+    clock.AdvanceOnEachReading(limits.readTotalConstant);
     std::uint8_t byte = 0;
     int got = -1;
     EXPECT_TRUE(backend.Read(&byte, 1, got));
