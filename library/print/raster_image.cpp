@@ -92,8 +92,10 @@ int BasePrinter::PrintImage(std::uint8_t* buffer, int width, int height, int ali
     const std::unique_ptr<std::uint8_t[]> band(new (std::nothrow) std::uint8_t[bandBufferSize]);
     if (!band) return kOverflow;
 
-    // A failed piece is not reported: the next piece is still sent.
-    Send(kLineSpacingOne);
+    // The picture ends at the first piece that fails: on a link that has
+    // stopped taking data every further piece would only wait out its own
+    // time limit.
+    if (const int result = Send(kLineSpacingOne); result != kOk) return result;
     const int margin = LeftMargin(alignment, info_.paperWidth, bytesPerRow);
     const std::uint8_t marginCommand[] = {command::kGs, command::kLeftMargin, static_cast<std::uint8_t>(margin & 0xFF),
                                           static_cast<std::uint8_t>(margin >> 8)};  // GS L nL nH
@@ -108,13 +110,13 @@ int BasePrinter::PrintImage(std::uint8_t* buffer, int width, int height, int ali
                                            static_cast<std::uint8_t>(bytesPerRow),
                                            static_cast<std::uint8_t>(rows),
                                            0x00};  // ESC * 18 bpr r 0
-        Send(marginCommand);
-        Send(rasterHead);
-        Send(band.get(), compressed);
-        Send(kLineFeed);
+        int result = Send(marginCommand);
+        if (result == kOk) result = Send(rasterHead);
+        if (result == kOk) result = Send(band.get(), compressed);
+        if (result == kOk) result = Send(kLineFeed);
+        if (result != kOk) return result;
     }
-    Send(command::kLeftMarginZero);
-    return kOk;
+    return Send(command::kLeftMarginZero);
 }
 
 }  // namespace morvane::printer
