@@ -111,7 +111,7 @@ MORVANE_API int32_t quil_mfr_Config(void) {
 MORVANE_API int32_t quil_mfr_Request(int32_t mode, int32_t* answerToRequest) {
     return WithNewer([&](PeripheralLink& reader) {
         if (answerToRequest == nullptr) return kInvalidArgument;
-        return MfRequest(reader, (mode & 0xFF) != 0, *answerToRequest);
+        return MfRequest(reader, RequestAllNewer(mode), *answerToRequest);
     });
 }
 
@@ -218,7 +218,7 @@ MORVANE_API int32_t MFRequestCard(int32_t mode, uint32_t* serial) {
         [&](PeripheralLink& reader) {
             if (serial == nullptr) return OlderForm(kInvalidArgument);
             std::int32_t answerToRequest = 0;
-            const int requested = OlderForm(MfRequest(reader, mode != 0, answerToRequest));
+            const int requested = OlderForm(MfRequest(reader, RequestAllOlder(mode), answerToRequest));
             if (requested < 0) return requested;
             return OlderForm(NoteSerial(MfAntiCollision(reader, serial), *serial));
         },

@@ -43,6 +43,11 @@ int MfReadEeprom(PeripheralLink& link, int address, std::uint8_t* buffer, int le
 // count stored, or an exchange code.
 int MfIdentify(PeripheralLink& link, std::uint8_t* buffer);
 
+// Whether a request asks for all cards in the field: the newer exports
+// look at the low byte of the mode, the older ones at the whole value.
+constexpr bool RequestAllNewer(int mode) { return (mode & 0xFF) != 0; }
+constexpr bool RequestAllOlder(int mode) { return mode != 0; }
+
 // The older exports report a newer-form result offset by 10000: success
 // 10000, status s as s, exchange code e as 10000 + e.
 constexpr int OlderForm(int result) { return result + 10000; }
