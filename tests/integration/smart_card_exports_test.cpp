@@ -95,18 +95,24 @@ TEST_F(PeripheralTest, NewerFamilyKeepsTheStatusWords) {
     EXPECT_EQ(quil_scr_GetStatus(&sw1, &sw2), MORVANE_ERR_NO_READER);
 }
 
-TEST_F(PeripheralTest, PowerOffWithoutAnswerReleasesOnlyTheNewerReader) {
+TEST_F(PeripheralTest, PowerOffWithoutAnswerReleasesOnlyTheNewerReaders) {
     auto& printer = Connect();
     ASSERT_EQ(quil_scr_SetPowerOn(), MORVANE_OK);
     ASSERT_EQ(SCOpen(), MORVANE_OK);
+    ASSERT_EQ(quil_mfr_SetPowerOn(), MORVANE_OK);
+    ASSERT_EQ(MFInit(), 10000);
     vp::Faults faults;
     faults.silent = true;
     printer.SetFaults(faults);
     EXPECT_EQ(quil_scr_SetPowerOff(), MORVANE_ERR_TIMEOUT);
     EXPECT_EQ(SCClose(), MORVANE_ERR_TIMEOUT);
+    EXPECT_EQ(quil_mfr_SetPowerOff(), MORVANE_ERR_TIMEOUT);
+    EXPECT_EQ(MFClose(), MORVANE_ERR_TIMEOUT);
     printer.SetFaults({});
     EXPECT_EQ(quil_scr_Select(0), MORVANE_ERR_NO_READER);  // released anyway
-    EXPECT_EQ(SCClose(), MORVANE_OK);                      // kept, and closes now
+    EXPECT_EQ(quil_mfr_Halt(), MORVANE_ERR_NO_READER);
+    EXPECT_EQ(SCClose(), MORVANE_OK);  // kept, and closes now
+    EXPECT_EQ(MFClose(), MORVANE_OK);
 }
 
 }  // namespace
