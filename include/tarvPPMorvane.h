@@ -228,14 +228,14 @@ MORVANE_API int32_t PrnBarcode(int32_t type, const void* data, int32_t length);
 MORVANE_API int32_t quil_PrintBarcode(int32_t type, const void* data, int32_t length);
 /* PDF417 symbol; p1 0-1, p2 0-1, p3 0-9, p4 0-15 go to the printer as
  * given. 0; -7 (Prn: -1) model without two-dimensional symbols; -9 (Prn:
- * -3) a parameter out of range, null data, length outside 0-65535; -6 write
+ * -3) a parameter out of range, null data, length outside 1-65535; -6 write
  * failed. */
 MORVANE_API int32_t PrnBarcodePDF417(int32_t p1, int32_t p2, int32_t p3, int32_t p4, const void* data, int32_t length);
 MORVANE_API int32_t quil_PrintBarcodePDF417(int32_t p1, int32_t p2, int32_t p3, int32_t p4, const void* data,
                                             int32_t length);
 /* QR symbol; q1 and q2 (low bytes) go to the printer as given. 0; -7 (Prn:
  * -1) model without two-dimensional symbols; -9 (Prn: -3) null data or
- * length outside 0-65535; -6 write failed. */
+ * length outside 1-65535; -6 write failed. */
 MORVANE_API int32_t PrnBarcodeQRCode(int32_t q1, int32_t q2, const void* data, int32_t length);
 MORVANE_API int32_t quil_PrintBarcodeQRCode(int32_t q1, int32_t q2, const void* data, int32_t length);
 
