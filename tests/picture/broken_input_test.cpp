@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <string>
 
 #include <png.h>
@@ -221,6 +227,26 @@ TEST(BrokenInput, MissingFileAndNullNameFail) {
     EXPECT_EQ(LoadMonochromeImage(nullptr, &width, &height), nullptr);
     EXPECT_EQ(width, 384);
     EXPECT_EQ(height, 100);
+}
+
+TEST(BrokenInput, FifoFailsAtOnceAsAFileThatCannotBeLoaded) {
+    testing::TempDir dir;
+    const auto fifo = dir.Path() / "picture.jpg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto load = std::async(std::launch::async, [&] {
+        int width = 384;
+        int height = 9999999;
+        return LoadMonochromeImage(testing::ToU16(fifo).c_str(), &width, &height) == nullptr;
+    });
+    if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Blocked waiting for a writer: give it one that closes at once so
+        // that the load can end and the test report the fault.
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+        load.wait();
+        FAIL() << "loading a FIFO blocked";
+    }
+    EXPECT_TRUE(load.get());
 }
 
 TEST(BrokenInput, SizeLimitsAreConfigurable) {
