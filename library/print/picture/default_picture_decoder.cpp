@@ -53,6 +53,7 @@ bool DecodeSource(detail::ByteSource& source, const detail::DecodeRequest& reque
         }
     } catch (const std::bad_alloc&) {
         // A picture whose working memory cannot be had is a failed load.
+        sink.NoMemory();
     }
     return false;
 }

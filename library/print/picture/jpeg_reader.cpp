@@ -121,7 +121,10 @@ bool Run(JpegDecodeState& s, ByteSource& bytes, const DecodeRequest& request, Ro
     s.error.base.error_exit = OnError;
     s.error.base.output_message = OnMessage;
     s.error.base.emit_message = OnEmitMessage;
-    if (setjmp(s.error.jump) != 0) return false;
+    if (setjmp(s.error.jump) != 0) {
+        if (s.created && cinfo.err->msg_code == JERR_OUT_OF_MEMORY) sink.NoMemory();
+        return false;
+    }
 
     jpeg_create_decompress(&cinfo);
     s.created = true;
