@@ -84,10 +84,8 @@ std::vector<FormatCase> SoundPictures() {
         }
     }
     return {
-        {"Png", testing::EncodePng(picture, {})},
-        {"PngInterlaced", InterlacedPng(picture)},
-        {"Jpeg", testing::EncodeJpeg(384, 300, rgb, {})},
-        {"Gif", testing::EncodeGif(picture)},
+        {"Png", testing::EncodePng(picture, {})},         {"PngInterlaced", InterlacedPng(picture)},
+        {"Jpeg", testing::EncodeJpeg(384, 300, rgb, {})}, {"Gif", testing::EncodeGif(picture)},
         {"Bmp", testing::EncodeBmp(picture, {})},
     };
 }
