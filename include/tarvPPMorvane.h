@@ -243,10 +243,12 @@ MORVANE_API int32_t quil_PrintBarcodeQRCode(int32_t q1, int32_t q2, const void* 
  * Prints a picture file (JPEG, PNG, GIF or BMP) in black and white dots,
  * cropped to the paper width. Alignment: 0 left, 1 centre, 2 right (any
  * other value prints at the left). 8-bit names are in the locale's
- * multibyte encoding and at most 259 UTF-16 units once converted. */
+ * multibyte encoding and at most 259 UTF-16 units once converted. Only
+ * regular files are read (a FIFO or device fails at once as not loadable);
+ * a picture whose image data is cut short or corrupt is not loadable. */
 
-/* 0 printed; -1 no printer or print failure; -3 file missing, unreadable or
- * not a picture (also a null or unconvertible name). */
+/* 0 printed; -1 no printer, print failure or no memory; -3 file missing,
+ * unreadable or not a picture (also a null or unconvertible name). */
 MORVANE_API int32_t PrnImage(const char* fileName, int32_t alignment);
 /* 0 printed; -6 no printer; -9 file not loadable (or null/unconvertible
  * name); -8 no memory. Write failures while printing are not reported. */
