@@ -48,7 +48,7 @@ private:
 
     std::string path_;
     std::FILE* file_ = nullptr;
-    void* png_ = nullptr;  // png_structp
+    void* png_ = nullptr;   // png_structp
     void* info_ = nullptr;  // png_infop
     int width_ = 0;
     std::vector<uint8_t> packed_;
