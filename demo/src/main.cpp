@@ -1,0 +1,69 @@
+// tarvPPDemo: try a Morvane printer from the desktop.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "application_texts.h"
+#include "main_window.h"
+#include "printer_library.h"
+#include "version_info.h"
+
+namespace {
+
+// --help and --version answer on the terminal and need no display.
+bool AsksOnlyForText(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i)
+        for (const char* option : {"--help", "-h", "-?", "--help-all", "--version", "-v"})
+            if (std::strcmp(argv[i], option) == 0) return true;
+    return false;
+}
+
+void Describe(QCoreApplication& application) {
+    application.setApplicationName(QStringLiteral("tarvPPDemo"));
+    const tarv::TVersionInfo version(QCoreApplication::applicationFilePath());
+    application.setApplicationVersion(tarv::TVersionInfo::VersionToLongString(version.FileVersion()));
+}
+
+void ParseCommandLine(QCoreApplication& application) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromUtf8(tarv::kApplicationTitle) +
+                                     QStringLiteral("\nConnects to a Morvane printer on a COM port and prints text, "
+                                                    "barcodes, pictures and the logo."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.process(application);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (AsksOnlyForText(argc, argv)) {
+        QCoreApplication application(argc, argv);
+        Describe(application);
+        ParseCommandLine(application);  // prints and ends the program
+        return EXIT_SUCCESS;
+    }
+
+    QApplication application(argc, argv);
+    Describe(application);
+    ParseCommandLine(application);
+
+    // The program does not start without the printer library and every
+    // export it uses, as with a library linked at load time.
+    std::string error;
+    const auto exports = tarv::LoadPrinterExports(tarv::kPrinterLibraryName, error);
+    if (!exports) {
+        std::fprintf(stderr, "tarvPPDemo: %s\n", error.c_str());
+        return 127;
+    }
+
+    // The help file is named for the application but never opened by it.
+    application.setProperty("helpFile", QStringLiteral("../help/rvd.hlp"));
+    application.setApplicationDisplayName(QString::fromUtf8(tarv::kApplicationTitle));
+    tarv::TfMain window(*exports);
+    window.show();
+    return application.exec();
+}
