@@ -72,10 +72,10 @@ TfAbout::TfAbout(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWi
     iLogo->setPixmap(ProductLogo());
     iLogo->hide();
 
-    const int captionX = 80, valueX = 190, valueWidth = 300;
+    const int captionX = 75, valueX = 165, valueWidth = 330;
     int y = 14;
     const auto row = [&](QLabel*& caption, const char* captionText, QLabel*& value, const char* valueText, bool link) {
-        caption = AddText(this, captionText, captionX, y, 105);
+        caption = AddText(this, captionText, captionX, y, 88);
         value =
             link ? AddLink(this, valueText, valueX, y, valueWidth) : AddText(this, valueText, valueX, y, valueWidth);
         y += 24;
@@ -133,7 +133,8 @@ void TfAbout::FormShow() {
         iLogo->move(10, 10);
         iLogo->show();
     }
-    lVersion->setText(VersionText(QCoreApplication::applicationFilePath(), AppType));
+    lVersion->setText(
+        VersionText(ProgramFile.isEmpty() ? QCoreApplication::applicationFilePath() : ProgramFile, AppType));
     if (known) lApplication->setText(QString::fromUtf8(kKnownAppTitle));
 }
 

@@ -19,6 +19,8 @@ public:
     bool International = false;
     QString AppID;
     QString AppType;
+    // The program file whose version is shown; empty: this program's own.
+    QString ProgramFile;
 
     // The address the mail link opens for an application title: subject and
     // body percent-encoded, so "&", "?", "#" and non-ASCII letters arrive intact.

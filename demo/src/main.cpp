@@ -8,6 +8,7 @@
 
 #include "application_texts.h"
 #include "main_window.h"
+#include "window_fonts.h"
 #include "printer_library.h"
 #include "version_info.h"
 
@@ -59,6 +60,9 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "tarvPPDemo: %s\n", error.c_str());
         return 127;
     }
+
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    tarv::LoadWindowFonts();
 
     // The help file is named for the application but never opened by it.
     application.setProperty("helpFile", QStringLiteral("../help/rvd.hlp"));

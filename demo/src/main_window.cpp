@@ -165,15 +165,15 @@ void TfMain::BuildBarcodeGroup() {
     // always promised; a text that is no item would send -1 to the printer.
     eBarHri = AddCombo(
         gbBarcode, {"HRI is not being drawn", "HRI above barcode", "HRI below the barcode", "HRI both side of barcode"},
-        1, 218, 32, 154);
-    AddLabel(gbBarcode, "   Bar Type", 376, 15, 80);
+        1, 218, 32, 146);
+    AddLabel(gbBarcode, "   Bar Type", 368, 15, 76);
     eBarType = AddCombo(
         gbBarcode, {"UPC-A", "UPC-E", "EAN-13", "EAN-8", "Code 39", "ITF", "Codabar", "Code 93", "Code 128", "PDF-417"},
-        2, 376, 32, 80);
-    AddLabel(gbBarcode, "   Barcode Text", 460, 15, 100);
+        2, 368, 32, 76);
+    AddLabel(gbBarcode, "   Barcode Text", 448, 15, 92);
     eBarcode = new QLineEdit(QStringLiteral("5000112607116"), gbBarcode);
-    eBarcode->setGeometry(460, 32, 92, 22);
-    bPrintBarcode = AddButton(gbBarcode, "PRINT BARCODE", 555, 18, 80, 36);
+    eBarcode->setGeometry(448, 32, 92, 22);
+    bPrintBarcode = AddButton(gbBarcode, "PRINT BARCODE", 544, 18, 91, 36);
     connect(bPrintBarcode, &QPushButton::clicked, this, &TfMain::bPrintBarcodeClick);
 }
 

@@ -43,13 +43,11 @@ private slots:
         QTest::addColumn<bool>("international");
         QTest::addColumn<QStringList>("captions");
         QTest::addColumn<QString>("update");
-        QTest::newRow("Serbian") << false
-                                 << QStringList{"Aplikacija:", "Verzija:", "Autor:", "Nadogradnja:", "Web:", "Forum:",
-                                                "E-Mail:", "Telefon:"}
+        QTest::newRow("Serbian") << false << QStringList{"Aplikacija:", "Verzija:", "Autor:",  "Nadogradnja:",
+                                                         "Web:",        "Forum:",   "E-Mail:", "Telefon:"}
                                  << "Nadogradnja programa je dozvoljena";
-        QTest::newRow("English") << true
-                                 << QStringList{"Application:", "Version:", "Author:", "Update:", "Web:", "Forum:",
-                                                "E-Mail:", "Phone:"}
+        QTest::newRow("English") << true << QStringList{"Application:", "Version:", "Author:", "Update:",
+                                                        "Web:",         "Forum:",   "E-Mail:", "Phone:"}
                                  << "Application update is allowed";
     }
     void captions() {
@@ -181,7 +179,8 @@ private slots:
         QTest::addColumn<QString>("option");
         QTest::addColumn<QString>("expected");
         QTest::newRow("version") << "--version" << QStringLiteral("tarvPPDemo " TARV_DEMO_VERSION "\n");
-        QTest::newRow("help") << "--help" << "tarv® - Morvane POS Printer Demo";
+        QTest::newRow("help") << "--help"
+                              << "tarv® - Morvane POS Printer Demo";
     }
     void commandLine() {
         QFETCH(QString, option);

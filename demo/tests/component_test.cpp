@@ -207,6 +207,22 @@ private slots:
         QVERIFY(!component->Connected());
     }
 
+    void loadingRefusesAnIncompleteLibrary_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no such library") << "/nonexistent/libtarvPPMorvane.so.0"
+                                         << "/nonexistent/";
+        QTest::newRow("library without the exports") << "libz.so.1"
+                                                     << "undefined symbol: PrnOpen";
+    }
+    void loadingRefusesAnIncompleteLibrary() {
+        QFETCH(QString, file);
+        QFETCH(QString, reason);
+        std::string error;
+        QVERIFY(!tarv::LoadPrinterExports(file.toStdString(), error).has_value());
+        QVERIFY2(QString::fromStdString(error).contains(reason), error.c_str());
+    }
+
     void destroyingClosesTheConnection() {
         { TtarvPPMorvane idle(FakeExports()); }
         QCOMPARE(Fake().Names(), QStringList{"PrnClose"});

@@ -31,9 +31,7 @@ std::int32_t BarcodeSettings(std::int32_t a, std::int32_t s, std::int32_t h, std
 std::int32_t Feed(std::int32_t dots) { return Record("PrnPaperFeed", {dots}), fake.printResult; }
 std::int32_t Cut() { return Record("PrnPaperCut", {}), fake.printResult; }
 std::int32_t Density(std::int32_t percent) { return Record("PrnDensity", {percent}), fake.printResult; }
-std::int32_t Image(const char* file, std::int32_t align) {
-    return Record("PrnImage", {align}, file), fake.printResult;
-}
+std::int32_t Image(const char* file, std::int32_t align) { return Record("PrnImage", {align}, file), fake.printResult; }
 std::int32_t Text(const char* text) {
     Record("PrnText", {}, text);
     const auto count = static_cast<int>(fake.CallsOf(QStringLiteral("PrnText")).size());

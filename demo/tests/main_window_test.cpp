@@ -144,8 +144,8 @@ private slots:
         }
         window->eImage->setText(QStringLiteral("/tmp/a.jpg"));
         window->eLogo->setText(QStringLiteral("/tmp/b.jpg"));
-        for (QPushButton* button : {window->bPrintText, window->bPrintBarcode, window->bPrintImage,
-                                    window->bClearLogo, window->bPrintLogo})
+        for (QPushButton* button :
+             {window->bPrintText, window->bPrintBarcode, window->bPrintImage, window->bClearLogo, window->bPrintLogo})
             Click(button);
         QVERIFY(Fake().calls.isEmpty());
     }
@@ -184,15 +184,13 @@ private slots:
         QTest::addColumn<QString>("intensity");
         QTest::addColumn<bool>("styles");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("initial choices")
-            << "FONT   12X24" << 0 << 0 << "Intensity 100%" << false
-            << QByteArray("{=F4}\r\n{=L}\r\n{=R0}\r\n{=I3}\r\nHi\r\nthere\r\n");
+        QTest::newRow("initial choices") << "FONT   12X24" << 0 << 0 << "Intensity 100%" << false
+                                         << QByteArray("{=F4}\r\n{=L}\r\n{=R0}\r\n{=I3}\r\nHi\r\nthere\r\n");
         QTest::newRow("every style")
             << "FONT     9X16" << 3 << 2 << "Intensity 150%" << true
             << QByteArray("{=F0}\r\n{=J}\r\n{=R2}\r\n{=I5}\r\n{+B}\r\n{+I}\r\n{+U}\r\n{+V}\r\n{+W}\r\nHi\r\nthere\r\n");
-        QTest::newRow("typed texts give -1")
-            << "FONT 99" << 1 << 1 << "Intensity 75%" << false
-            << QByteArray("{=F-1}\r\n{=C}\r\n{=R1}\r\n{=I-1}\r\nHi\r\nthere\r\n");
+        QTest::newRow("typed texts give -1") << "FONT 99" << 1 << 1 << "Intensity 75%" << false
+                                             << QByteArray("{=F-1}\r\n{=C}\r\n{=R1}\r\n{=I-1}\r\nHi\r\nthere\r\n");
     }
     void chosenValuesBecomeTags() {
         QFETCH(QString, font);
@@ -207,8 +205,8 @@ private slots:
         window->eAlign->setCurrentIndex(align);
         window->eRotation->setCurrentIndex(rotation);
         window->eIntensity->setEditText(intensity);
-        for (QCheckBox* box : {window->ePrnBold, window->ePrnItalic, window->ePrnUnderline, window->ePrnInverse,
-                               window->ePrnWordWrap})
+        for (QCheckBox* box :
+             {window->ePrnBold, window->ePrnItalic, window->ePrnUnderline, window->ePrnInverse, window->ePrnWordWrap})
             box->setChecked(styles);
         window->eTextToPrint->setPlainText(QStringLiteral("Hi\nthere"));
         Click(window->bPrintText);
@@ -242,11 +240,12 @@ private slots:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QList<int>>("settings");
         QTest::addColumn<int>("expectedType");
-        QTest::newRow("initial choices") << 0 << 1 << "HRI above barcode" << "EAN-13" << QList<int>{0, 3, 1, 126} << 2;
-        QTest::newRow("last items") << 2 << 2 << "HRI both side of barcode" << "PDF-417" << QList<int>{2, 4, 3, 126}
-                                    << 9;
-        QTest::newRow("typed texts give -1") << 1 << 0 << "HRI code drawn above the barcode" << "EAN 13"
-                                             << QList<int>{1, 2, -1, 126} << -1;
+        QTest::newRow("initial choices") << 0 << 1 << "HRI above barcode"
+                                         << "EAN-13" << QList<int>{0, 3, 1, 126} << 2;
+        QTest::newRow("last items") << 2 << 2 << "HRI both side of barcode"
+                                    << "PDF-417" << QList<int>{2, 4, 3, 126} << 9;
+        QTest::newRow("typed texts give -1") << 1 << 0 << "HRI code drawn above the barcode"
+                                             << "EAN 13" << QList<int>{1, 2, -1, 126} << -1;
     }
     void barcodeSettings() {
         QFETCH(int, align);
