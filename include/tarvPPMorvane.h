@@ -111,12 +111,19 @@ MORVANE_STATIC_ASSERT(offsetof(PrinterInfo, moreConfigFlags) == 86, "PrinterInfo
  * The port number selects the serial device. On Linux, port n is the
  * device named by the environment variable MORVANE_COM<n> when it is set
  * (e.g. MORVANE_COM3=/dev/ttyUSB0), otherwise /dev/ttyS<n-1>.
- * Flow control: the connection always runs with flow control off. */
+ * Flow control: the connection always runs with flow control off.
+ * Printers that speak the framed protocol acknowledge every block of data
+ * (up to 2048 bytes). While the printer answers busy, the block is sent
+ * again every 50 ms; once one block has been refused as busy for 30 s the
+ * call gives up and fails as a time-out: -6 from the quil_ exports and
+ * from the opens, the usual failure code (-1) from the other Prn exports. */
 
 /* 0 connected; -1 port already open or cannot be opened; -6 no identity
- * reply; -2 printer not recognised (the port stays open: call PrnClose). */
+ * reply; -2 printer not recognised (the port stays open: call PrnClose).
+ * An open refused because the port is already open changes nothing: the
+ * connection keeps its speed, flow control, time limits and printer. */
 MORVANE_API int32_t PrnOpen(int32_t port, int32_t baudRate, int32_t hardwareFlow);
-/* 0 connected; -5 port already open (any printer object is released);
+/* 0 connected; -5 port already open (the connection stays as it was);
  * -3 port cannot be opened or configured; -6 no identity reply;
  * -7 printer not recognised (the port stays open). */
 MORVANE_API int32_t quil_OpenPrinter(int32_t port, int32_t baudRate, int32_t hardwareFlow);
@@ -162,15 +169,16 @@ MORVANE_API int32_t quil_GetPrinterInfo(PrinterInfo* info);
 #define MORVANE_PRINTF_FORMAT(f, a)
 #endif
 
-/* 0; -3 for a null text. Write failures are not reported. */
+/* 0; -3 for a null text; -1 when a write fails (the text ends there). */
 MORVANE_API int32_t PrnText(const char* text);
 /* printf-style; output longer than 49999 characters is cut. 0; -3 for a
- * null format. */
+ * null format; -1 when a write fails. */
 MORVANE_API int32_t PrnTextf(const char* format, ...) MORVANE_PRINTF_FORMAT(1, 2);
-/* 0; -9 for a null text. Write failures are not reported. */
+/* 0; -9 for a null text; the stream's code (-6 when the printer does not
+ * answer) when a write fails: the text ends at that write. */
 MORVANE_API int32_t quil_PrintText(const char* text);
 /* printf-style; output longer than 49999 characters is cut. 0; -9 for a
- * null format. */
+ * null format; the stream's code when a write fails. */
 MORVANE_API int32_t quil_PrintTextf(const char* format, ...) MORVANE_PRINTF_FORMAT(1, 2);
 
 /* ---- Paper, density, code pages and metrics -------------------------------
@@ -249,7 +257,8 @@ MORVANE_API int32_t quil_PrintBarcodeQRCode(int32_t q1, int32_t q2, const void* 
  * not a picture (also a null or unconvertible name). */
 MORVANE_API int32_t PrnImage(const char* fileName, int32_t alignment);
 /* 0 printed; -6 no printer; -9 file not loadable (or null/unconvertible
- * name); -8 no memory. Write failures while printing are not reported. */
+ * name); -8 no memory; the stream's code (-6 when the printer does not
+ * answer) when a write fails: the picture ends at that write. */
 MORVANE_API int32_t quil_PrintImage(const char* fileName, int32_t alignment);
 /* As quil_PrintImage, for a null-terminated UTF-16 name. */
 MORVANE_API int32_t quil_PrintImage16(const uint16_t* fileName, int32_t alignment);

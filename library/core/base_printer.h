@@ -57,7 +57,8 @@ public:
     virtual int GetPrinterSensors();
     virtual int PrintSelfTest();
     // -- tagged text (slots 17-18): library/print/text_layout.cpp
-    // Lays out and prints a tagged text; 0, or -9 for a null text.
+    // Lays out and prints a tagged text; 0, -9 for a null text, or the code
+    // of the first write that failed (nothing more is sent after it).
     virtual int PrintText(const char* text);
     // Formats (printf rules, cut to 49999 characters) and prints the result.
     virtual int PrintTextf(const char* format, std::va_list args);
@@ -71,7 +72,8 @@ public:
     // Prints w x h pixel bytes (below 128 a dot) in bands of 24 rows,
     // placed by alignment (0 left, 1 centre, 2 right, else left). Packs
     // the buffer in place: it holds the packed raster afterwards. 0; -9
-    // null buffer or a size the raster command cannot carry; -8 no memory.
+    // null buffer or a size the raster command cannot carry; -8 no memory;
+    // the code of the first write that failed (nothing more is sent).
     virtual int PrintImage(std::uint8_t* buffer, int width, int height, int alignment);
     // -- logo (slots 21-23): library/print/logo.cpp
     // Downloads w x h pixel bytes (below 128 a dot) as the logo in rows,

@@ -74,6 +74,9 @@ void Connection::WriteUnchecked(const std::uint8_t* bytes, int n) {
 
 bool Connection::Identify(std::uint8_t* reply) {
     for (int attempt = 0; attempt < kIdentityAttempts; ++attempt) {
+        // A failed read leaves its code pending in the framed channel; each
+        // attempt has to ask the printer afresh.
+        printerChannel_.ClearPending();
         WriteUnchecked(printer::kIdentityQuery, sizeof printer::kIdentityQuery);
         if (transport::ReadFully(*activeStream_, reply, printer::kIdentityReplySize, kIdentityLimitMs) == kOk)
             return true;
@@ -85,10 +88,16 @@ int Connection::Open(ExportFamily family, int port, int baudRate, int hardwareFl
     const bool newer = family == ExportFamily::kNew;
     StepTimer timer(newer);
 
+    // A refused open leaves the working connection alone: its speed, flow
+    // control, time limits and printer object. Settings applied to the open
+    // port here would, with a flag of 0, switch on XON/XOFF and swallow
+    // the printer's bytes.
+    if (serialPort_.IsOpen()) return kPortAlreadyOpen;
+
     serialPort_.SetPortNumber(port);
     serialPort_.SetBaudRate(baudRate);
-    // Flow control exists only on an open port: on the closed port of a
-    // normal open this does nothing and the line runs without it.
+    // Flow control exists only on an open port: on the closed port of an
+    // open this does nothing and the line runs without it.
     const int flag = newer ? (hardwareFlow & 0xFF) : hardwareFlow;
     serialPort_.SetFlowControl(flag != 0 ? kFlowHardware : kFlowSoftware);
     serialPort_.SetReadTimeout(kLineTimeLimitMs);
@@ -97,6 +106,9 @@ int Connection::Open(ExportFamily family, int port, int baudRate, int hardwareFl
 
     const int opened = serialPort_.Open();
     if (opened != kOk) return opened;
+    // Nothing of an earlier connection may leak into this one.
+    printerChannel_.ClearPending();
+    peripheralChannel_.ClearPending();
     timer.SinceStart("Time for open port");
 
     bool framed = false;

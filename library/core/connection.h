@@ -24,7 +24,8 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // The open sequence. Results as the newer family reports them: 0, -5
-    // port already open, -3 port failed, -6 no identity, -7 not recognised.
+    // port already open (nothing changed), -3 port failed, -6 no identity,
+    // -7 not recognised.
     int Open(ExportFamily family, int port, int baudRate, int hardwareFlow);
     // Closes the port; the printer object stays.
     void ClosePort();

@@ -92,8 +92,10 @@ int BasePrinter::PrintImage(std::uint8_t* buffer, int width, int height, int ali
     const std::unique_ptr<std::uint8_t[]> band(new (std::nothrow) std::uint8_t[bandBufferSize]);
     if (!band) return kOverflow;
 
-    // A failed piece is not reported: the next piece is still sent.
-    Send(kLineSpacingOne);
+    // The picture ends at the first piece that fails: on a link that has
+    // stopped taking data every further piece would only wait out its own
+    // time limit.
+    if (const int result = Send(kLineSpacingOne); result != kOk) return result;
     const int margin = LeftMargin(alignment, info_.paperWidth, bytesPerRow);
     const std::uint8_t marginCommand[] = {0x1D, 0x4C, static_cast<std::uint8_t>(margin & 0xFF),
                                           static_cast<std::uint8_t>(margin >> 8)};  // GS L nL nH
@@ -105,13 +107,13 @@ int BasePrinter::PrintImage(std::uint8_t* buffer, int width, int height, int ali
         const std::uint8_t rasterHead[] = {
             0x1B, 0x2A, 0x12, static_cast<std::uint8_t>(bytesPerRow), static_cast<std::uint8_t>(rows),
             0x00};  // ESC * 18 bpr r 0
-        Send(marginCommand);
-        Send(rasterHead);
-        Send(band.get(), compressed);
-        Send(kLineFeed);
+        int result = Send(marginCommand);
+        if (result == kOk) result = Send(rasterHead);
+        if (result == kOk) result = Send(band.get(), compressed);
+        if (result == kOk) result = Send(kLineFeed);
+        if (result != kOk) return result;
     }
-    Send(kLeftMarginZero);
-    return kOk;
+    return Send(kLeftMarginZero);
 }
 
 }  // namespace morvane::printer

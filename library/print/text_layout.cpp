@@ -97,11 +97,13 @@ public:
     explicit TextLayout(BasePrinter& printer)
         : printer_(printer), buffer_(printer.sendBuffer_.get()), paperWidth_(printer.info_.paperWidth) {}
 
-    void Print(const std::uint8_t* text, std::size_t length);
+    // 0, or the code of the first write that failed: the text ends there.
+    int Print(const std::uint8_t* text, std::size_t length);
 
 private:
     struct Segment {
         int end = 0;         // position in the send buffer after its last byte
+        int textEnd = 0;     // position after its last character (commands may follow)
         int width = 0;       // dots
         int alignment = -1;  // -1 until recorded
     };
@@ -138,6 +140,11 @@ private:
     void OutputLine();
     void OutputJustified();
     void OutputAligned();
+    void Send(const std::uint8_t* bytes, int n);
+    template <std::size_t N>
+    void Send(const std::uint8_t (&bytes)[N]) {
+        Send(bytes, static_cast<int>(N));
+    }
     void Write(int from, int to);
     void WritePosition(int x);
 
@@ -153,6 +160,8 @@ private:
     std::array<Segment, kMaxLineSegments> segments_{};
     int closed_ = 0;
     std::size_t lastBreak_ = 0;  // text index of the character that closed the latest segment
+    TextState afterBreak_{};     // the text state right after that character
+    int result_ = kOk;           // the first failed write's code
 };
 
 std::uint8_t* TextLayout::EmitState(std::uint8_t* at) const {
@@ -241,12 +250,14 @@ std::size_t TextLayout::PlaceCharacter(std::uint8_t c, std::size_t index) {
         Segment& open = segments_[closed_];
         open.width += cellWidth_;
         buffer_[position_++] = c;
+        open.textEnd = position_;
         lineHasCharacter_ = true;
         if (!BasePrinter::IsBreakChar(c)) {
             open.alignment = printer_.alignment_;
         } else if (closed_ + 1 < kMaxLineSegments) {
             CloseSegment();
             lastBreak_ = index;
+            afterBreak_ = Snapshot();
         }
         return index + 1;
     }
@@ -256,19 +267,23 @@ std::size_t TextLayout::PlaceCharacter(std::uint8_t c, std::size_t index) {
         return index;
     }
     // Word wrap: the unfinished word (the open segment) is dropped and laid
-    // out again from the character after the last break.
+    // out again from the character after the last break, in the text state
+    // it began in: its tags were never sent and take effect again as it is
+    // laid out. The line goes out with the cell of that state too.
+    Restore(afterBreak_);
+    ReadCell();
     OutputLine();
     return lastBreak_ + 1;
 }
 
-void TextLayout::Print(const std::uint8_t* text, std::size_t length) {
+int TextLayout::Print(const std::uint8_t* text, std::size_t length) {
     const TextState saved = Snapshot();
     StartLine();
     position_ = static_cast<int>(EmitState(buffer_) - buffer_);  // part of the first segment
     ReadCell();
 
     std::size_t i = 0;
-    while (i <= length) {
+    while (i <= length && result_ == kOk) {
         const std::uint8_t c = i < length ? text[i] : 0;
         if (c == '\r' || (i == length && position_ == 0)) {
             ++i;
@@ -288,6 +303,7 @@ void TextLayout::Print(const std::uint8_t* text, std::size_t length) {
     const int density = printer_.density_;
     Restore(saved);
     printer_.density_ = density;
+    return result_;
 }
 
 void TextLayout::StartLine() {
@@ -308,7 +324,7 @@ void TextLayout::CloseSegment() {
 
 void TextLayout::OutputLine() {
     const std::uint8_t spacing[] = {0x1B, 0x33, static_cast<std::uint8_t>(cellHeight_ + 8)};  // ESC 3 n
-    printer_.Send(spacing);
+    Send(spacing);
     const bool justified =
         std::any_of(segments_.begin(), segments_.begin() + closed_, [](const Segment& s) { return s.alignment == 3; });
     if (justified)
@@ -316,7 +332,7 @@ void TextLayout::OutputLine() {
     else
         OutputAligned();
     const std::uint8_t lineEnd[] = {0x0D, 0x0A};
-    printer_.Send(lineEnd);
+    Send(lineEnd);
     StartLine();
 }
 
@@ -324,7 +340,9 @@ void TextLayout::OutputJustified() {
     const int count = closed_;
     Segment& last = segments_[count - 1];
     const int lastBytes = last.end - SegmentStart(count - 1);
-    if (lastBytes > 0 && buffer_[last.end - 1] == ' ') {
+    // A trailing space is dropped; a last byte that belongs to a command
+    // (ESC ! 0x20 selects font 5) must stay.
+    if (lastBytes > 0 && last.textEnd == last.end && buffer_[last.end - 1] == ' ') {
         last.width -= last.width / lastBytes;
         --last.end;
     }
@@ -362,29 +380,48 @@ void TextLayout::OutputAligned() {
         widths[group] += segment.width;
         ends[group] = segment.end;
     }
+    // A group that would start before the previous one ends (a long left
+    // part and a centred one) is moved along so the two do not print over
+    // each other. An empty group takes no room and keeps its place.
+    int reached = widths[0];
+    int centre = (paperWidth_ - widths[1]) / 2;
+    if (widths[1] > 0) {
+        centre = std::max(centre, reached);
+        reached = centre + widths[1];
+    }
+    int right = paperWidth_ - widths[2] - 1;
+    if (widths[2] > 0) right = std::max(right, reached);
+
     Write(begins[0], ends[0]);
-    WritePosition((paperWidth_ - widths[1]) / 2);
+    WritePosition(centre);
     Write(begins[1], ends[1]);
-    WritePosition(paperWidth_ - widths[2] - 1);
+    WritePosition(right);
     Write(begins[2], ends[2]);
 }
 
+// A link that has failed once is not written to again: each further
+// write would only wait out its own time limit.
+void TextLayout::Send(const std::uint8_t* bytes, int n) {
+    if (result_ == kOk) result_ = printer_.Send(bytes, n);
+}
+
 void TextLayout::Write(int from, int to) {
-    if (to > from) printer_.Send(buffer_ + from, to - from);
+    if (to > from) Send(buffer_ + from, to - from);
 }
 
 void TextLayout::WritePosition(int x) {
-    const auto dots = static_cast<std::uint16_t>(x);
+    // A part as wide as the paper would otherwise be placed at -1, which
+    // the printer reads as 65535.
+    const auto dots = static_cast<std::uint16_t>(std::clamp(x, 0, 0xFFFF));
     const std::uint8_t command[] = {0x1B, 0x24, static_cast<std::uint8_t>(dots & 0xFF),
                                     static_cast<std::uint8_t>(dots >> 8)};  // ESC $ nL nH
-    printer_.Send(command);
+    Send(command);
 }
 
 int BasePrinter::PrintText(const char* text) {
     if (text == nullptr) return kInvalidArgument;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
-    TextLayout(*this).Print(bytes, std::strlen(text));
-    return kOk;
+    return TextLayout(*this).Print(bytes, std::strlen(text));
 }
 
 int BasePrinter::PrintTextf(const char* format, std::va_list args) {

@@ -29,6 +29,9 @@ inline constexpr std::uint8_t kFlagError = 0x04;
 inline constexpr int kReplyHeaderLimitMs = 3000;
 inline constexpr int kReplyPayloadLimitMs = 50;
 inline constexpr int kBusyRetryMs = 50;
+// A chunk the printer keeps refusing as busy is given up after this long
+// (a printer stuck busy must not hold a call for ever).
+inline constexpr int kBusyLimitMs = 30000;
 inline constexpr int kEmptyFetchRetryMs = 50;
 inline constexpr int kProbeLimitMs = 1000;
 

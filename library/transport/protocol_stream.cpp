@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "transport/result_codes.h"
 #include "transport/clock.h"
@@ -84,18 +85,28 @@ int ProtocolStream::Write(const std::uint8_t* buffer, int n) {
     if (purged < 0) return purged;
     if (buffer == nullptr || n <= 0) return 0;
     int sent = 0;
+    std::optional<std::int64_t> busySince;  // when the printer first refused this chunk
     while (sent < n) {
         const int chunk = std::min(n - sent, frame::kMaxPayload);
         int result = SendFrame(frame::kCommandData, buffer + sent, chunk);
         if (result == kOk) result = ReceiveReply();
         if (result != kOk) return result;
         if ((lastFlags_ & frame::kFlagBusy) != 0) {
+            const std::int64_t now = transport::CurrentClock().NowMs();
+            if (!busySince) busySince = now;
+            if (now - *busySince >= frame::kBusyLimitMs) return kTimeout;
             transport::WaitMs(frame::kBusyRetryMs);
             continue;  // the same chunk again
         }
+        busySince.reset();
         sent += chunk;
     }
     return sent;
+}
+
+void ProtocolStream::ClearPending() {
+    pending_ = 0;
+    lastFlags_ = 0;
 }
 
 int ProtocolStream::Flush() { return inner_->Flush(); }

@@ -15,9 +15,15 @@ public:
 
     int Available() override;
     int Read(std::uint8_t* buffer, int n) override;
+    // Sends in acknowledged data frames, resending a chunk the printer
+    // answers busy until it has refused it for frame::kBusyLimitMs (-6).
     int Write(const std::uint8_t* buffer, int n) override;
     int Flush() override;
     int PurgeInput() override;
+
+    // Forgets fetched bytes, a stored fetch failure and the last flags
+    // without touching the line: a new connection must not inherit them.
+    void ClearPending();
 
     int Channel() const { return channel_; }
     int LastFlags() const { return lastFlags_; }

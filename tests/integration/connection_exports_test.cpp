@@ -148,26 +148,27 @@ TEST_P(BothLines, UnrecognisedPrinterLeavesThePortOpen) {
 INSTANTIATE_TEST_SUITE_P(FramedAndRaw, BothLines, ::testing::Bool(),
                          [](const auto& p) { return p.param ? "Framed" : "Raw"; });
 
+// A refused second open leaves the connection as it was, whatever speed and
+// flow flag it asks for: a flag of 0 must not switch on XON/XOFF, which
+// would swallow the sensor byte 0x13.
 TEST_F(VirtualPrinterTest, SecondOlderOpenFailsAndKeepsTheConnection) {
     auto& printer = StartPrinter("HX-44", true);
     ASSERT_EQ(PrnOpen(kPort, kSpeed, 0), MORVANE_OK);
     EXPECT_EQ(PrnOpen(kPort, 57600, 1), -1);
-    printer.SetSensorByte(0x21);
-    EXPECT_EQ(PrnSensors(), 0x21);
+    EXPECT_EQ(PrnOpen(kPort, 9600, 0), -1);
+    printer.SetSensorByte(0x13);
+    EXPECT_EQ(PrnSensors(), 0x13);
     EXPECT_EQ(quil_GetPaperWidth(), 832);
 }
 
-TEST_F(VirtualPrinterTest, SecondNewerOpenLosesThePrinterObjectUntilReopened) {
-    StartPrinter("HX-43", true);
+TEST_F(VirtualPrinterTest, SecondNewerOpenFailsAndKeepsThePrinterObject) {
+    auto& printer = StartPrinter("HX-43", true);
     ASSERT_EQ(quil_OpenPrinter(kPort, kSpeed, 0), MORVANE_OK);
-    EXPECT_EQ(quil_OpenPrinter(kPort, kSpeed, 0), MORVANE_ERR_PORT_OPEN);
-    EXPECT_EQ(quil_GetPrinterSensors(), -6);
-    EXPECT_EQ(quil_PrintSelfTest(), -6);
-    EXPECT_EQ(PrnSensors(), -1);
-    EXPECT_EQ(PrnPaperWidth(), -1);
-    EXPECT_EQ(quil_ClosePrinter(), 0);
-    ASSERT_EQ(quil_OpenPrinter(kPort, kSpeed, 0), MORVANE_OK);
-    EXPECT_EQ(quil_GetPrinterSensors(), 0);
+    EXPECT_EQ(quil_OpenPrinter(kPort, 9600, 0), MORVANE_ERR_PORT_OPEN);
+    printer.SetSensorByte(0x13);
+    EXPECT_EQ(quil_GetPrinterSensors(), 0x13);
+    EXPECT_EQ(PrnSensors(), 0x13);
+    EXPECT_EQ(quil_PrintSelfTest(), 0);
 }
 
 TEST_F(VirtualPrinterTest, CloseThenUse) {

@@ -91,5 +91,17 @@ TEST_F(VirtualPrinterTest, TextWithoutAPrinter) {
     EXPECT_EQ(quil_PrintTextf("%d", 1), -6);
 }
 
+// After PrnClose the object stays but every write fails at the closed port:
+// the text must not be reported as printed.
+TEST_F(VirtualPrinterTest, TextOnAClosedPortReportsTheFailedWrite) {
+    StartPrinter("HX-41", false);
+    ASSERT_EQ(PrnOpen(kPort, kSpeed, 0), MORVANE_OK);
+    ASSERT_EQ(PrnClose(), 0);
+    EXPECT_EQ(PrnText("Hi"), -1);
+    EXPECT_EQ(PrnTextf("%d", 1), -1);
+    EXPECT_LT(quil_PrintText("Hi"), 0);
+    EXPECT_LT(quil_PrintTextf("%d", 1), 0);
+}
+
 }  // namespace
 }  // namespace morvane::test

@@ -53,6 +53,34 @@ TEST_F(ProtocolStreamTest, WritesInAcknowledgedFramesAndResendsWhatThePrinterWas
     EXPECT_EQ(clock.slept(), 50);  // the one busy wait
 }
 
+// The limit is documented with the exports: 30 s of busy replies to one chunk.
+constexpr std::int64_t kBusyLimitMs = 30000;
+
+TEST_F(ProtocolStreamTest, AChunkThePrinterKeepsRefusingAsBusyIsGivenUp) {
+    const std::uint8_t data = 0x55;
+    // Far more busy replies than the limit allows.
+    for (int i = 0; i < 2000; ++i) line.Expect(Frame(1, 2, {data}), kBusy);
+    const auto start = clock.NowMs();
+    EXPECT_EQ(channel.Write(&data, 1), kTimeout);
+    EXPECT_FALSE(line.ScriptDone());
+    EXPECT_GE(clock.NowMs() - start, kBusyLimitMs);
+    EXPECT_LT(clock.NowMs() - start, kBusyLimitMs + 1000);
+}
+
+TEST_F(ProtocolStreamTest, TheBusyLimitCountsForEachChunkOnItsOwn) {
+    // Two chunks, each refused for 20 s: 40 s in all, and still delivered.
+    Bytes data(2049, 0x11);
+    const Bytes first(data.begin(), data.begin() + 2048);
+    const Bytes second(data.begin() + 2048, data.end());
+    for (const Bytes* chunk : {&first, &second}) {
+        for (int i = 0; i < 400; ++i) line.Expect(Frame(1, 2, *chunk), kBusy);
+        line.Expect(Frame(1, 2, *chunk), kAck);
+    }
+    EXPECT_EQ(channel.Write(data.data(), 2049), 2049);
+    EXPECT_TRUE(line.ScriptDone());
+    EXPECT_EQ(clock.slept(), 800 * 50);
+}
+
 TEST_F(ProtocolStreamTest, WriteOfNothingSendsNoFrame) {
     EXPECT_EQ(channel.Write(nullptr, 10), 0);
     const std::uint8_t byte = 1;

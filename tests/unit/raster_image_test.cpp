@@ -252,18 +252,5 @@ TEST_F(PrintImageTest, WidestRowTheRasterCarries) {
               Concat({kLineSpacing, kMarginZero, {0x1B, 0x2A, 0x12, 0xFF, 0x01, 0x00}, code, {0x0A}, kMarginZero}));
 }
 
-TEST_F(PrintImageTest, AFailedWriteDoesNotStopTheOtherPieces) {
-    for (const int fault : {-10, 0}) {
-        auto printer = Make(kHX41);
-        line.set_write_result(fault);
-        const int callsBefore = line.writeCalls();
-        Bytes pixels(384 * 50, kBlack);
-        EXPECT_EQ(printer->PrintImage(pixels.data(), 384, 50, 0), kOk) << fault;
-        // Line spacing, four pieces for each of three bands, margin reset.
-        EXPECT_EQ(line.writeCalls() - callsBefore, 1 + 3 * 4 + 1) << fault;
-        line.set_write_result(1);
-    }
-}
-
 }  // namespace
 }  // namespace morvane::test

@@ -108,12 +108,9 @@ TEST_F(TextLayoutTest, NullTextSendsNothing) {
     EXPECT_TRUE(line.written().empty());
 }
 
-TEST_F(TextLayoutTest, WriteFailuresAreNotReported) {
+TEST_F(TextLayoutTest, ALineThatTakesOneByteAtATimeStillGetsEverything) {
     auto printer = Make();
-    line.set_write_result(-10);
-    EXPECT_EQ(printer->PrintText("Hi\nthere"), kOk);
-    line.set_write_result(1);
-    line.set_max_write(1);  // a line that takes one byte at a time still gets everything
+    line.set_max_write(1);
     EXPECT_EQ(printer->PrintText("Hi"), kOk);
     EXPECT_EQ(line.written(), LeftLine(Cat({kState, Text("Hi")})));
 }
@@ -270,8 +267,41 @@ INSTANTIATE_TEST_SUITE_P(
         // the short rest of the paragraph is sent without positions.
         AlignmentCase{"JustifiedWrappedLineDropsItsTrailingSpace", "{+W}{=J}aaaaaaaa bbbbbbbb cccccccc dddddddd",
                       Cat({Spacing(24), At(0), kState, Text("aaaaaaaa "), At(132), Text("bbbbbbbb "), At(287),
-                           Text("cccccccc"), kCrLf, Spacing(24), Text("dddddddd"), kCrLf})}),
+                           Text("cccccccc"), kCrLf, Spacing(24), Text("dddddddd"), kCrLf})},
+        // Only a space character is dropped, never the argument of a
+        // command that ends the line (here the 0x20 of ESC ! for font 5).
+        AlignmentCase{
+            "JustifiedLineEndingInACommandKeepsItWhole", "{=J}abc{=F5}\nXY\n",
+            Cat({Spacing(24), kState, Text("abc"), {0x1B, 0x21, 0x20}, kCrLf, Spacing(24), Text("XY"), kCrLf})},
+        AlignmentCase{"JustifiedLineEndingInASpaceAndACommand", "{=J}abc {=F5}",
+                      Cat({Spacing(24), kState, Text("abc "), {0x1B, 0x21, 0x20}, kCrLf})},
+        // Positions never go below the left edge.
+        AlignmentCase{"RightLineFillingThePaperStartsAtTheEdge", "{=R}xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
+                      Cat({Spacing(24), At(192), At(0), kState, Text("xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"), kCrLf})},
+        // A group starts no earlier than where the one before it ends.
+        AlignmentCase{
+            "CentredPartAfterALongLeftPart", "LLLLLLLLLLLLLLLLLLLL {=C}CCCCCCCC",
+            Cat({Spacing(24), kState, Text("LLLLLLLLLLLLLLLLLLLL "), At(252), Text("CCCCCCCC"), At(383), kCrLf})},
+        AlignmentCase{
+            "RightPartAfterALongCentredPart", "{=C}CCCCCCCCCCCCCCCCCCCC {=R}RRRRRRRR",
+            Cat({Spacing(24), At(66), kState, Text("CCCCCCCCCCCCCCCCCCCC "), At(318), Text("RRRRRRRR"), kCrLf})},
+        AlignmentCase{
+            "LeftAndRightPartsFillingThePaper", "LLLLLLLLLLLLLLLLLLLLLLLLL {=R}RRRRRR",
+            Cat({Spacing(24), kState, Text("LLLLLLLLLLLLLLLLLLLLLLLLL "), At(192), At(312), Text("RRRRRR"), kCrLf})}),
     [](const auto& p) { return p.param.name; });
+
+// A word moved to the next line by word wrap is laid out again in the text
+// state it began in: here in font 5, although the font 0 tag inside it had
+// already been read when the line overflowed.
+TEST_F(TextLayoutTest, AWrappedWordStartsFromTheStateWhereItBegan) {
+    const std::string a(12, 'a'), c(60, 'c');
+    const Bytes font5{0x1B, 0x21, 0x20}, font0{0x1B, 0x21, 0x01};
+    // Font 5 cells are 24 x 24 dots, font 0 cells 9 x 16: "bbb" takes 72
+    // dots and leaves room for 34 letters of font 0 on 384 dots.
+    EXPECT_EQ(Print("{+W}{=F5}" + a + " bbb{=F0}" + c),
+              Cat({LeftLine(Cat({kState, font5, Text(a + " ")}), 24),
+                   LeftLine(Cat({Text("bbb"), font0, Text(c.substr(0, 34))}), 16), LeftLine(Text(c.substr(34)), 16)}));
+}
 
 TEST_F(TextLayoutTest, EachCallRestoresTheTextStateButKeepsTheDensity) {
     auto printer = Make();
