@@ -10,6 +10,8 @@
 #include "main_window.h"
 #include "window_fonts.h"
 #include "printer_library.h"
+#include "update_component.h"
+#include "update_window.h"
 #include "version_info.h"
 
 namespace {
@@ -23,6 +25,8 @@ bool AsksOnlyForText(int argc, char* argv[]) {
 }
 
 void Describe(QCoreApplication& application) {
+    // The configuration file is ~/.config/tarv/tarvPPDemo.conf.
+    application.setOrganizationName(QStringLiteral("tarv"));
     application.setApplicationName(QStringLiteral("tarvPPDemo"));
     const tarv::TVersionInfo version(QCoreApplication::applicationFilePath());
     application.setApplicationVersion(tarv::TVersionInfo::VersionToLongString(version.FileVersion()));
@@ -35,7 +39,13 @@ void ParseCommandLine(QCoreApplication& application) {
                                                     "barcodes, pictures and the logo."));
     parser.addHelpOption();
     parser.addVersionOption();
+    const QCommandLineOption updateUrl(
+        QStringLiteral("update-url"),
+        QStringLiteral("Address of the update server (else Update/ServerUrl of ~/.config/tarv/tarvPPDemo.conf)."),
+        QStringLiteral("url"));
+    parser.addOption(updateUrl);
     parser.process(application);
+    if (parser.isSet(updateUrl)) tarv::TfUpdate::SetServerAddress(parser.value(updateUrl));
 }
 
 }  // namespace
@@ -51,6 +61,8 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     Describe(application);
     ParseCommandLine(application);
+    // This program has started: what an update kept of its predecessor can go.
+    tarv::TtarvUpdate::RemoveReplacedProgram(QCoreApplication::applicationFilePath());
 
     // The program does not start without the printer library and every
     // export it uses, as with a library linked at load time.

@@ -13,6 +13,7 @@
 #include "about_window.h"
 #include "application_texts.h"
 #include "file_selection.h"
+#include "update_window.h"
 
 namespace tarv {
 namespace {
@@ -289,7 +290,12 @@ void TfMain::bPrintLogoClick() {
     printer_->SetPrinterLogo(eLogo->text());
 }
 
-void TfMain::bUpdateClick() {}
+void TfMain::bUpdateClick() {
+    TfUpdate window(this);
+    window.AppID = QLatin1String(kApplicationId);
+    window.AppType = QLatin1String(kApplicationType);
+    window.exec();
+}
 
 void TfMain::bAboutClick() {
     TfAbout window(this);
