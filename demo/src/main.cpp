@@ -1,6 +1,7 @@
 // tarvPPDemo: try a Morvane printer from the desktop.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QScreen>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +81,9 @@ int main(int argc, char* argv[]) {
     application.setProperty("helpFile", QStringLiteral("../help/rvd.hlp"));
     application.setApplicationDisplayName(QString::fromUtf8(tarv::kApplicationTitle));
     tarv::TfMain window(*exports);
+    // The window opens in the middle of the screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
     window.show();
     return application.exec();
 }
