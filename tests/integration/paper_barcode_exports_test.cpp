@@ -8,8 +8,6 @@ namespace {
 
 const Bytes kSensorQuery{0x1B, 0x76};
 
-Bytes Text(const char* text) { return Bytes(text, text + std::strlen(text)); }
-
 class PaperAndBarcodeExports : public VirtualPrinterTest {
 protected:
     void Connect(const char* model, bool framed = true) {

@@ -14,9 +14,13 @@
 #include "picture_files.h"
 #include "print/picture/default_picture_decoder.h"
 #include "print/picture/monochrome.h"
+#include "support/test_names.h"
 
 namespace morvane::picture {
 namespace {
+
+using morvane::test::CaseName;
+using morvane::test::PrintTo;
 
 using testing::BmpOptions;
 using testing::Bytes;
@@ -131,8 +135,6 @@ struct BrokenCase {
     std::string name;
     Bytes file;
 };
-void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
-
 std::vector<BrokenCase> BrokenCases() {
     const Bytes jpeg = NoisyJpeg();
     const Bytes png = NoisyPng();
@@ -198,8 +200,7 @@ TEST_P(BrokenInput, LoadFailsFromFile) {
     EXPECT_EQ(height, 9999999);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BrokenInput, ::testing::ValuesIn(BrokenCases()),
-                         [](const auto& testCase) { return testCase.param.name; });
+INSTANTIATE_TEST_SUITE_P(Files, BrokenInput, ::testing::ValuesIn(BrokenCases()), CaseName());
 
 // The sound files these cases were cut from do load, so the failures above
 // are down to the damage.

@@ -475,6 +475,53 @@ std::vector<std::string> VirtualPrinter::UnknownCommands() const {
     return impl_->device_.Engine().UnknownCommands();
 }
 
+void VirtualPrinter::QueueSwipe(const Swipe& swipe) {
+    const std::lock_guard lock(impl_->mutex_);
+    impl_->device_.Peripherals().QueueSwipe(swipe);
+}
+
+void VirtualPrinter::QueueScan(const Scan& scan) {
+    const std::lock_guard lock(impl_->mutex_);
+    impl_->device_.Peripherals().QueueScan(scan);
+}
+
+void VirtualPrinter::SetSmartCardInserted(bool inserted) {
+    const std::lock_guard lock(impl_->mutex_);
+    impl_->device_.Peripherals().SetSmartCardInserted(inserted);
+}
+
+void VirtualPrinter::SetContactlessCard(bool present) {
+    const std::lock_guard lock(impl_->mutex_);
+    impl_->device_.Peripherals().SetContactlessCard(present);
+}
+
+std::size_t VirtualPrinter::QueuedSwipes() const {
+    const std::lock_guard lock(impl_->mutex_);
+    return impl_->device_.Peripherals().QueuedSwipes();
+}
+
+std::size_t VirtualPrinter::QueuedScans() const {
+    const std::lock_guard lock(impl_->mutex_);
+    return impl_->device_.Peripherals().QueuedScans();
+}
+
+std::array<uint8_t, 16> VirtualPrinter::ContactlessBlock(int block) const {
+    const std::lock_guard lock(impl_->mutex_);
+    if (block < 0 || block >= MifareReader::kBlocks) return {};
+    return impl_->device_.Peripherals().Contactless().CardBlock(block);
+}
+
+uint32_t VirtualPrinter::ContactlessSerial() const {
+    const std::lock_guard lock(impl_->mutex_);
+    return impl_->device_.Peripherals().Contactless().Serial();
+}
+
+std::vector<uint8_t> VirtualPrinter::SmartCardRecord(int number) const {
+    const std::lock_guard lock(impl_->mutex_);
+    return number == 1 || number == 2 ? impl_->device_.Peripherals().ContactCard().Record(number)
+                                      : std::vector<uint8_t>{};
+}
+
 bool VirtualPrinter::WaitForFrames(std::size_t count, std::chrono::milliseconds limit) const {
     std::unique_lock lock(impl_->mutex_);
     return impl_->logged_.wait_for(lock, limit, [&] { return impl_->device_.Frames().size() >= count; });

@@ -11,6 +11,7 @@
 // receipt is written there as a PNG file.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "morvane/printed_page.h"
+#include "morvane/virtual_peripherals.h"
 
 namespace morvane::virtualprinter {
 
@@ -64,6 +66,7 @@ struct Options {
     uint8_t config[2] = {0, 0};      // identity reply bytes 30, 31
     uint8_t sensor = 0;              // answer to ESC v
     std::string outputDir;           // receipts are written here as PNG files; empty: none
+    PeripheralOptions peripherals;   // card readers and scanner (framed printers only)
 };
 
 // A receipt written as receipt-NNNN.png: every cut ends one; on a tear-off
@@ -166,6 +169,20 @@ public:
     // Ends the receipt in progress and writes it; its path, or empty when
     // there is no output folder or nothing was printed since the last cut.
     std::string WriteReceiptNow();
+
+    // The peripherals, driven from outside while the printer runs (a
+    // printer in raw mode has none: these change nothing it shows).
+    void QueueSwipe(const Swipe& swipe);
+    void QueueScan(const Scan& scan);
+    void SetSmartCardInserted(bool inserted);
+    void SetContactlessCard(bool present);
+    std::size_t QueuedSwipes() const;
+    std::size_t QueuedScans() const;
+    // The MIFARE card's memory and serial, as the card holds them.
+    std::array<uint8_t, 16> ContactlessBlock(int block) const;
+    uint32_t ContactlessSerial() const;
+    // A record of the smart card's application (1 or 2).
+    std::vector<uint8_t> SmartCardRecord(int number) const;
 
     // Sleep until the log holds at least that many frames / received bytes on
     // a channel, or the time limit passes. True when the count was reached.
