@@ -28,7 +28,7 @@ using morvane::printer::BasePrinter;
 
 constexpr int kWidth = 576;
 constexpr int kHeight = 2000;
-constexpr int kPrinterModel = 9;  // ZL-31, 576 dots
+constexpr int kPrinterModel = MORVANE_MODEL_ZL31;  // 576 dots
 constexpr int kNoHeightLimit = 9999999;
 constexpr int kBandRows = 24;
 

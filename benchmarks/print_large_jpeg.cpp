@@ -30,7 +30,7 @@ namespace {
 
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
-constexpr int kPrinterModel = 9;  // ZL-31, 576 dots
+constexpr int kPrinterModel = MORVANE_MODEL_ZL31;  // 576 dots
 constexpr int kNoHeightLimit = 9999999;
 
 // Colour gradients with grain, row by row.

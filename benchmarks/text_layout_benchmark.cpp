@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int kReceiptLines = 2000;
-constexpr int kWidePrinter = 5;  // HX-43, 576 dots
+constexpr int kWidePrinter = MORVANE_MODEL_HX43;  // 576 dots
 
 std::string Receipt() {
     std::mt19937 random(20240613);

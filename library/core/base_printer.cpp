@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/model_table.h"
+#include "core/printer_commands.h"
 #include "transport/result_codes.h"
 #include "transport/stream_helpers.h"
 
@@ -20,18 +21,12 @@ constexpr std::uint8_t kPrintModeFontBits[8] = {0x01, 0x21, 0x11, 0x31, 0x00, 0x
 
 bool ValidFont(int font) { return font >= 0 && font < 8; }
 
-constexpr std::uint8_t kReset[] = {0x1B, 0x40};                 // ESC @
-constexpr std::uint8_t kLeftMarginZero[] = {0x1D, 0x4C, 0, 0};  // GS L 0 0
-constexpr std::uint8_t kSensorQuery[] = {0x1B, 0x76};           // ESC v
-constexpr std::uint8_t kSelfTest[] = {0x1B, 0x2E};              // ESC .
 constexpr int kSensorReplyLimitMs = 1000;
 
 }  // namespace
 
 BasePrinter::BasePrinter(transport::Stream* stream, const PrinterInfo& info)
-    : sendBuffer_(new std::uint8_t[kSendBufferSize]) {
-    BasePrinter::Initialize(stream, info);
-}
+    : stream_(stream), info_(info), sendBuffer_(new std::uint8_t[kSendBufferSize]) {}
 
 BasePrinter::~BasePrinter() = default;
 
@@ -40,8 +35,8 @@ const ModelTraits& BasePrinter::Traits() const { return Model(info_.model); }
 int BasePrinter::Send(const std::uint8_t* bytes, int n) { return transport::SendCommand(*stream_, bytes, n); }
 
 void BasePrinter::ResetPrinter() {
-    Send(kReset);
-    Send(kLeftMarginZero);
+    Send(command::kReset);
+    Send(command::kLeftMarginZero);
 }
 
 void BasePrinter::Initialize(transport::Stream* stream, const PrinterInfo& info) {
@@ -67,7 +62,7 @@ void BasePrinter::BeginConnection(int lineSpeed) {
 int BasePrinter::SetEuroCode(int code) {
     if (!Traits().euroCode) return kNotSupported;
     if (static_cast<unsigned>(code) > 255) return kInvalidArgument;
-    const std::uint8_t command[] = {0x1B, 0x23, static_cast<std::uint8_t>(code)};  // ESC # n
+    const std::uint8_t command[] = {command::kEsc, command::kEuroCode, static_cast<std::uint8_t>(code)};
     return Send(command) == kOk ? kOk : kTimeout;
 }
 
@@ -85,8 +80,8 @@ bool BasePrinter::IsBreakChar(std::uint8_t c) {
 }
 
 std::uint8_t* BasePrinter::EmitFeed(std::uint8_t* at) const {
-    *at++ = 0x1B;
-    *at++ = 0x4A;
+    *at++ = command::kEsc;
+    *at++ = command::kFeed;
     *at++ = 0x22;
     return at;
 }
@@ -96,32 +91,32 @@ std::uint8_t* BasePrinter::EmitPrintMode(std::uint8_t* at) const {
     std::uint8_t mode = kPrintModeFontBits[font_];
     if ((style_ & kStyleBold) != 0) mode |= 0x08;
     if ((style_ & kStyleUnderline) != 0) mode |= 0x80;
-    *at++ = 0x1B;
-    *at++ = 0x21;
+    *at++ = command::kEsc;
+    *at++ = command::kPrintMode;
     *at++ = mode;
     return at;
 }
 
 std::uint8_t* BasePrinter::EmitItalic(std::uint8_t* at) const {
-    *at++ = 0x1B;
-    *at++ = 0x49;
+    *at++ = command::kEsc;
+    *at++ = command::kItalic;
     *at++ = (style_ & kStyleItalic) != 0 ? 1 : 0;
     return at;
 }
 
 std::uint8_t* BasePrinter::EmitReverse(std::uint8_t* at) const {
-    *at++ = 0x1D;
-    *at++ = 0x42;
+    *at++ = command::kGs;
+    *at++ = command::kReverse;
     *at++ = (style_ & kStyleReverse) != 0 ? 1 : 0;
     return at;
 }
 
 std::uint8_t* BasePrinter::EmitRotation(std::uint8_t* at) const {
-    *at++ = 0x1B;
-    *at++ = 0x7B;
+    *at++ = command::kEsc;
+    *at++ = command::kUpsideDown;
     *at++ = rotation_ == kRotationUpsideDown ? 1 : 0;
-    *at++ = 0x1B;
-    *at++ = 0x56;
+    *at++ = command::kEsc;
+    *at++ = command::kTurn90;
     *at++ = rotation_ == kRotation90 ? 1 : 0;
     return at;
 }
@@ -138,8 +133,8 @@ int BasePrinter::FormatDensity(std::uint8_t* out) const {
         step = 2;
     else if (density_ >= 75)
         step = 1;
-    out[0] = 0x1B;
-    out[1] = 0x59;
+    out[0] = command::kEsc;
+    out[1] = command::kDensity;
     out[2] = step;
     return 3;
 }
@@ -147,13 +142,13 @@ int BasePrinter::FormatDensity(std::uint8_t* out) const {
 std::uint8_t* BasePrinter::EmitDensity(std::uint8_t* at) const { return at + FormatDensity(at); }
 
 int BasePrinter::GetPrinterSensors() {
-    if (Send(kSensorQuery) != kOk) return kTimeout;
+    if (Send(command::kSensorQuery) != kOk) return kTimeout;
     std::uint8_t sensor = 0;
     if (transport::ReadFully(*stream_, &sensor, 1, kSensorReplyLimitMs) != kOk) return kTimeout;
     return static_cast<std::int8_t>(sensor);
 }
 
-int BasePrinter::PrintSelfTest() { return Send(kSelfTest); }
+int BasePrinter::PrintSelfTest() { return Send(command::kSelfTest); }
 
 int BasePrinter::GetPaperWidth() const { return info_.paperWidth; }
 

@@ -40,10 +40,14 @@ public:
     // Cuts the paper, or feeds it to the tear-off edge, as the model does
     // it: 0, -6, or the feed's result.
     virtual int CutPaper();
-    // Selects a code page by its number through the family's table: 0, -6,
+    // Selects a code page by its number through the model family's table
+    // (the model table's FamilyTraits): 0, -6,
     // -7 for a number the family has no position for (nothing sent).
-    virtual int SetCodepage(int codepage) = 0;
+    virtual int SetCodepage(int codepage);
     virtual int SetEuroCode(int code);
+    // Puts the object in its starting state over the stream and resets the
+    // printer (ESC @, GS L 0 0). Construction sends nothing: whoever builds
+    // the object calls this once it is in place.
     virtual void Initialize(transport::Stream* stream, const PrinterInfo& info);
     virtual int GetFontCellSize(int height) const;
     static bool IsBreakChar(std::uint8_t c);
@@ -182,6 +186,14 @@ protected:
     std::unique_ptr<std::uint8_t[]> sendBuffer_;
     bool settingsLoaded_ = false;
     settings::SettingsTable settings_;
+};
+
+// The class of one model of a family, until the model needs an operation
+// of its own (then it becomes a class deriving from its family).
+template <typename Family, MorvaneModel kModel>
+class PrinterModel : public Family {
+public:
+    PrinterModel(transport::Stream* stream, const PrinterInfo& info) : Family(stream, info) {}
 };
 
 }  // namespace morvane::printer

@@ -3,13 +3,14 @@
 #include <cstdint>
 
 #include "core/model_table.h"
+#include "core/printer_commands.h"
 #include "core/printer_factory.h"
 #include "core/printer_identity.h"
-#include "transport/result_codes.h"
-#include "transport/trace.h"
 #include "transport/clock.h"
 #include "transport/frame.h"
+#include "transport/result_codes.h"
 #include "transport/stream_helpers.h"
+#include "transport/trace.h"
 
 namespace morvane {
 namespace {
@@ -19,9 +20,6 @@ constexpr int kIdentityAttempts = 2;
 constexpr int kIdentityLimitMs = 1000;
 constexpr int kFlowHardware = 1;
 constexpr int kFlowSoftware = 2;
-
-constexpr std::uint8_t kReset[] = {0x1B, 0x40};                 // ESC @
-constexpr std::uint8_t kLeftMarginZero[] = {0x1D, 0x4C, 0, 0};  // GS L 0 0
 
 // Times the steps of the newer family's open for the debug trace.
 class StepTimer {
@@ -77,7 +75,7 @@ bool Connection::Identify(std::uint8_t* reply) {
         // A failed read leaves its code pending in the framed channel; each
         // attempt has to ask the printer afresh.
         printerChannel_.ClearPending();
-        WriteUnchecked(printer::kIdentityQuery, sizeof printer::kIdentityQuery);
+        WriteUnchecked(printer::command::kIdentityQuery, sizeof printer::command::kIdentityQuery);
         if (transport::ReadFully(*activeStream_, reply, printer::kIdentityReplySize, kIdentityLimitMs) == kOk)
             return true;
     }
@@ -129,12 +127,13 @@ int Connection::Open(ExportFamily family, int port, int baudRate, int hardwareFl
     if (!printer::ParsePrinterInfo(reply, printerInfo_)) return kNotSupported;
     timer.Step("Time for parse printer info");
 
-    printer_ = printer::CreatePrinter(printerInfo_.model, activeStream_, printerInfo_);
+    printer_ = printer::MakePrinter(printerInfo_.model, activeStream_, printerInfo_);
+    if (printer_) printer_->Initialize(activeStream_, printerInfo_);
     timer.Step("Time for init printer");
 
-    WriteUnchecked(kReset, sizeof kReset);
+    WriteUnchecked(printer::command::kReset, sizeof printer::command::kReset);
     timer.Step("Time for reset printer");
-    WriteUnchecked(kLeftMarginZero, sizeof kLeftMarginZero);
+    WriteUnchecked(printer::command::kLeftMarginZero, sizeof printer::command::kLeftMarginZero);
     timer.Step("Time for set left margin");
     timer.Step("Time for init printer");
 

@@ -2,7 +2,15 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string_view>
+
+#include "tarvPPMorvane.h"
+
+namespace morvane::transport {
+class Stream;
+}
 
 namespace morvane::settings {
 struct ModelSettings;
@@ -10,9 +18,21 @@ struct ModelSettings;
 
 namespace morvane::printer {
 
-inline constexpr int kModelCount = 13;
+class BasePrinter;
 
+inline constexpr int kModelCount = MORVANE_MODEL_HX44 + 1;
+
+// The family decides how a code page is selected: the command and the
+// family's own numbering of its code page table.
 enum class Family { kHX, kZL };
+
+struct FamilyTraits {
+    std::uint8_t codepageSelect;  // ESC u (HX) or ESC t (ZL)
+    // Code page number at each position of the printer's table; 0: none.
+    std::span<const int> codepages;
+};
+
+const FamilyTraits& FamilyOf(Family family);
 
 // Which reply bits of the identity fill which flags of the identity record.
 enum class FlagGroup { kA, kB, kC, kD };
@@ -26,8 +46,13 @@ enum class LogoFormat { kRowsMsbLeft, kRowsLsbLeft, kColumns };
 
 // Everything that tells one model from another as data. The printer classes
 // override operations only where the bytes or the behaviour differ.
+using PrinterMaker = std::unique_ptr<BasePrinter> (*)(transport::Stream* stream, const PrinterInfo& info);
+
 struct ModelTraits {
+    MorvaneModel model;  // the row's own index
     std::string_view name;
+    // Builds the printer object of the model's class.
+    PrinterMaker make;
     Family family;
     FlagGroup flagGroup;
     int paperWidth;
@@ -48,6 +73,7 @@ struct ModelTraits {
 };
 
 const ModelTraits& Model(int index);
+inline const ModelTraits& Model(MorvaneModel model) { return Model(static_cast<int>(model)); }
 
 // Index of a model by its display name ("HX-41"); -1 when unknown.
 int ModelIndexByName(std::string_view name);

@@ -7,44 +7,20 @@ namespace morvane::printer {
 // Models of the HX line: code pages through ESC u, WiFi/LAN/USB/Bluetooth
 // interface settings.
 class BasePrinterHX : public BasePrinter {
-public:
-    // ESC u with the code page's position in the HX table
-    // (library/core/printer_families.cpp).
-    int SetCodepage(int codepage) override;
-
 protected:
     using BasePrinter::BasePrinter;
 };
 
-class PrinterRQ8 : public BasePrinterHX {
-public:
-    PrinterRQ8(transport::Stream* stream, const PrinterInfo& info) : BasePrinterHX(stream, info) {}
-};
-
-class PrinterHX41 : public BasePrinterHX {
-public:
-    PrinterHX41(transport::Stream* stream, const PrinterInfo& info) : BasePrinterHX(stream, info) {}
-};
+using PrinterRQ8 = PrinterModel<BasePrinterHX, MORVANE_MODEL_RQ8>;
+using PrinterHX41 = PrinterModel<BasePrinterHX, MORVANE_MODEL_HX41>;
+using PrinterHX43 = PrinterModel<BasePrinterHX, MORVANE_MODEL_HX43>;
+using PrinterHX44 = PrinterModel<BasePrinterHX, MORVANE_MODEL_HX44>;
+using PrinterZL72 = PrinterModel<BasePrinterHX, MORVANE_MODEL_ZL72>;
 
 // Behaves exactly as the HX-41.
 class PrinterMQ23 : public PrinterHX41 {
 public:
     using PrinterHX41::PrinterHX41;
-};
-
-class PrinterHX43 : public BasePrinterHX {
-public:
-    PrinterHX43(transport::Stream* stream, const PrinterInfo& info) : BasePrinterHX(stream, info) {}
-};
-
-class PrinterHX44 : public BasePrinterHX {
-public:
-    PrinterHX44(transport::Stream* stream, const PrinterInfo& info) : BasePrinterHX(stream, info) {}
-};
-
-class PrinterZL72 : public BasePrinterHX {
-public:
-    PrinterZL72(transport::Stream* stream, const PrinterInfo& info) : BasePrinterHX(stream, info) {}
 };
 
 }  // namespace morvane::printer

@@ -19,22 +19,22 @@ constexpr int kConfigOffset = 30;      // bytes 30 and 31
 // the order is part of the data.
 struct NameRule {
     std::initializer_list<std::string_view> texts;
-    int model;
+    MorvaneModel model;
 };
 
 const NameRule kNameRules[] = {
-    {{"ZL11H"}, 6},
-    {{"ZL13"}, 8},
-    {{"ZL31"}, 9},
-    {{"ZL71"}, 10},
-    {{"MQ21", "MQ-21"}, 0},
-    {{"MQ22", "MQ-22"}, 1},
-    {{"RQ8", "RQ-8", "QV Mobile Printer", "MORVANE Ltd.", "ORLAND SYSTEMS"}, 3},
-    {{"HX-41", "TESRA TK1-31"}, 4},
-    {{"HX43", "HX-43", "WNB-70"}, 5},
-    {{"ZL-72"}, 11},
-    {{"MQ-23", "MQ23"}, 2},
-    {{"HX-44", "TESRA TK2-51"}, 12},
+    {{"ZL11H"}, MORVANE_MODEL_ZL11},
+    {{"ZL13"}, MORVANE_MODEL_ZL13},
+    {{"ZL31"}, MORVANE_MODEL_ZL31},
+    {{"ZL71"}, MORVANE_MODEL_ZL71},
+    {{"MQ21", "MQ-21"}, MORVANE_MODEL_MQ21},
+    {{"MQ22", "MQ-22"}, MORVANE_MODEL_MQ22},
+    {{"RQ8", "RQ-8", "QV Mobile Printer", "MORVANE Ltd.", "ORLAND SYSTEMS"}, MORVANE_MODEL_RQ8},
+    {{"HX-41", "TESRA TK1-31"}, MORVANE_MODEL_HX41},
+    {{"HX43", "HX-43", "WNB-70"}, MORVANE_MODEL_HX43},
+    {{"ZL-72"}, MORVANE_MODEL_ZL72},
+    {{"MQ-23", "MQ23"}, MORVANE_MODEL_MQ23},
+    {{"HX-44", "TESRA TK2-51"}, MORVANE_MODEL_HX44},
 };
 
 // Where one flag comes from: reply byte offset (relative to the group's

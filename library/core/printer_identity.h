@@ -8,7 +8,6 @@
 namespace morvane::printer {
 
 inline constexpr int kIdentityReplySize = 32;
-inline constexpr std::uint8_t kIdentityQuery[2] = {0x1B, 0x5A};  // ESC Z
 
 // Turns the 32-byte identity reply into a PrinterInfo. Returns false, and
 // leaves info untouched, when the name matches no model.

@@ -9,14 +9,15 @@
 
 #include "core/base_printer.h"
 #include "core/model_table.h"
+#include "core/printer_commands.h"
 #include "transport/result_codes.h"
 
 namespace morvane::printer {
 namespace {
 
 // Blank logos: one white byte in rows, or one white 8 x 8 block in columns.
-constexpr std::uint8_t kBlankRowLogo[] = {0x1D, 0x2A, 0x01, 0x01, 0x00};
-constexpr std::uint8_t kBlankColumnLogo[] = {0x1D, 0x2A, 0x01, 0x01, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr std::uint8_t kBlankRowLogo[] = {command::kGs, command::kDefineLogo, 0x01, 0x01, 0x00};
+constexpr std::uint8_t kBlankColumnLogo[] = {command::kGs, command::kDefineLogo, 0x01, 0x01, 0, 0, 0, 0, 0, 0, 0, 0};
 
 // The row head carries the height in one byte up to 248 rows, beyond that
 // as a 16-bit number after a zero byte.
@@ -48,8 +49,8 @@ int BasePrinter::DefineBitImage(const std::uint8_t* buffer, int width, int heigh
     if (!block) return kOverflow;
 
     std::uint8_t* head = block.get();
-    head[0] = 0x1D;  // GS *
-    head[1] = 0x2A;
+    head[0] = command::kGs;
+    head[1] = command::kDefineLogo;
     head[2] = static_cast<std::uint8_t>(bytesPerRow);
     if (headSize == 4) {
         head[3] = static_cast<std::uint8_t>(height);
@@ -97,8 +98,8 @@ int BasePrinter::SetLogo(const std::uint8_t* buffer, int width, int height) {
     if (!block) return kOverflow;
 
     std::uint8_t* head = block.get();
-    head[0] = 0x1D;  // GS *
-    head[1] = 0x2A;
+    head[0] = command::kGs;
+    head[1] = command::kDefineLogo;
     head[2] = static_cast<std::uint8_t>(columnBlocks);
     head[3] = static_cast<std::uint8_t>(rowBlocks);
 
@@ -117,7 +118,7 @@ int BasePrinter::SetLogo(const std::uint8_t* buffer, int width, int height) {
 
 int BasePrinter::PrintLogo(int mode) {
     if (static_cast<unsigned>(mode) > 3) return kInvalidArgument;
-    const std::uint8_t command[] = {0x1D, 0x2F, static_cast<std::uint8_t>(mode)};  // GS / m
+    const std::uint8_t command[] = {command::kGs, command::kPrintLogo, static_cast<std::uint8_t>(mode)};
     return Send(command);
 }
 

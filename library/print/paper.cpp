@@ -6,6 +6,7 @@
 
 #include "core/base_printer.h"
 #include "core/model_table.h"
+#include "core/printer_commands.h"
 #include "transport/result_codes.h"
 
 namespace morvane::printer {
@@ -45,13 +46,12 @@ int BasePrinter::CutPaper() {
         case CutStyle::kFeedToTearOff:
             return FeedPaper(info_.cutFeed);
         case CutStyle::kEscI: {
-            const std::uint8_t command[] = {0x1B, 0x69};  // ESC i
-            return SentOrTimeout(Send(command));
+            return SentOrTimeout(Send(command::kCutWithKnife));
         }
         case CutStyle::kGsV: {
-            // GS V 66 n: feed n dots, then cut.
-            const std::uint8_t command[] = {0x1D, 0x56, 0x42, static_cast<std::uint8_t>(info_.cutFeed)};
-            return SentOrTimeout(Send(command));
+            const std::uint8_t cut[] = {command::kGs, command::kCut, command::kCutAfterFeed,
+                                        static_cast<std::uint8_t>(info_.cutFeed)};
+            return SentOrTimeout(Send(cut));
         }
     }
     return kNotSupported;
@@ -68,8 +68,8 @@ int BasePrinter::FeedPaper(int dots) {
     int remaining = dots;
     do {
         const auto step = static_cast<std::uint8_t>(std::min<int>(remaining, kMaxFeedStep));
-        const std::uint8_t command[] = {0x1B, 0x4A, step};  // ESC J n
-        if (Send(command) != kOk) return kTimeout;
+        const std::uint8_t feed[] = {command::kEsc, command::kFeed, step};
+        if (Send(feed) != kOk) return kTimeout;
         remaining -= step;
     } while (remaining > 0);
     return kOk;

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "core/base_printer.h"
+#include "core/printer_commands.h"
 #include "transport/result_codes.h"
 
 namespace morvane::printer {
@@ -19,9 +20,8 @@ constexpr std::uint8_t kCountMark = 0xC0;  // 11xxxxxx: a count
 // Row count and bytes per row travel as one byte each, the margin as two.
 constexpr int kMaxBytesPerRow = 255;
 
-constexpr std::uint8_t kLineSpacingOne[] = {0x1B, 0x33, 0x01};  // ESC 3 1
+constexpr std::uint8_t kLineSpacingOne[] = {command::kEsc, command::kLineSpacing, 0x01};
 constexpr std::uint8_t kLineFeed[] = {0x0A};
-constexpr std::uint8_t kLeftMarginZero[] = {0x1D, 0x4C, 0x00, 0x00};  // GS L 0 0
 
 // Packs each row of pixel bytes into bits, leftmost pixel in the least
 // significant bit. Works in place: a packed row is never longer than the
@@ -97,23 +97,26 @@ int BasePrinter::PrintImage(std::uint8_t* buffer, int width, int height, int ali
     // time limit.
     if (const int result = Send(kLineSpacingOne); result != kOk) return result;
     const int margin = LeftMargin(alignment, info_.paperWidth, bytesPerRow);
-    const std::uint8_t marginCommand[] = {0x1D, 0x4C, static_cast<std::uint8_t>(margin & 0xFF),
+    const std::uint8_t marginCommand[] = {command::kGs, command::kLeftMargin, static_cast<std::uint8_t>(margin & 0xFF),
                                           static_cast<std::uint8_t>(margin >> 8)};  // GS L nL nH
     const std::size_t rowBytes = static_cast<std::size_t>(bytesPerRow);
     for (int top = 0; top < height; top += kBandRows) {
         const int rows = std::min(kBandRows, height - top);
         const std::uint8_t* packed = buffer + static_cast<std::size_t>(top) * rowBytes;
         const int compressed = CompressRle(packed, band.get(), rows * bytesPerRow);
-        const std::uint8_t rasterHead[] = {
-            0x1B, 0x2A, 0x12, static_cast<std::uint8_t>(bytesPerRow), static_cast<std::uint8_t>(rows),
-            0x00};  // ESC * 18 bpr r 0
+        const std::uint8_t rasterHead[] = {command::kEsc,
+                                           command::kBitImage,
+                                           0x12,
+                                           static_cast<std::uint8_t>(bytesPerRow),
+                                           static_cast<std::uint8_t>(rows),
+                                           0x00};  // ESC * 18 bpr r 0
         int result = Send(marginCommand);
         if (result == kOk) result = Send(rasterHead);
         if (result == kOk) result = Send(band.get(), compressed);
         if (result == kOk) result = Send(kLineFeed);
         if (result != kOk) return result;
     }
-    return Send(kLeftMarginZero);
+    return Send(command::kLeftMarginZero);
 }
 
 }  // namespace morvane::printer

@@ -14,6 +14,7 @@
 #include <new>
 
 #include "core/base_printer.h"
+#include "core/printer_commands.h"
 #include "transport/result_codes.h"
 
 namespace morvane::printer {
@@ -323,7 +324,7 @@ void TextLayout::CloseSegment() {
 }
 
 void TextLayout::OutputLine() {
-    const std::uint8_t spacing[] = {0x1B, 0x33, static_cast<std::uint8_t>(cellHeight_ + 8)};  // ESC 3 n
+    const std::uint8_t spacing[] = {command::kEsc, command::kLineSpacing, static_cast<std::uint8_t>(cellHeight_ + 8)};
     Send(spacing);
     const bool justified =
         std::any_of(segments_.begin(), segments_.begin() + closed_, [](const Segment& s) { return s.alignment == 3; });
@@ -413,9 +414,9 @@ void TextLayout::WritePosition(int x) {
     // A part as wide as the paper would otherwise be placed at -1, which
     // the printer reads as 65535.
     const auto dots = static_cast<std::uint16_t>(std::clamp(x, 0, 0xFFFF));
-    const std::uint8_t command[] = {0x1B, 0x24, static_cast<std::uint8_t>(dots & 0xFF),
-                                    static_cast<std::uint8_t>(dots >> 8)};  // ESC $ nL nH
-    Send(command);
+    const std::uint8_t position[] = {command::kEsc, command::kAbsolutePosition, static_cast<std::uint8_t>(dots & 0xFF),
+                                     static_cast<std::uint8_t>(dots >> 8)};  // ESC $ nL nH
+    Send(position);
 }
 
 int BasePrinter::PrintText(const char* text) {

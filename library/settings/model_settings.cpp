@@ -139,19 +139,19 @@ constexpr auto kEscS = PortSpeedCommand::kEscS;
 
 // clang-format off
 //                                   load       commit       battery            speeds        flags layout            flag options  identity flags      option string      always
-const ModelSettings kSettingsMQ21{kLoadZL31, kCommitZL12, &kBatteryC,        nullptr,      P::kNone,               {},           {},                 kOptionsTen,       false, kCommon,                               kGreater, kEscS, 't'};
-const ModelSettings kSettingsMQ22{kLoadMQ22, kCommitMQ22, &kBatteryA,        nullptr,      P::kNone,               {},           {},                 kOptionsTen,       false, kCommon,                               kGreater, kEscS, 't'};
-const ModelSettings kSettingsMQ23{kLoadHX41, kCommitHX41, &kBatteryA,        &kSpeedsHX41, P::kPlain,              {},           kOptionsTen,        kOptionsTen,       false, kCommon,                               kCaret,   kEscS, 'u'};
-const ModelSettings kSettingsRQ8 {kLoadRQ8,  kCommitRQ8,  &kBatteryA,        nullptr,      P::kNone,               {},           {},                 {},                false, {kDefaultsRQ8, {}},                    kCaret,   kEscS, 'u'};
-const ModelSettings kSettingsHX41{kLoadHX41, kCommitHX41, &kBatteryA,        &kSpeedsHX41, P::kPlain,              {},           kOptionsTen,        kOptionsTen,       false, kCommon,                               kCaret,   kEscS, 'u'};
-const ModelSettings kSettingsHX43{kLoadHX43, kCommitHX43, &kBatteryA,        &kSpeedsHX41, P::kOptionsField1,      kOptionsTen,  {},                 kOptionsTen,       false, kCommon,                               kCaret,   kEscS, 'u'};
-const ModelSettings kSettingsZL11{kLoadZL11, kCommitZL11, &kTemperatureOnly, &kSpeedsZL11, P::kNone,               {},           {},                 {},                false, {kDefaultsZL11, "25,33,42,50"},        kGreater, kEscS, 't'};
-const ModelSettings kSettingsZL12{kLoadZL12, kCommitZL12, nullptr,           nullptr,      P::kNone,               {},           {},                 kOptionsTen,       false, kCommon,                               kGreater, kEscS, 't'};
-const ModelSettings kSettingsZL13{kLoadZL13, kCommitZL11, nullptr,           &kSpeedsZL13, P::kNone,               {},           {},                 {},                false, {kDefaultsZL13, "94,106,118,130"},     kGreater, kEscS, 't'};
-const ModelSettings kSettingsZL31{kLoadZL31, kCommitZL31, &kTemperatureOnly, &kSpeedsZL31, P::kNone,               {},           {},                 {},                false, {kDefaultsZL31, "50,66,83,100"},       kGreater, PortSpeedCommand::kThreeParameters, 't'};
-const ModelSettings kSettingsZL71{kLoadZL71, kCommitZL71, &kTemperatureOnly, nullptr,      P::kNone,               {},           {},                 {},                false, {kDefaultsZL71, {}},                   kGreater, kEscS, 't'};
-const ModelSettings kSettingsZL72{kLoadZL72, kCommitZL72, &kTemperatureOnly, &kSpeedsZL72, P::kOptionsField0,      kOptionsZL72, {},                 kOptionsZL72,      false, kCommon,                               kCaret,   kEscS, 'u'};
-const ModelSettings kSettingsHX44{kLoadHX41, kCommitHX41, &kBatteryB,        &kSpeedsHX44, P::kDiscoverableByte13, {},           kIdentityFlagsHX44, kOptionStringHX44, true,  kCommon,                               kCaret,   kEscS, 'u'};
+const ModelSettings kSettingsMQ21{kLoadZL31, kCommitZL12, &kBatteryC,        nullptr,      P::kNone,               {},           {},                 kOptionsTen,       false, kCommon,                               kGreater, kEscS};
+const ModelSettings kSettingsMQ22{kLoadMQ22, kCommitMQ22, &kBatteryA,        nullptr,      P::kNone,               {},           {},                 kOptionsTen,       false, kCommon,                               kGreater, kEscS};
+const ModelSettings kSettingsMQ23{kLoadHX41, kCommitHX41, &kBatteryA,        &kSpeedsHX41, P::kPlain,              {},           kOptionsTen,        kOptionsTen,       false, kCommon,                               kCaret,   kEscS};
+const ModelSettings kSettingsRQ8 {kLoadRQ8,  kCommitRQ8,  &kBatteryA,        nullptr,      P::kNone,               {},           {},                 {},                false, {kDefaultsRQ8, {}},                    kCaret,   kEscS};
+const ModelSettings kSettingsHX41{kLoadHX41, kCommitHX41, &kBatteryA,        &kSpeedsHX41, P::kPlain,              {},           kOptionsTen,        kOptionsTen,       false, kCommon,                               kCaret,   kEscS};
+const ModelSettings kSettingsHX43{kLoadHX43, kCommitHX43, &kBatteryA,        &kSpeedsHX41, P::kOptionsField1,      kOptionsTen,  {},                 kOptionsTen,       false, kCommon,                               kCaret,   kEscS};
+const ModelSettings kSettingsZL11{kLoadZL11, kCommitZL11, &kTemperatureOnly, &kSpeedsZL11, P::kNone,               {},           {},                 {},                false, {kDefaultsZL11, "25,33,42,50"},        kGreater, kEscS};
+const ModelSettings kSettingsZL12{kLoadZL12, kCommitZL12, nullptr,           nullptr,      P::kNone,               {},           {},                 kOptionsTen,       false, kCommon,                               kGreater, kEscS};
+const ModelSettings kSettingsZL13{kLoadZL13, kCommitZL11, nullptr,           &kSpeedsZL13, P::kNone,               {},           {},                 {},                false, {kDefaultsZL13, "94,106,118,130"},     kGreater, kEscS};
+const ModelSettings kSettingsZL31{kLoadZL31, kCommitZL31, &kTemperatureOnly, &kSpeedsZL31, P::kNone,               {},           {},                 {},                false, {kDefaultsZL31, "50,66,83,100"},       kGreater, PortSpeedCommand::kThreeParameters};
+const ModelSettings kSettingsZL71{kLoadZL71, kCommitZL71, &kTemperatureOnly, nullptr,      P::kNone,               {},           {},                 {},                false, {kDefaultsZL71, {}},                   kGreater, kEscS};
+const ModelSettings kSettingsZL72{kLoadZL72, kCommitZL72, &kTemperatureOnly, &kSpeedsZL72, P::kOptionsField0,      kOptionsZL72, {},                 kOptionsZL72,      false, kCommon,                               kCaret,   kEscS};
+const ModelSettings kSettingsHX44{kLoadHX41, kCommitHX41, &kBatteryB,        &kSpeedsHX44, P::kDiscoverableByte13, {},           kIdentityFlagsHX44, kOptionStringHX44, true,  kCommon,                               kCaret,   kEscS};
 // clang-format on
 
 }  // namespace morvane::settings

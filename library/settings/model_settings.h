@@ -107,7 +107,6 @@ struct ModelSettings {
     IdentityDefaults defaults;
     StoreCommand store;
     PortSpeedCommand portSpeed;
-    std::uint8_t codePageCommand;  // 'u' or 't' after ESC
 };
 
 // Each model's settings behaviour, referenced from its model table row.

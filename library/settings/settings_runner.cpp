@@ -1,6 +1,7 @@
 #include "settings/settings_runner.h"
 
 #include "core/base_printer.h"
+#include "core/model_table.h"
 #include "core/printer_identity.h"
 #include "transport/clock.h"
 #include "transport/result_codes.h"
@@ -156,7 +157,7 @@ bool SettingsRunner::RunCommitStep(CommitStep step) {
         case CommitStep::kWriteCountry:
             return Send(CountryPlan(table_));
         case CommitStep::kWriteCodePage:
-            return Send(CodePagePlan(table_, model_.codePageCommand));
+            return Send(CodePagePlan(table_, printer::FamilyOf(printer_.Traits().family).codepageSelect));
         case CommitStep::kWriteEuroPosition:
             // A model without the command, or a position outside 0-255, sends nothing.
             return !table_[kPrintEuroPosition].changed ||

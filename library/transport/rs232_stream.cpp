@@ -4,6 +4,7 @@
 
 #include "transport/result_codes.h"
 #include "transport/clock.h"
+#include "transport/system_error.h"
 
 namespace morvane::transport {
 
@@ -13,25 +14,27 @@ RS232Stream::~RS232Stream() { Close(); }
 
 int RS232Stream::Available() {
     int count = 0;
-    if (!backend_->InputQueue(count)) return kSystemError;
+    if (!backend_->InputQueue(count)) return LineFailure();
     return count;
 }
 
 int RS232Stream::Read(std::uint8_t* buffer, int n) {
     int got = 0;
-    if (!backend_->Read(buffer, n, got)) return kSystemError;
+    if (!backend_->Read(buffer, n, got)) return LineFailure();
     return got;
 }
 
 int RS232Stream::Write(const std::uint8_t* buffer, int n) {
     int put = 0;
-    if (!backend_->Write(buffer, n, put)) return kSystemError;
+    if (!backend_->Write(buffer, n, put)) return LineFailure();
     return put;
 }
 
-int RS232Stream::Flush() { return backend_->Drain() ? kOk : kSystemError; }
+int RS232Stream::Flush() { return backend_->Drain() ? kOk : LineFailure(); }
 
-int RS232Stream::PurgeInput() { return backend_->PurgeInput() ? kOk : kSystemError; }
+int RS232Stream::PurgeInput() { return backend_->PurgeInput() ? kOk : LineFailure(); }
+
+int RS232Stream::LineFailure() const { return ResultForErrno(backend_->LastError(), kSystemError); }
 
 void RS232Stream::WaitForInput(int ms) {
     if (!backend_->WaitReadable(ms)) WaitMs(ms);

@@ -49,6 +49,8 @@ public:
     SerialBackend& Backend() { return *backend_; }
 
 private:
+    // The code of the back end's last failure on an open line.
+    int LineFailure() const;
     // Closed: record. Open: apply through the line state, record on success.
     template <typename Apply>
     int ChangeLineState(Apply apply);

@@ -63,6 +63,9 @@ public:
     // Sleeps until input arrives or ms pass. False when the back end
     // cannot wait that way (the caller then sleeps the whole time).
     virtual bool WaitReadable(int /*ms*/) { return false; }
+    // The operating system's error number of the last failed operation; 0
+    // when unknown.
+    virtual int LastError() const { return 0; }
 };
 
 // The serial back end of the platform the library is built for.

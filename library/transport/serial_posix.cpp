@@ -7,14 +7,16 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
+#include "transport/clock.h"
+#include "transport/deadline.h"
 #include "transport/serial_custom_rate_linux.h"
+#include "transport/system_error.h"
 
 namespace morvane::transport {
 namespace {
@@ -37,13 +39,6 @@ std::optional<speed_t> StandardRate(std::uint32_t rate) {
     for (const auto& entry : kStandardRates)
         if (entry.rate == rate) return entry.constant;
     return std::nullopt;
-}
-
-using SteadyClock = std::chrono::steady_clock;
-
-int RemainingMs(SteadyClock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
 }
 
 // ioctl errors that mean "this device has no modem lines" (a pseudo-terminal).
@@ -74,17 +69,28 @@ std::optional<std::string> ResolveSerialDevice(const char* portName) {
 
 PosixSerialBackend::~PosixSerialBackend() { Close(); }
 
+bool PosixSerialBackend::Fail(const char* operation, int error) {
+    lastError_ = error;
+    TraceSystemError(operation, error);
+    return false;
+}
+
 bool PosixSerialBackend::Open(const char* deviceName) {
-    if (IsOpen()) return false;
+    if (IsOpen()) return Fail("serial open", EBUSY);
     const auto path = ResolveSerialDevice(deviceName);
-    if (!path) return false;
+    if (!path) return Fail("serial open: no device for the port name", ENODEV);
     const int fd = ::open(path->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return Fail("serial open", errno);
     // TIOCEXCL keeps other opens out, but not root's; the lock covers that
     // for every process that also takes it.
-    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
+    const char* refused = !isatty(fd)                         ? "serial open: not a terminal"
+                          : flock(fd, LOCK_EX | LOCK_NB) != 0 ? "serial open: lock"
+                          : ioctl(fd, TIOCEXCL) != 0          ? "serial open: exclusive use"
+                                                              : nullptr;
+    if (refused != nullptr) {
+        const int error = errno;
         ::close(fd);
-        return false;
+        return Fail(refused, error);
     }
     fd_ = fd;
     limits_ = TimeLimits{};
@@ -100,14 +106,16 @@ bool PosixSerialBackend::Close() {
     ioctl(fd_, TIOCNXCL);
     const int result = ::close(fd_);
     fd_ = -1;
-    return result == 0 || errno == EINTR;
+    if (result == 0 || errno == EINTR) return true;
+    return Fail("serial close", errno);
 }
 
 bool PosixSerialBackend::GetLineState(LineState& state) {
     termios tio{};
-    if (!IsOpen() || tcgetattr(fd_, &tio) != 0) return false;
+    if (!IsOpen()) return Fail("serial line state", EBADF);
+    if (tcgetattr(fd_, &tio) != 0) return Fail("serial line state", errno);
     std::uint32_t rate = 0;
-    if (!GetActualBaudRate(fd_, rate)) return false;
+    if (!GetActualBaudRate(fd_, rate)) return Fail("serial line speed", errno);
     state.baudRate = rate;
     switch (tio.c_cflag & CSIZE) {
         case CS5:
@@ -142,7 +150,8 @@ bool PosixSerialBackend::GetLineState(LineState& state) {
 
 bool PosixSerialBackend::SetLineState(const LineState& state) {
     termios tio{};
-    if (!IsOpen() || tcgetattr(fd_, &tio) != 0) return false;
+    if (!IsOpen()) return Fail("serial line setup", EBADF);
+    if (tcgetattr(fd_, &tio) != 0) return Fail("serial line setup", errno);
     cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;
     tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
@@ -160,7 +169,7 @@ bool PosixSerialBackend::SetLineState(const LineState& state) {
             tio.c_cflag |= CS8;
             break;
         default:
-            return false;
+            return Fail("serial line setup: byte size", EINVAL);
     }
     switch (state.parity) {
         case 0:
@@ -178,7 +187,7 @@ bool PosixSerialBackend::SetLineState(const LineState& state) {
             tio.c_cflag |= PARENB | CMSPAR;
             break;
         default:
-            return false;
+            return Fail("serial line setup: parity", EINVAL);
     }
     if (state.stopBits != 0) tio.c_cflag |= CSTOPB;
     if (state.outxCtsFlow || state.rtsControl == 2) tio.c_cflag |= CRTSCTS;
@@ -195,9 +204,12 @@ bool PosixSerialBackend::SetLineState(const LineState& state) {
         cfsetispeed(&tio, *standard);
         cfsetospeed(&tio, *standard);
     }
-    if (tcsetattr(fd_, TCSANOW, &tio) != 0) return false;
-    if (!standard && !SetCustomBaudRate(fd_, state.baudRate)) return false;
-    if (!ApplyModemLines(state)) return false;
+    if (tcsetattr(fd_, TCSANOW, &tio) != 0) return Fail("serial line setup", errno);
+    errno = 0;
+    // A driver may take the speed without an error yet run at another one.
+    if (!standard && !SetCustomBaudRate(fd_, state.baudRate))
+        return Fail("serial line speed", errno != 0 ? errno : EINVAL);
+    if (!ApplyModemLines(state)) return Fail("serial modem lines", errno);
     parity_ = state.parity;
     dtrControl_ = state.dtrControl;
     rtsControl_ = state.rtsControl;
@@ -212,24 +224,26 @@ bool PosixSerialBackend::ApplyModemLines(const LineState& state) {
 }
 
 bool PosixSerialBackend::GetTimeLimits(TimeLimits& limits) {
-    if (!IsOpen()) return false;
+    if (!IsOpen()) return Fail("serial time limits", EBADF);
     limits = limits_;
     return true;
 }
 
 bool PosixSerialBackend::SetTimeLimits(const TimeLimits& limits) {
-    if (!IsOpen()) return false;
+    if (!IsOpen()) return Fail("serial time limits", EBADF);
     limits_ = limits;
     return true;
 }
 
 bool PosixSerialBackend::Read(std::uint8_t* buffer, int n, int& got) {
     got = 0;
-    if (!IsOpen() || n < 0 || (buffer == nullptr && n > 0)) return false;
+    if (!IsOpen()) return Fail("serial read", EBADF);
+    if (n < 0 || (buffer == nullptr && n > 0)) return Fail("serial read", EINVAL);
     // No total limit means: hand over what is already there and return.
     const std::uint32_t totalMs =
         limits_.readTotalConstant + limits_.readTotalMultiplier * static_cast<std::uint32_t>(n);
-    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(totalMs);
+    const Deadline deadline(totalMs);
+    bool expired = false;
     while (got < n) {
         const ssize_t result = ::read(fd_, buffer + got, static_cast<size_t>(n - got));
         if (result > 0) {
@@ -238,23 +252,25 @@ bool PosixSerialBackend::Read(std::uint8_t* buffer, int n, int& got) {
         }
         // With VMIN and VTIME at 0 an empty line reads as 0, not EAGAIN.
         if (result < 0 && errno == EINTR) continue;
-        if (result < 0 && errno != EAGAIN) return false;
-        const int waitMs = RemainingMs(deadline);
+        if (result < 0 && errno != EAGAIN) return Fail("serial read", errno);
+        const int waitMs = expired ? 0 : deadline.RemainingMs();
         if (waitMs == 0) return true;
-        pollfd pfd{fd_, POLLIN, 0};
-        if (poll(&pfd, 1, waitMs) < 0 && errno != EINTR) return false;
-        if ((pfd.revents & (POLLERR | POLLNVAL | POLLHUP)) != 0) return false;
+        const Wait wait = WaitFor(POLLIN, waitMs, "serial read");
+        if (wait == Wait::kFailed) return false;
+        expired = wait == Wait::kExpired;
     }
     return true;
 }
 
 bool PosixSerialBackend::Write(const std::uint8_t* buffer, int n, int& put) {
     put = 0;
-    if (!IsOpen() || n < 0 || (buffer == nullptr && n > 0)) return false;
+    if (!IsOpen()) return Fail("serial write", EBADF);
+    if (n < 0 || (buffer == nullptr && n > 0)) return Fail("serial write", EINVAL);
     const std::uint32_t totalMs =
         limits_.writeTotalConstant + limits_.writeTotalMultiplier * static_cast<std::uint32_t>(n);
-    const bool unlimited = totalMs == 0;
-    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(totalMs);
+    // No total limit means: wait as long as the line needs.
+    const Deadline deadline(totalMs == 0 ? -1 : static_cast<std::int64_t>(totalMs));
+    bool expired = false;
     while (put < n) {
         const ssize_t result = ::write(fd_, buffer + put, static_cast<size_t>(n - put));
         if (result > 0) {
@@ -262,45 +278,67 @@ bool PosixSerialBackend::Write(const std::uint8_t* buffer, int n, int& put) {
             continue;
         }
         if (result < 0 && errno == EINTR) continue;
-        if (result < 0 && errno != EAGAIN) return false;
-        const int waitMs = unlimited ? -1 : RemainingMs(deadline);
+        if (result < 0 && errno != EAGAIN) return Fail("serial write", errno);
+        const int waitMs = expired ? 0 : deadline.RemainingMs();
         if (waitMs == 0) return true;
-        pollfd pfd{fd_, POLLOUT, 0};
-        if (poll(&pfd, 1, waitMs) < 0 && errno != EINTR) return false;
-        if ((pfd.revents & (POLLERR | POLLNVAL | POLLHUP)) != 0) return false;
+        const Wait wait = WaitFor(POLLOUT, waitMs, "serial write");
+        if (wait == Wait::kFailed) return false;
+        expired = wait == Wait::kExpired;
     }
     return true;
 }
 
+PosixSerialBackend::Wait PosixSerialBackend::WaitFor(short events, int waitMs, const char* operation) {
+    pollfd pfd{fd_, events, 0};
+    const int ready = poll(&pfd, 1, waitMs);
+    if (ready < 0 && errno != EINTR) {
+        Fail(operation, errno);
+        return Wait::kFailed;
+    }
+    if ((pfd.revents & (POLLERR | POLLNVAL | POLLHUP)) != 0) {
+        Fail(operation, EIO);  // the other end is gone
+        return Wait::kFailed;
+    }
+    // poll() sleeps on the system's time, which a test clock does not move:
+    // a wait that ran its length ends the time limit whatever the clock says.
+    return ready == 0 ? Wait::kExpired : Wait::kReady;
+}
+
 bool PosixSerialBackend::Drain() {
-    if (!IsOpen()) return false;
+    if (!IsOpen()) return Fail("serial drain", EBADF);
     // tcdrain() has no time limit and would hang on a stalled line: watch
     // the output queue instead, allowing the time the queued bytes need at
     // the line speed plus the write limit.
     std::uint32_t rate = 0;
     if (!GetActualBaudRate(fd_, rate) || rate == 0) rate = 9600;
     int queued = 0;
-    if (ioctl(fd_, TIOCOUTQ, &queued) != 0) return false;
+    if (ioctl(fd_, TIOCOUTQ, &queued) != 0) return Fail("serial drain", errno);
     const auto budgetMs = static_cast<std::int64_t>(queued) * 10 * 1000 / rate + limits_.writeTotalConstant + 100;
-    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(budgetMs);
+    const Deadline deadline(budgetMs);
     while (queued > 0) {
-        if (SteadyClock::now() >= deadline) return false;
-        const auto sleepUs = std::max<std::int64_t>(500, static_cast<std::int64_t>(queued) * 10 * 1000000 / rate);
-        std::this_thread::sleep_for(std::chrono::microseconds(std::min<std::int64_t>(sleepUs, 20000)));
-        if (ioctl(fd_, TIOCOUTQ, &queued) != 0) return false;
+        if (deadline.Passed()) return Fail("serial drain: output stalled", ETIMEDOUT);
+        // The time the queued bytes need at the line speed, 1 to 20 ms a look.
+        const auto sleepMs = std::clamp<std::int64_t>(static_cast<std::int64_t>(queued) * 10 * 1000 / rate, 1, 20);
+        WaitMs(static_cast<int>(sleepMs));
+        if (ioctl(fd_, TIOCOUTQ, &queued) != 0) return Fail("serial drain", errno);
     }
     return true;
 }
 
-bool PosixSerialBackend::PurgeInput() { return IsOpen() && tcflush(fd_, TCIFLUSH) == 0; }
+bool PosixSerialBackend::PurgeInput() {
+    if (!IsOpen()) return Fail("serial purge", EBADF);
+    return tcflush(fd_, TCIFLUSH) == 0 || Fail("serial purge", errno);
+}
 
 bool PosixSerialBackend::InputQueue(int& count) {
     count = 0;
-    if (!IsOpen() || ioctl(fd_, FIONREAD, &count) != 0) return false;
+    if (!IsOpen()) return Fail("serial input queue", EBADF);
+    if (ioctl(fd_, FIONREAD, &count) != 0) return Fail("serial input queue", errno);
     // A pseudo-terminal whose other side went away reports nothing queued
     // forever; report the dead line instead.
     pollfd pfd{fd_, POLLIN, 0};
-    if (count == 0 && poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return false;
+    if (count == 0 && poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+        return Fail("serial input queue: line hung up", EIO);
     return true;
 }
 

@@ -13,8 +13,9 @@ namespace morvane::transport {
 std::optional<std::string> ResolveSerialDevice(const char* portName);
 
 // termios back end. The descriptor stays non-blocking; the time limits are
-// kept here and enforced with poll(), since termios has only inter-byte
-// timers.
+// kept here, on the library's clock, and enforced with poll(), since
+// termios has only inter-byte timers. Every failure is traced with its
+// error number and kept for LastError().
 class PosixSerialBackend final : public SerialBackend {
 public:
     PosixSerialBackend() = default;
@@ -35,11 +36,18 @@ public:
     bool PurgeInput() override;
     bool InputQueue(int& count) override;
     bool WaitReadable(int ms) override;
+    int LastError() const override { return lastError_; }
 
 private:
     bool ApplyModemLines(const LineState& state);
+    // Records and traces why an operation failed; always false.
+    bool Fail(const char* operation, int error);
+    enum class Wait { kReady, kExpired, kFailed };
+    // poll() for the events for at most waitMs (-1: no limit).
+    Wait WaitFor(short events, int waitMs, const char* operation);
 
     int fd_ = -1;
+    int lastError_ = 0;
     TimeLimits limits_;
     // termios does not report how DTR and RTS are driven; remember it.
     std::uint8_t dtrControl_ = 1;

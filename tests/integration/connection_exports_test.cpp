@@ -5,9 +5,13 @@
 #include <chrono>
 
 #include "vp_fixture.h"
+#include "support/test_names.h"
 
 namespace morvane::test {
 namespace {
+
+using morvane::test::CaseName;
+using morvane::test::PrintTo;
 
 const Bytes kIdentify{0x1B, 0x5A};
 const Bytes kReset{0x1B, 0x40, 0x1D, 0x4C, 0x00, 0x00};
@@ -61,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"RawOldZL71", "ZL-71", false, Family::kOld, {0x1B, 0x58, 0x02, 0x1B, 0x23, 0x00}},
                       OpenCase{"FramedOldRQ8", "RQ-8", true, Family::kOld, {}},
                       OpenCase{"FramedNewZL72", "ZL-72", true, Family::kNew, {}}),
-    [](const auto& p) { return p.param.name; });
+    CaseName());
 
 TEST_F(VirtualPrinterTest, EveryIdentifiableModelOpens) {
     for (const char* model :

@@ -7,9 +7,13 @@
 
 #include "temp_dir.h"
 #include "vp_fixture.h"
+#include "support/test_names.h"
 
 namespace morvane::test {
 namespace {
+
+using morvane::test::CaseName;
+using morvane::test::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -182,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Families, PrintedPictures,
                                            ImageCase{"Utf16LeftRawZL31", "ZL-31", false, 2, 61, 48, 0, 0},
                                            // Wider than the paper: cropped to its left 384 columns.
                                            ImageCase{"CroppedToThePaper", "MQ-21", false, 1, 500, 25, 1, 0}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                         CaseName());
 
 struct LogoCase {
     const char* name;
@@ -220,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, StoredLogos,
                                            LogoCase{"ColumnsZL71", "ZL-71", 37, 20, 20},
                                            LogoCase{"CroppedTo247RowsHX41", "HX-41", 16, 300, 247},
                                            LogoCase{"TallLogoZL11", "ZL-11", 16, 300, 300}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                         CaseName());
 
 TEST_F(ImageLogoExports, OnlyTheNewerFamilyChecksTheLogoMemory) {
     auto& printer = Connect("RQ-8");  // 11856 bytes of logo memory
@@ -267,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ClearCase{"RowsHX43", "HX-43", {0x1D, 0x2A, 0x01, 0x01, 0x00}},
                       ClearCase{"RowsMQ22", "MQ-22", {0x1D, 0x2A, 0x01, 0x01, 0x00}},
                       ClearCase{"ColumnsZL71", "ZL-71", {0x1D, 0x2A, 0x01, 0x01, 0, 0, 0, 0, 0, 0, 0, 0}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    CaseName());
 
 }  // namespace
 }  // namespace morvane::test

@@ -8,8 +8,6 @@ namespace {
 
 const Bytes kSensorQuery{0x1B, 0x76};
 
-Bytes Text(const char* text) { return Bytes(text, text + std::strlen(text)); }
-
 class PaperAndBarcodeExports : public VirtualPrinterTest {
 protected:
     void Connect(const char* model, bool framed = true) {
@@ -195,6 +193,32 @@ TEST_F(PaperAndBarcodeExports, TwoDimensionalSymbolsWhereTheModelHasThem) {
     EXPECT_EQ(quil_PrintBarcodePDF417(0, 1, 5, 7, text.data(), 5), MORVANE_ERR_NOT_SUPPORTED);
     EXPECT_EQ(PrnBarcodePDF417(0, 1, 5, 7, text.data(), 5), MORVANE_ERR_GENERAL);
     EXPECT_TRUE(Received().empty());
+}
+
+struct MissingSymbolDataCase {
+    const char* name;
+    std::function<int32_t()> older;
+    std::function<int32_t()> newer;
+};
+
+TEST_F(PaperAndBarcodeExports, TwoDimensionalSymbolsWithoutDataAreRefusedAndNothingIsSent) {
+    Connect("HX-41");
+    const Bytes text = Text("HELLO");
+    const MissingSymbolDataCase cases[] = {
+        {"pdf417 null data, length 0", [] { return PrnBarcodePDF417(0, 0, 0, 0, nullptr, 0); },
+         [] { return quil_PrintBarcodePDF417(0, 0, 0, 0, nullptr, 0); }},
+        {"pdf417 length 0", [&] { return PrnBarcodePDF417(0, 0, 0, 0, text.data(), 0); },
+         [&] { return quil_PrintBarcodePDF417(0, 0, 0, 0, text.data(), 0); }},
+        {"qr null data, length 0", [] { return PrnBarcodeQRCode(1, 2, nullptr, 0); },
+         [] { return quil_PrintBarcodeQRCode(1, 2, nullptr, 0); }},
+        {"qr length 0", [&] { return PrnBarcodeQRCode(1, 2, text.data(), 0); },
+         [&] { return quil_PrintBarcodeQRCode(1, 2, text.data(), 0); }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.older(), MORVANE_ERR_PORT) << c.name;
+        EXPECT_EQ(c.newer(), MORVANE_ERR_ARGUMENT) << c.name;
+        EXPECT_TRUE(Received().empty()) << c.name;
+    }
 }
 
 }  // namespace

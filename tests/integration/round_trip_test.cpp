@@ -22,9 +22,13 @@
 #include "print/picture/monochrome.h"
 #include "temp_dir.h"
 #include "vp_fixture.h"
+#include "support/test_names.h"
 
 namespace morvane::test {
 namespace {
+
+using morvane::test::CaseName;
+using morvane::test::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -70,8 +74,6 @@ struct BarcodeCase {
     ZXing::BarcodeFormat format;
     std::string decoded = {};  // what the symbol holds when not the data itself: the check digit added
 };
-
-void PrintTo(const BarcodeCase& c, std::ostream* os) { *os << c.name; }
 
 // Valid data for every symbology; the check digits of the UPC and EAN
 // numbers are their real ones, and the forms without a check digit get it
@@ -121,8 +123,7 @@ TEST_P(BarcodeRoundTripTest, RenderedSymbolDecodesToTheDataSent) {
     EXPECT_EQ(DecodeSymbol(page, c.format), c.decoded.empty() ? c.data : c.decoded);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllSymbologies, BarcodeRoundTripTest, ::testing::ValuesIn(kBarcodeCases),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(AllSymbologies, BarcodeRoundTripTest, ::testing::ValuesIn(kBarcodeCases), CaseName());
 
 // ---- Pictures ----------------------------------------------------------
 
@@ -373,8 +374,6 @@ struct ForeignCommand {
     const char* note;  // what the printer logs for it
 };
 
-void PrintTo(const ForeignCommand& c, std::ostream* os) { *os << c.name; }
-
 // Codes no model has, and known commands whose selector byte names no form
 // of them (the printer skips the two bytes it recognised; the zero byte
 // after them is ignored as it is everywhere).
@@ -400,8 +399,7 @@ TEST_P(ForeignCommandTest, IsLoggedAndTextAfterItStillRenders) {
     EXPECT_EQ(DotsDifferingFromText(page, *font_, {U"Still here"}), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, ForeignCommandTest, ::testing::ValuesIn(kForeignCommands),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Commands, ForeignCommandTest, ::testing::ValuesIn(kForeignCommands), CaseName());
 
 }  // namespace
 }  // namespace morvane::test

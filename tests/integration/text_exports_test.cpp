@@ -2,18 +2,19 @@
 #include <string_view>
 
 #include "vp_fixture.h"
+#include "support/test_names.h"
 
 namespace morvane::test {
 namespace {
+
+using morvane::test::CaseName;
+using morvane::test::PrintTo;
 
 const Bytes kState{0x1B, 0x21, 0x00, 0x1B, 0x49, 0x00, 0x1D, 0x42, 0x00,
                    0x1B, 0x7B, 0x00, 0x1B, 0x56, 0x00, 0x1B, 0x59, 0x03};
 const Bytes kSpacing{0x1B, 0x33, 0x20};  // font 4: 24 dots and 8 between lines
 const Bytes kCrLf{0x0D, 0x0A};
 const Bytes kSensorQuery{0x1B, 0x76};
-
-Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
-Bytes At(int x) { return {0x1B, 0x24, static_cast<std::uint8_t>(x & 0xFF), static_cast<std::uint8_t>(x >> 8)}; }
 
 enum class Family { kOld, kNew };
 
@@ -82,7 +83,7 @@ TEST_P(TextExports, TaggedAndFormattedTextReachThePrinterLaidOut) {
 INSTANTIATE_TEST_SUITE_P(Families, TextExports,
                          ::testing::Values(TextCase{"OlderFramedHX41", "HX-41", true, Family::kOld},
                                            TextCase{"NewerRawZL31", "ZL-31", false, Family::kNew}),
-                         [](const auto& p) { return p.param.name; });
+                         CaseName());
 
 TEST_F(VirtualPrinterTest, TextWithoutAPrinter) {
     EXPECT_EQ(PrnText("Hi"), -1);

@@ -7,18 +7,12 @@
 #include <vector>
 
 #include "morvane/virtual_printer.h"
+#include "support/test_bytes.h"
 #include "tarvPPMorvane.h"
 
 namespace morvane::test {
 
-using Bytes = std::vector<std::uint8_t>;
 namespace vp = morvane::virtualprinter;
-
-inline Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
 
 // A virtual printer on a pseudo-terminal, reachable by the library as
 // port kPort. Every test ends with the connection closed and released.

@@ -11,9 +11,13 @@
 #include "picture_files.h"
 #include "print/picture/default_picture_decoder.h"
 #include "print/picture/picture_decoder.h"
+#include "support/test_names.h"
 
 namespace morvane::picture {
 namespace {
+
+using morvane::test::CaseName;
+using morvane::test::PrintTo;
 
 using testing::BmpOptions;
 using testing::Bytes;
@@ -48,8 +52,6 @@ struct LosslessCase {
     int run;          // pixels per index along a row
     std::function<Bytes(const IndexedPicture&)> encode;
 };
-void PrintTo(const LosslessCase& c, std::ostream* os) { *os << c.name; }
-
 class LosslessFormat : public ::testing::TestWithParam<LosslessCase> {
 protected:
     IndexedPicture Make(int width, int height) const {
@@ -128,8 +130,7 @@ const LosslessCase kLosslessCases[] = {
     {"BmpRle4Runs", 16, 3, [](auto& p) { return Bmp(p, 4, 2); }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Formats, LosslessFormat, ::testing::ValuesIn(kLosslessCases),
-                         [](const auto& testCase) { return testCase.param.name; });
+INSTANTIATE_TEST_SUITE_P(Formats, LosslessFormat, ::testing::ValuesIn(kLosslessCases), CaseName());
 
 TEST(BmpDecoding, SixteenBitsScaleFiveBitChannels) {
     // 5-5-5 pixels: red 31, green 16, blue 1 -> 255, 16 * 255 / 31 = 132 (rounded), 8.
@@ -188,8 +189,6 @@ struct JpegCase {
     std::vector<std::uint8_t> sample;  // one pixel, repeated over the picture
     Rgb expected;
 };
-void PrintTo(const JpegCase& c, std::ostream* os) { *os << c.name; }
-
 class JpegDecoding : public ::testing::TestWithParam<JpegCase> {};
 
 TEST_P(JpegDecoding, FlatColour) {
@@ -214,8 +213,7 @@ const JpegCase kJpegCases[] = {
     {"CmykCyan", {4, false, 100}, {0, 255, 255, 255}, {0, 255, 255}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Colours, JpegDecoding, ::testing::ValuesIn(kJpegCases),
-                         [](const auto& testCase) { return testCase.param.name; });
+INSTANTIATE_TEST_SUITE_P(Colours, JpegDecoding, ::testing::ValuesIn(kJpegCases), CaseName());
 
 TEST(JpegCropping, KeptPartMatchesFullDecode) {
     // Vertical and horizontal stripes, 500 x 40, kept to 384 x 10; a stripe

@@ -10,9 +10,13 @@
 
 #include "picture_files.h"
 #include "print/picture/monochrome.h"
+#include "support/test_names.h"
 
 namespace morvane::picture {
 namespace {
+
+using morvane::test::CaseName;
+using morvane::test::PrintTo;
 
 using testing::Bytes;
 
@@ -33,8 +37,6 @@ struct DitherCase {
     Bytes grey;
     Bytes expected;
 };
-void PrintTo(const DitherCase& c, std::ostream* os) { *os << c.name; }
-
 class Dither : public ::testing::TestWithParam<DitherCase> {};
 
 TEST_P(Dither, MatchesHandWorkedResult) {
@@ -64,8 +66,7 @@ const DitherCase kDitherCases[] = {
     {"SingleColumnCarriesDown", 1, 3, {100, 100, 100}, {0, 255, 0}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, Dither, ::testing::ValuesIn(kDitherCases),
-                         [](const auto& testCase) { return testCase.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, Dither, ::testing::ValuesIn(kDitherCases), CaseName());
 
 // Hands out a fixed picture, rows bottom first, and records what it was asked.
 class FakeDecoder final : public PictureDecoder {

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "support/test_bytes.h"
+
 namespace morvane::picture::testing {
 
-using Bytes = std::vector<std::uint8_t>;
+using morvane::test::Bytes;
 using Rgb = std::array<std::uint8_t, 3>;
 
 // A picture described by palette indices, so that every format (palette or

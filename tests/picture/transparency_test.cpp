@@ -9,9 +9,13 @@
 #include "picture_files.h"
 #include "print/picture/default_picture_decoder.h"
 #include "print/picture/picture_decoder.h"
+#include "support/test_names.h"
 
 namespace morvane::picture {
 namespace {
+
+using morvane::test::CaseName;
+using morvane::test::PrintTo;
 
 using testing::BmpOptions;
 using testing::Bytes;
@@ -27,8 +31,6 @@ struct TransparencyCase {
     Bytes file;  // three pixels in a row: opaque kColour, transparent, half (or opaque)
     std::array<Rgb, 3> expected;
 };
-void PrintTo(const TransparencyCase& c, std::ostream* os) { *os << c.name; }
-
 Bytes PngRgba() {
     return testing::EncodePngRows(3, 1, {PNG_COLOR_TYPE_RGB_ALPHA, 8, false, {}},
                                   {{200, 100, 0, 255, 200, 100, 0, 0, 200, 100, 0, 128}});
@@ -83,8 +85,7 @@ TEST_P(Transparency, ComesOutOverWhite) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, Transparency, ::testing::ValuesIn(kCases),
-                         [](const auto& testCase) { return testCase.param.name; });
+INSTANTIATE_TEST_SUITE_P(Formats, Transparency, ::testing::ValuesIn(kCases), CaseName());
 
 }  // namespace
 }  // namespace morvane::picture

@@ -55,34 +55,34 @@ TEST_F(Barcodes, LinearBarcodeIsSettingsHeadAndData) {
         {"zero bytes go through", 4, {'1', 0x00, '2'}, {0x1D, 0x6B, 0x45, 0x03}},
         {"PDF417", 9, Digits(300), {0x1D, 0x6B, 0x4A, 0x00, 0x2C, 0x01, 0x2C}},
     };
-    auto printer = Make(kHX41);
+    auto printer = Make(MORVANE_MODEL_HX41);
     ASSERT_EQ(printer->SetBarcodePrintSettings(1, 3, 2, 126), kOk);
     EXPECT_TRUE(line.written().empty());
     for (const auto& c : cases) {
         line.ClearWritten();
         EXPECT_EQ(Print(*printer, c.type, c.data), kOk) << c.name;
-        EXPECT_EQ(line.written(), Join({kSettings, c.head, c.data})) << c.name;
+        EXPECT_EQ(line.written(), Concat({kSettings, c.head, c.data})) << c.name;
     }
 }
 
 TEST_F(Barcodes, SettingsStartUsableAndOnlyTheirLowBytesAreSent) {
-    auto printer = Make(kZL71);
+    auto printer = Make(MORVANE_MODEL_ZL71);
     const Bytes data = Text("12345678");
     EXPECT_EQ(Print(*printer, 3, data), kOk);
-    EXPECT_EQ(line.written(), Join({{0x1B, 0x61, 0x00, 0x1D, 0x77, 0x03, 0x1D, 0x48, 0x00, 0x1D, 0x68, 0x7E},
-                                    {0x1D, 0x6B, 0x44, 0x08},
-                                    data}));
+    EXPECT_EQ(line.written(), Concat({{0x1B, 0x61, 0x00, 0x1D, 0x77, 0x03, 0x1D, 0x48, 0x00, 0x1D, 0x68, 0x7E},
+                                      {0x1D, 0x6B, 0x44, 0x08},
+                                      data}));
 
     line.ClearWritten();
     EXPECT_EQ(printer->SetBarcodePrintSettings(0x102, -1, 3, 300), kOk);
     EXPECT_EQ(Print(*printer, 3, data), kOk);
-    EXPECT_EQ(line.written(), Join({{0x1B, 0x61, 0x02, 0x1D, 0x77, 0xFF, 0x1D, 0x48, 0x03, 0x1D, 0x68, 0x2C},
-                                    {0x1D, 0x6B, 0x44, 0x08},
-                                    data}));
+    EXPECT_EQ(line.written(), Concat({{0x1B, 0x61, 0x02, 0x1D, 0x77, 0xFF, 0x1D, 0x48, 0x03, 0x1D, 0x68, 0x2C},
+                                      {0x1D, 0x6B, 0x44, 0x08},
+                                      data}));
 }
 
 TEST_F(Barcodes, BadLinearArgumentsSendNothing) {
-    auto printer = Make(kHX41);
+    auto printer = Make(MORVANE_MODEL_HX41);
     const int writesBefore = line.writeCalls();
     const Bytes data = Text("123");
     EXPECT_EQ(Print(*printer, 10, data), kInvalidArgument);
@@ -116,7 +116,7 @@ TEST_F(Barcodes, DataLongerThanItsLengthFieldIsRefused) {
         {"PDF417 at its limit", 9, Digits(65535), kOk},
         {"PDF417 beyond", 9, Digits(65536), kInvalidArgument},
     };
-    auto printer = Make(kHX41);
+    auto printer = Make(MORVANE_MODEL_HX41);
     for (const auto& c : cases) {
         line.ClearWritten();
         EXPECT_EQ(Print(*printer, c.type, c.data), c.expected) << c.name;
@@ -134,7 +134,7 @@ TEST_F(Barcodes, DataLongerThanItsLengthFieldIsRefused) {
 }
 
 TEST_F(Barcodes, AFailedWriteEndsTheBarcode) {
-    auto printer = Make(kHX41);
+    auto printer = Make(MORVANE_MODEL_HX41);
     const int writesBefore = line.writeCalls();
     line.set_write_result(0);
     EXPECT_EQ(Print(*printer, 2, Text("4006381333931")), kTimeout);
@@ -164,15 +164,15 @@ TEST_F(Barcodes, TwoDimensionalSymbolsOnModelsWithGsQ) {
             continue;
         }
         EXPECT_EQ(printer->PrintBarcodePDF417(0, 1, 5, 15, text.data(), 5), kOk) << model;
-        EXPECT_EQ(line.written(), Join({{0x1D, 0x51, 0x02, 0x00, 0x01, 0x05, 0x0F, 0x05, 0x00}, text})) << model;
+        EXPECT_EQ(line.written(), Concat({{0x1D, 0x51, 0x02, 0x00, 0x01, 0x05, 0x0F, 0x05, 0x00}, text})) << model;
         line.ClearWritten();
         EXPECT_EQ(printer->PrintBarcodeQRCode(0x103, 4, thousand.data(), 1000), kOk) << model;
-        EXPECT_EQ(line.written(), Join({{0x1D, 0x51, 0x06, 0x03, 0x04, 0xE8, 0x03}, thousand})) << model;
+        EXPECT_EQ(line.written(), Concat({{0x1D, 0x51, 0x06, 0x03, 0x04, 0xE8, 0x03}, thousand})) << model;
     }
 }
 
 TEST_F(Barcodes, TwoDimensionalArgumentsOutOfRangeSendNothing) {
-    auto printer = Make(kHX41);
+    auto printer = Make(MORVANE_MODEL_HX41);
     const int writesBefore = line.writeCalls();
     const Bytes data = Text("123");
     const Bytes tooLong = Digits(65536);
@@ -186,12 +186,11 @@ TEST_F(Barcodes, TwoDimensionalArgumentsOutOfRangeSendNothing) {
     EXPECT_EQ(printer->PrintBarcodeQRCode(0, 0, nullptr, 3), kInvalidArgument);
     EXPECT_EQ(printer->PrintBarcodeQRCode(0, 0, data.data(), -1), kInvalidArgument);
     EXPECT_EQ(printer->PrintBarcodeQRCode(0, 0, tooLong.data(), 65536), kInvalidArgument);
+    // A symbol without data is refused like one with null data.
+    EXPECT_EQ(printer->PrintBarcodeQRCode(1, 2, nullptr, 0), kInvalidArgument);
+    EXPECT_EQ(printer->PrintBarcodePDF417(1, 1, 9, 15, data.data(), 0), kInvalidArgument);
     EXPECT_EQ(line.writeCalls(), writesBefore);
 
-    // An empty symbol is the printer's to judge: only the head goes out.
-    EXPECT_EQ(printer->PrintBarcodeQRCode(1, 2, nullptr, 0), kOk);
-    EXPECT_EQ(line.written(), (Bytes{0x1D, 0x51, 0x06, 0x01, 0x02, 0x00, 0x00}));
-    line.ClearWritten();
     EXPECT_EQ(printer->PrintBarcodePDF417(1, 1, 9, 15, tooLong.data(), 65535), kOk);
     EXPECT_EQ(Bytes(line.written().begin(), line.written().begin() + 9),
               (Bytes{0x1D, 0x51, 0x02, 0x01, 0x01, 0x09, 0x0F, 0xFF, 0xFF}));

@@ -38,13 +38,13 @@ TEST_F(PrinterObject, FactoryBuildsTheModelsClassAndResetsThePrinter) {
         EXPECT_NE(hx, zl);
         EXPECT_EQ(hx, printer::Model(model).family == printer::Family::kHX) << model;
     }
-    EXPECT_NE(dynamic_cast<printer::PrinterHX41*>(Make(2).get()), nullptr);  // MQ-23 is an HX-41
-    EXPECT_EQ(printer::CreatePrinter(13, &line, InfoFor(4)), nullptr);
-    EXPECT_EQ(printer::CreatePrinter(-1, &line, InfoFor(4)), nullptr);
+    EXPECT_NE(dynamic_cast<printer::PrinterHX41*>(Make(MORVANE_MODEL_MQ23).get()), nullptr);  // MQ-23 is an HX-41
+    EXPECT_EQ(printer::CreatePrinter(printer::kModelCount, &line, InfoFor(MORVANE_MODEL_HX41)), nullptr);
+    EXPECT_EQ(printer::CreatePrinter(-1, &line, InfoFor(MORVANE_MODEL_HX41)), nullptr);
 }
 
 TEST_F(PrinterObject, StartsWithTheDefaultTextState) {
-    auto printer = Make(4);
+    auto printer = Make(MORVANE_MODEL_HX41);
     EXPECT_EQ(printer->font(), 4);
     EXPECT_EQ(printer->alignment(), 0);
     EXPECT_EQ(printer->style(), 0);
@@ -54,7 +54,7 @@ TEST_F(PrinterObject, StartsWithTheDefaultTextState) {
 }
 
 TEST_F(PrinterObject, FontCellsFollowTheFontAndSwapWhenTurned) {
-    auto printer = Make(4);
+    auto printer = Make(MORVANE_MODEL_HX41);
     const int cells[8][2] = {{9, 16}, {18, 16}, {9, 32}, {18, 32}, {12, 24}, {24, 24}, {12, 48}, {24, 48}};
     for (int font = 0; font < 8; ++font) {
         printer->set_font(font);
@@ -86,7 +86,7 @@ struct ModeCase {
 };
 
 TEST_F(PrinterObject, PrintModeCombinesFontBoldAndUnderline) {
-    auto printer = Make(4);
+    auto printer = Make(MORVANE_MODEL_HX41);
     const ModeCase cases[] = {
         {0, 0, {0x1B, 0x21, 0x01}},
         {1, 0, {0x1B, 0x21, 0x21}},
@@ -107,7 +107,7 @@ TEST_F(PrinterObject, PrintModeCombinesFontBoldAndUnderline) {
 }
 
 TEST_F(PrinterObject, StyleAndRotationEmitters) {
-    auto printer = Make(4);
+    auto printer = Make(MORVANE_MODEL_HX41);
     EXPECT_EQ(Emitted(*printer, &BasePrinter::EmitFeed), (Bytes{0x1B, 0x4A, 0x22}));
     EXPECT_EQ(Emitted(*printer, &BasePrinter::EmitItalic), (Bytes{0x1B, 0x49, 0}));
     EXPECT_EQ(Emitted(*printer, &BasePrinter::EmitReverse), (Bytes{0x1D, 0x42, 0}));
@@ -127,7 +127,7 @@ TEST_F(PrinterObject, StyleAndRotationEmitters) {
 }
 
 TEST_F(PrinterObject, DensityStepsByPercent) {
-    auto printer = Make(4);
+    auto printer = Make(MORVANE_MODEL_HX41);
     const std::pair<int, std::uint8_t> cases[] = {{-5, 0},  {74, 0},  {75, 1},  {84, 1},  {85, 2},  {94, 2},  {95, 3},
                                                   {100, 3}, {109, 3}, {110, 4}, {134, 4}, {135, 5}, {1500, 5}};
     for (const auto& [percent, step] : cases) {
@@ -140,7 +140,7 @@ TEST_F(PrinterObject, DensityStepsByPercent) {
 }
 
 TEST_F(PrinterObject, SensorByteComesBackSigned) {
-    auto printer = Make(4);
+    auto printer = Make(MORVANE_MODEL_HX41);
     const std::pair<std::uint8_t, int> cases[] = {{0x00, 0}, {0x12, 0x12}, {0x7F, 127}, {0x80, -128}, {0xFA, -6}};
     for (const auto& [sensor, expected] : cases) {
         line.ClearWritten();
@@ -151,14 +151,14 @@ TEST_F(PrinterObject, SensorByteComesBackSigned) {
 }
 
 TEST_F(PrinterObject, SensorFailuresAreTimeouts) {
-    auto printer = Make(4);
+    auto printer = Make(MORVANE_MODEL_HX41);
     EXPECT_EQ(printer->GetPrinterSensors(), kTimeout);  // no answer
     line.set_write_result(kSystemError);
     EXPECT_EQ(printer->GetPrinterSensors(), kTimeout);
 }
 
 TEST_F(PrinterObject, SelfTestSendsEscDot) {
-    auto printer = Make(4);
+    auto printer = Make(MORVANE_MODEL_HX41);
     EXPECT_EQ(printer->PrintSelfTest(), kOk);
     EXPECT_EQ(line.written(), (Bytes{0x1B, 0x2E}));
     line.set_write_result(0);
@@ -190,7 +190,7 @@ TEST_F(PrinterObject, EuroCodeOnModelsThatHaveIt) {
 }
 
 TEST_F(PrinterObject, BeginConnectionResetsAndRecordsTheLineSpeed) {
-    auto printer = Make(9);
+    auto printer = Make(MORVANE_MODEL_ZL31);
     auto& settings = printer->Settings();
     settings.Find("Print:Density")->available = 1;
     settings.Find("Print:Density")->changed = 1;
@@ -207,7 +207,7 @@ TEST_F(PrinterObject, BeginConnectionResetsAndRecordsTheLineSpeed) {
 }
 
 TEST_F(PrinterObject, IdentityQueries) {
-    auto printer = Make(10);
+    auto printer = Make(MORVANE_MODEL_ZL71);
     EXPECT_EQ(printer->GetPaperWidth(), 608);
     PrinterInfo copy{};
     EXPECT_EQ(printer->GetPrinterInfo(&copy), kOk);

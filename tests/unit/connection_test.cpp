@@ -7,12 +7,15 @@
 #include "core/connection.h"
 #include "transport/result_codes.h"
 #include "support/fake_clock.h"
+#include "support/test_bytes.h"
 #include "support/fake_serial_backend.h"
+#include "support/test_names.h"
 
 namespace morvane::test {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using morvane::test::CaseName;
+using morvane::test::PrintTo;
 
 // A raw printer that answers ESC Z with the identity of `name`.
 void AnswerIdentity(FakeSerialBackend& device, const char* name) {
@@ -181,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, FailedIdentityRead,
                          ::testing::Values(FailedReadCase{"Silent", std::nullopt},
                                            FailedReadCase{"WrongChannel", Bytes{0x90, 0x00, 0x00, 0x00}},
                                            FailedReadCase{"FailedFlag", Bytes{0x81, 0x01, 0x00, 0x00}}),
-                         [](const auto& p) { return p.param.name; });
+                         CaseName());
 
 TEST_F(ConnectionTest, AFramedPrinterThatMissesTheFirstIdentityQueryIsIdentifiedByTheSecond) {
     FramedPrinter printer;

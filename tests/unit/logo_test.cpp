@@ -9,20 +9,18 @@
 #include "core/printer_factory.h"
 #include "transport/result_codes.h"
 #include "support/printer_fixture.h"
+#include "support/test_names.h"
 
 namespace morvane::test {
 namespace {
+
+using morvane::test::CaseName;
+using morvane::test::PrintTo;
 
 using printer::BasePrinter;
 
 constexpr std::uint8_t kBlack = 0;
 constexpr std::uint8_t kWhite = 255;
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
 
 struct Picture {
     int width;
@@ -100,8 +98,7 @@ TEST_P(LogoPerModel, ClearingSendsTheBlankLogoOfTheFormat) {
     EXPECT_EQ(line.written(), blank);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllModels, LogoPerModel, ::testing::ValuesIn(kModelCases),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(AllModels, LogoPerModel, ::testing::ValuesIn(kModelCases), CaseName());
 
 struct HeadCase {
     const char* name;
@@ -126,16 +123,17 @@ TEST_P(LogoHeads, HeadAndLengthFollowTheSize) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, LogoHeads,
-    ::testing::Values(HeadCase{"HX41_384x100", kHX41, 384, 100, {0x1D, 0x2A, 0x30, 0x64}, 4800},
-                      HeadCase{"ZL11_384x300", kZL11, 384, 300, {0x1D, 0x2A, 0x30, 0x00, 0x2C, 0x01}, 14400},
-                      HeadCase{"ZL11_248RowsShortHead", kZL11, 9, 248, {0x1D, 0x2A, 0x02, 0xF8}, 496},
-                      HeadCase{"ZL11_249RowsLongHead", kZL11, 9, 249, {0x1D, 0x2A, 0x02, 0x00, 0xF9, 0x00}, 498},
-                      HeadCase{"ZL71_20x10", kZL71, 20, 10, {0x1D, 0x2A, 0x03, 0x02}, 48},
-                      HeadCase{"ZL71_1x1", kZL71, 1, 1, {0x1D, 0x2A, 0x01, 0x01}, 8}),
-    [](const auto& param) { return std::string(param.param.name); });
+    ::testing::Values(
+        HeadCase{"HX41_384x100", MORVANE_MODEL_HX41, 384, 100, {0x1D, 0x2A, 0x30, 0x64}, 4800},
+        HeadCase{"ZL11_384x300", MORVANE_MODEL_ZL11, 384, 300, {0x1D, 0x2A, 0x30, 0x00, 0x2C, 0x01}, 14400},
+        HeadCase{"ZL11_248RowsShortHead", MORVANE_MODEL_ZL11, 9, 248, {0x1D, 0x2A, 0x02, 0xF8}, 496},
+        HeadCase{"ZL11_249RowsLongHead", MORVANE_MODEL_ZL11, 9, 249, {0x1D, 0x2A, 0x02, 0x00, 0xF9, 0x00}, 498},
+        HeadCase{"ZL71_20x10", MORVANE_MODEL_ZL71, 20, 10, {0x1D, 0x2A, 0x03, 0x02}, 48},
+        HeadCase{"ZL71_1x1", MORVANE_MODEL_ZL71, 1, 1, {0x1D, 0x2A, 0x01, 0x01}, 8}),
+    CaseName());
 
 TEST_F(LogoTest, ColumnFormatIndexesBytesByColumnThenEightRowBlock) {
-    auto printer = Make(kZL71);
+    auto printer = Make(MORVANE_MODEL_ZL71);
     Picture p(20, 10);
     p.Dot(0, 8).Dot(5, 9).Dot(19, 0).Dot(2, 7);
     ASSERT_EQ(printer->SetLogo(p.pixels.data(), 20, 10), kOk);
@@ -148,7 +146,7 @@ TEST_F(LogoTest, ColumnFormatIndexesBytesByColumnThenEightRowBlock) {
 }
 
 TEST_F(LogoTest, DefineBitImageTakesTheBitOrderFromItsFlag) {
-    auto printer = Make(kZL71);  // the flag decides, not the model
+    auto printer = Make(MORVANE_MODEL_ZL71);  // the flag decides, not the model
     Picture p = Pattern();
     ASSERT_EQ(printer->DefineBitImage(p.pixels.data(), p.width, p.height, true), kOk);
     ASSERT_EQ(printer->DefineBitImage(p.pixels.data(), p.width, p.height, false), kOk);
@@ -156,7 +154,7 @@ TEST_F(LogoTest, DefineBitImageTakesTheBitOrderFromItsFlag) {
 }
 
 TEST_F(LogoTest, DefineBitImageWithoutBufferSendsTheBlankRowLogo) {
-    auto printer = Make(kZL71);
+    auto printer = Make(MORVANE_MODEL_ZL71);
     ASSERT_EQ(printer->DefineBitImage(nullptr, 500, 500, true), kOk);
     EXPECT_EQ(line.written(), (Bytes{0x1D, 0x2A, 0x01, 0x01, 0x00}));
 }
@@ -178,19 +176,21 @@ TEST_P(LogoRejectsSize, WithMinus9AndSendsNothing) {
     EXPECT_TRUE(line.written().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, LogoRejectsSize,
-    ::testing::Values(BadSizeCase{"RowsZeroHeight", kHX41, 8, 0}, BadSizeCase{"RowsNegativeHeight", kHX41, 8, -1},
-                      BadSizeCase{"RowsZeroWidth", kZL11, 0, 8}, BadSizeCase{"RowsNegativeWidth", kZL11, -8, 8},
-                      BadSizeCase{"RowsTooWideForTheHead", kHX41, 2041, 1},
-                      BadSizeCase{"RowsTooHighForTheHead", kZL11, 1, 65536},
-                      BadSizeCase{"ColumnsZeroHeight", kZL71, 8, 0}, BadSizeCase{"ColumnsNegativeWidth", kZL71, -1, 8},
-                      BadSizeCase{"ColumnsTooWideForTheHead", kZL71, 2041, 1},
-                      BadSizeCase{"ColumnsTooHighForTheHead", kZL71, 1, 2041}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, LogoRejectsSize,
+                         ::testing::Values(BadSizeCase{"RowsZeroHeight", MORVANE_MODEL_HX41, 8, 0},
+                                           BadSizeCase{"RowsNegativeHeight", MORVANE_MODEL_HX41, 8, -1},
+                                           BadSizeCase{"RowsZeroWidth", MORVANE_MODEL_ZL11, 0, 8},
+                                           BadSizeCase{"RowsNegativeWidth", MORVANE_MODEL_ZL11, -8, 8},
+                                           BadSizeCase{"RowsTooWideForTheHead", MORVANE_MODEL_HX41, 2041, 1},
+                                           BadSizeCase{"RowsTooHighForTheHead", MORVANE_MODEL_ZL11, 1, 65536},
+                                           BadSizeCase{"ColumnsZeroHeight", MORVANE_MODEL_ZL71, 8, 0},
+                                           BadSizeCase{"ColumnsNegativeWidth", MORVANE_MODEL_ZL71, -1, 8},
+                                           BadSizeCase{"ColumnsTooWideForTheHead", MORVANE_MODEL_ZL71, 2041, 1},
+                                           BadSizeCase{"ColumnsTooHighForTheHead", MORVANE_MODEL_ZL71, 1, 2041}),
+                         CaseName());
 
 TEST_F(LogoTest, PrintLogoSendsGsSlashForModes0To3) {
-    auto printer = Make(kHX41);
+    auto printer = Make(MORVANE_MODEL_HX41);
     for (int mode = 0; mode <= 3; ++mode) {
         line.ClearWritten();
         EXPECT_EQ(printer->PrintLogo(mode), kOk);
@@ -199,7 +199,7 @@ TEST_F(LogoTest, PrintLogoSendsGsSlashForModes0To3) {
 }
 
 TEST_F(LogoTest, PrintLogoRejectsOtherModesWithoutSending) {
-    auto printer = Make(kHX41);
+    auto printer = Make(MORVANE_MODEL_HX41);
     for (const int mode : {4, 255, -1, INT_MIN}) EXPECT_EQ(printer->PrintLogo(mode), kInvalidArgument) << mode;
     EXPECT_TRUE(line.written().empty());
 }
@@ -215,7 +215,7 @@ class LogoWriteFaults : public LogoTest, public ::testing::WithParamInterface<Wr
 TEST_P(LogoWriteFaults, ReportTheStreamCodeOrMinus6) {
     const auto& c = GetParam();
     Picture p = Pattern();
-    for (const int model : {kHX41, kZL11, kZL71}) {
+    for (const int model : {MORVANE_MODEL_HX41, MORVANE_MODEL_ZL11, MORVANE_MODEL_ZL71}) {
         auto printer = Make(model);
         line.set_write_result(c.writeResult);
         EXPECT_EQ(printer->SetLogo(p.pixels.data(), p.width, p.height), c.expected) << model;
@@ -228,7 +228,7 @@ TEST_P(LogoWriteFaults, ReportTheStreamCodeOrMinus6) {
 INSTANTIATE_TEST_SUITE_P(Faults, LogoWriteFaults,
                          ::testing::Values(WriteFaultCase{"StreamCode", kSystemError, kSystemError},
                                            WriteFaultCase{"NothingAccepted", 0, kTimeout}),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         CaseName());
 
 }  // namespace
 }  // namespace morvane::test

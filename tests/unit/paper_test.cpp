@@ -14,8 +14,6 @@ namespace {
 
 using printer::BasePrinter;
 
-Bytes Repeat(std::uint8_t byte, std::size_t count) { return Bytes(count, byte); }
-
 class Paper : public PrinterTest {
 protected:
 };
@@ -26,19 +24,19 @@ TEST_F(Paper, CutIsTheModelsOwnCommandOrAFeedToTheTearOffEdge) {
     const Bytes feed90{0x1B, 0x4A, 0x5A};
     const Bytes escI{0x1B, 0x69};
     const std::pair<int, Bytes> cases[] = {
-        {kMQ21, feed90},
-        {kMQ22, feed90},
-        {kMQ23, feed90},
-        {kRQ8, feed90},
-        {kHX41, feed90},
-        {kHX43, feed90},
-        {kZL11, {0x1B, 0x4A, 0x72}},  // 114 dots
-        {kZL12, escI},
-        {kZL13, escI},
-        {kZL31, escI},
-        {kZL71, escI},
-        {kZL72, {0x1D, 0x56, 0x42, 0xE0}},  // GS V 66 224
-        {kHX44, feed90},
+        {MORVANE_MODEL_MQ21, feed90},
+        {MORVANE_MODEL_MQ22, feed90},
+        {MORVANE_MODEL_MQ23, feed90},
+        {MORVANE_MODEL_RQ8, feed90},
+        {MORVANE_MODEL_HX41, feed90},
+        {MORVANE_MODEL_HX43, feed90},
+        {MORVANE_MODEL_ZL11, {0x1B, 0x4A, 0x72}},  // 114 dots
+        {MORVANE_MODEL_ZL12, escI},
+        {MORVANE_MODEL_ZL13, escI},
+        {MORVANE_MODEL_ZL31, escI},
+        {MORVANE_MODEL_ZL71, escI},
+        {MORVANE_MODEL_ZL72, {0x1D, 0x56, 0x42, 0xE0}},  // GS V 66 224
+        {MORVANE_MODEL_HX44, feed90},
     };
     for (const auto& [model, bytes] : cases) {
         auto printer = Make(model);
@@ -48,7 +46,7 @@ TEST_F(Paper, CutIsTheModelsOwnCommandOrAFeedToTheTearOffEdge) {
 }
 
 TEST_F(Paper, CutReportsAFailedWrite) {
-    for (int model : {kHX41, kZL13, kZL72}) {
+    for (int model : {MORVANE_MODEL_HX41, MORVANE_MODEL_ZL13, MORVANE_MODEL_ZL72}) {
         auto printer = Make(model);
         line.set_write_result(0);
         EXPECT_EQ(printer->CutPaper(), kTimeout) << model;
@@ -61,7 +59,7 @@ TEST_F(Paper, CutReportsAFailedWrite) {
 // ---- feeding ---------------------------------------------------------------
 
 TEST_F(Paper, FeedIsSplitIntoStepsOfAtMost255Dots) {
-    auto printer = Make(kHX41);
+    auto printer = Make(MORVANE_MODEL_HX41);
     const std::pair<int, Bytes> cases[] = {
         {0, {0x1B, 0x4A, 0x00}},
         {1, {0x1B, 0x4A, 0x01}},
@@ -77,7 +75,7 @@ TEST_F(Paper, FeedIsSplitIntoStepsOfAtMost255Dots) {
 }
 
 TEST_F(Paper, FeedRefusesANegativeDistanceAndStopsAtTheFirstFailedWrite) {
-    auto printer = Make(kZL31);
+    auto printer = Make(MORVANE_MODEL_ZL31);
     const int writesBefore = line.writeCalls();
     EXPECT_EQ(printer->FeedPaper(-1), kInvalidArgument);
     EXPECT_EQ(line.writeCalls(), writesBefore);
@@ -90,7 +88,7 @@ TEST_F(Paper, FeedRefusesANegativeDistanceAndStopsAtTheFirstFailedWrite) {
 // ---- density ---------------------------------------------------------------
 
 TEST_F(Paper, DensitySendsTheStepOfThePercentageAndKeepsIt) {
-    auto printer = Make(kHX41);
+    auto printer = Make(MORVANE_MODEL_HX41);
     const std::pair<int, std::uint8_t> cases[] = {{70, 0},  {74, 0},  {75, 1},  {80, 1},  {90, 2},  {100, 3}, {109, 3},
                                                   {110, 4}, {120, 4}, {134, 4}, {135, 5}, {150, 5}, {1500, 5}};
     for (const auto& [percent, step] : cases) {
@@ -102,7 +100,7 @@ TEST_F(Paper, DensitySendsTheStepOfThePercentageAndKeepsIt) {
 }
 
 TEST_F(Paper, DensityPassesTheStreamsCodeAndStillKeepsThePercentage) {
-    auto printer = Make(kZL11);
+    auto printer = Make(MORVANE_MODEL_ZL11);
     line.set_write_result(kSystemError);
     EXPECT_EQ(printer->SetDensity(120), kSystemError);
     EXPECT_EQ(printer->density(), 120);
@@ -145,7 +143,7 @@ TEST_F(Paper, CodepageSendsItsPositionInTheFamilysTable) {
 }
 
 TEST_F(Paper, CodepageReportsAFailedWrite) {
-    for (int model : {kHX41, kZL13}) {
+    for (int model : {MORVANE_MODEL_HX41, MORVANE_MODEL_ZL13}) {
         auto printer = Make(model);
         line.set_write_result(kSystemError);
         EXPECT_EQ(printer->SetCodepage(437), kTimeout) << model;
@@ -167,18 +165,20 @@ struct DelimiterCase {
 
 TEST_F(Paper, DelimiterFillsThePaperWidthWithTheCharacter) {
     const DelimiterCase cases[] = {
-        {"plain", kHX41, 0, 0, 0x2D, 4, Join({{0x1B, 0x21, 0x00}, Repeat(0x2D, 32), {0x0A}})},
-        {"bold", kHX41, printer::kStyleBold, 0, 0x2D, 4, Join({{0x1B, 0x21, 0x08}, Repeat(0x2D, 32), {0x0A}})},
-        {"bold underline small", kHX43, printer::kStyleBold | printer::kStyleUnderline, 0, '=', 0,
-         Join({{0x1B, 0x21, 0x89}, Repeat('=', 64), {0x0A}})},
-        {"italic and reverse leave the mode alone", kZL71, printer::kStyleItalic | printer::kStyleReverse, 0, '*', 5,
-         Join({{0x1B, 0x21, 0x20}, Repeat('*', 25), {0x0A}})},  // 608 / 24
-        {"turned uses the cell height", kHX41, 0, printer::kRotation90, 0x2D, 4,
-         Join({{0x1B, 0x21, 0x00}, Repeat(0x2D, 16), {0x0A}})},
-        {"upside down keeps the width", kHX41, 0, printer::kRotationUpsideDown, 0x2D, 4,
-         Join({{0x1B, 0x21, 0x00}, Repeat(0x2D, 32), {0x0A}})},
-        {"low byte of the character", kZL13, 0, 0, 0x12D, 7, Join({{0x1B, 0x21, 0x30}, Repeat(0x2D, 18), {0x0A}})},
-        {"widest paper", kHX44, 0, 0, '_', 0, Join({{0x1B, 0x21, 0x01}, Repeat('_', 92), {0x0A}})},
+        {"plain", MORVANE_MODEL_HX41, 0, 0, 0x2D, 4, Concat({{0x1B, 0x21, 0x00}, Repeat(0x2D, 32), {0x0A}})},
+        {"bold", MORVANE_MODEL_HX41, printer::kStyleBold, 0, 0x2D, 4,
+         Concat({{0x1B, 0x21, 0x08}, Repeat(0x2D, 32), {0x0A}})},
+        {"bold underline small", MORVANE_MODEL_HX43, printer::kStyleBold | printer::kStyleUnderline, 0, '=', 0,
+         Concat({{0x1B, 0x21, 0x89}, Repeat('=', 64), {0x0A}})},
+        {"italic and reverse leave the mode alone", MORVANE_MODEL_ZL71, printer::kStyleItalic | printer::kStyleReverse,
+         0, '*', 5, Concat({{0x1B, 0x21, 0x20}, Repeat('*', 25), {0x0A}})},  // 608 / 24
+        {"turned uses the cell height", MORVANE_MODEL_HX41, 0, printer::kRotation90, 0x2D, 4,
+         Concat({{0x1B, 0x21, 0x00}, Repeat(0x2D, 16), {0x0A}})},
+        {"upside down keeps the width", MORVANE_MODEL_HX41, 0, printer::kRotationUpsideDown, 0x2D, 4,
+         Concat({{0x1B, 0x21, 0x00}, Repeat(0x2D, 32), {0x0A}})},
+        {"low byte of the character", MORVANE_MODEL_ZL13, 0, 0, 0x12D, 7,
+         Concat({{0x1B, 0x21, 0x30}, Repeat(0x2D, 18), {0x0A}})},
+        {"widest paper", MORVANE_MODEL_HX44, 0, 0, '_', 0, Concat({{0x1B, 0x21, 0x01}, Repeat('_', 92), {0x0A}})},
     };
     for (const auto& c : cases) {
         auto printer = Make(c.model);
@@ -193,7 +193,7 @@ TEST_F(Paper, DelimiterFillsThePaperWidthWithTheCharacter) {
 }
 
 TEST_F(Paper, DelimiterRefusesAFontWithoutACellAndKeepsTheFontOnFailure) {
-    auto printer = Make(kHX41);
+    auto printer = Make(MORVANE_MODEL_HX41);
     printer->set_font(6);
     for (int font : {-1, 8, 1000}) {
         EXPECT_EQ(printer->PrintDelimiter('-', font), kInvalidArgument) << font;
@@ -209,7 +209,7 @@ TEST_F(Paper, DelimiterRefusesAFontWithoutACellAndKeepsTheFontOnFailure) {
 // ---- metrics ---------------------------------------------------------------
 
 TEST_F(Paper, CharacterCellIgnoresTheRotationAndLeavesTheStateAsItWas) {
-    auto printer = Make(kZL31);
+    auto printer = Make(MORVANE_MODEL_ZL31);
     const int cells[][3] = {{0, 9, 16},  {1, 18, 16}, {2, 9, 32},  {3, 18, 32}, {4, 12, 24},
                             {5, 24, 24}, {6, 12, 48}, {7, 24, 48}, {8, 0, 0},   {-1, 0, 0}};
     for (int rotation : {printer::kRotationNone, printer::kRotation90, printer::kRotationUpsideDown}) {
@@ -226,7 +226,7 @@ TEST_F(Paper, CharacterCellIgnoresTheRotationAndLeavesTheStateAsItWas) {
 }
 
 TEST_F(Paper, TextWidthIsCellWidthTimesByteCount) {
-    auto printer = Make(kHX41);
+    auto printer = Make(MORVANE_MODEL_HX41);
     printer->set_rotation(printer::kRotation90);
     const struct {
         const char* text;

@@ -5,9 +5,13 @@
 
 #include "core/model_table.h"
 #include "core/printer_identity.h"
+#include "support/test_names.h"
 
 namespace morvane::test {
 namespace {
+
+using morvane::test::CaseName;
+using morvane::test::PrintTo;
 
 using printer::ParsePrinterInfo;
 
@@ -149,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Group D: config[0..5] = byte 30 bits 0-5; [6] = 0; [7..12] = byte 31 bits 0-5.
         FlagCase{"GroupDByte30Bit0AndByte31Bit5", "ZL-72", 0, 0, 0x01, 0x20, "0000000000000", "1000000000001", "0000"},
         FlagCase{"GroupDAllSet", "ZL-72", 0, 0, 0xFF, 0xFF, "0000000000000", "1111110111111", "0000"}),
-    [](const auto& p) { return p.param.name; });
+    CaseName());
 
 TEST(ModelTable, GeometryPerModel) {
     struct Geometry {

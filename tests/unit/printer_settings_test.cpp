@@ -106,40 +106,42 @@ TEST_P(LoadSequences, SendTheModelsQueriesInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Models, LoadSequences,
     ::testing::Values(
-        LoadCase{"RQ8", kRQ8, 170, Join({kSerialQuery, kBatteryQuery})},
-        LoadCase{"HX41", kHX41, 170,
-                 Join({kWifiQuery, kUsbQuery, kBluetoothQuery, kFlagsQuery, kIdentityQuery, kClockQuery, kSerialQuery,
-                       kBatteryQuery})},
+        LoadCase{"RQ8", MORVANE_MODEL_RQ8, 170, Concat({kSerialQuery, kBatteryQuery})},
+        LoadCase{"HX41", MORVANE_MODEL_HX41, 170,
+                 Concat({kWifiQuery, kUsbQuery, kBluetoothQuery, kFlagsQuery, kIdentityQuery, kClockQuery, kSerialQuery,
+                         kBatteryQuery})},
+        LoadCase{"HX41Firmware166", MORVANE_MODEL_HX41, 166,
+                 Concat({kUsbQuery, kBluetoothQuery, kFlagsQuery, kIdentityQuery, kClockQuery, kSerialQuery,
+                         kBatteryQuery})},
+        LoadCase{"HX41Firmware153", MORVANE_MODEL_HX41, 153,
+                 Concat({kUsbQuery, kFlagsQuery, kIdentityQuery, kClockQuery, kSerialQuery, kBatteryQuery})},
+        LoadCase{"HX41Firmware141", MORVANE_MODEL_HX41, 141,
+                 Concat({kFlagsQuery, kIdentityQuery, kClockQuery, kSerialQuery, kBatteryQuery})},
+        LoadCase{"HX41Firmware140", MORVANE_MODEL_HX41, 140,
+                 Concat({kIdentityQuery, kClockQuery, kSerialQuery, kBatteryQuery})},
+        LoadCase{"MQ23", MORVANE_MODEL_MQ23, 170,
+                 Concat({kWifiQuery, kUsbQuery, kBluetoothQuery, kFlagsQuery, kIdentityQuery, kClockQuery, kSerialQuery,
+                         kBatteryQuery})},
+        LoadCase{"HX44", MORVANE_MODEL_HX44, 170,
+                 Concat({kWifiQuery, kUsbQuery, kBluetoothQuery, kFlagsQuery, kIdentityQuery, kClockQuery, kSerialQuery,
+                         kBatteryQuery})},
         LoadCase{
-            "HX41Firmware166", kHX41, 166,
-            Join({kUsbQuery, kBluetoothQuery, kFlagsQuery, kIdentityQuery, kClockQuery, kSerialQuery, kBatteryQuery})},
-        LoadCase{"HX41Firmware153", kHX41, 153,
-                 Join({kUsbQuery, kFlagsQuery, kIdentityQuery, kClockQuery, kSerialQuery, kBatteryQuery})},
-        LoadCase{"HX41Firmware141", kHX41, 141,
-                 Join({kFlagsQuery, kIdentityQuery, kClockQuery, kSerialQuery, kBatteryQuery})},
-        LoadCase{"HX41Firmware140", kHX41, 140, Join({kIdentityQuery, kClockQuery, kSerialQuery, kBatteryQuery})},
-        LoadCase{"MQ23", kMQ23, 170,
-                 Join({kWifiQuery, kUsbQuery, kBluetoothQuery, kFlagsQuery, kIdentityQuery, kClockQuery, kSerialQuery,
-                       kBatteryQuery})},
-        LoadCase{"HX44", kHX44, 170,
-                 Join({kWifiQuery, kUsbQuery, kBluetoothQuery, kFlagsQuery, kIdentityQuery, kClockQuery, kSerialQuery,
-                       kBatteryQuery})},
-        LoadCase{"HX43", kHX43, 170,
-                 Join({kWifiQuery, kUsbQuery, kBluetoothQuery, kFlagsQuery, kClockQuery, kSerialQuery, kBatteryQuery})},
-        LoadCase{"ZL72", kZL72, 170,
-                 Join({kWifiQuery, kLanQuery, kUsbQuery, kBluetoothQuery, kFlagsQuery, kClockQuery, kBatteryQuery,
-                       kSerialQuery})},
-        LoadCase{"ZL71", kZL71, 170, Join({kClockQuery, kBatteryQuery})},
-        LoadCase{"ZL31", kZL31, 170, Join({kClockQuery, kSerialQuery, kBatteryQuery})},
-        LoadCase{"ZL11", kZL11, 170, Join({kClockQuery, kSerialQuery, kBatteryQuery})},
-        LoadCase{"MQ21", kMQ21, 170, Join({kClockQuery, kSerialQuery, kBatteryQuery})},
-        LoadCase{"ZL12", kZL12, 170, Join({kClockQuery, kSerialQuery})},
-        LoadCase{"ZL13", kZL13, 170, Join({kClockQuery, kSerialQuery})},
-        LoadCase{"MQ22", kMQ22, 170, Join({kSoundQuery, kClockQuery, kSerialQuery, kBatteryQuery})}),
+            "HX43", MORVANE_MODEL_HX43, 170,
+            Concat({kWifiQuery, kUsbQuery, kBluetoothQuery, kFlagsQuery, kClockQuery, kSerialQuery, kBatteryQuery})},
+        LoadCase{"ZL72", MORVANE_MODEL_ZL72, 170,
+                 Concat({kWifiQuery, kLanQuery, kUsbQuery, kBluetoothQuery, kFlagsQuery, kClockQuery, kBatteryQuery,
+                         kSerialQuery})},
+        LoadCase{"ZL71", MORVANE_MODEL_ZL71, 170, Concat({kClockQuery, kBatteryQuery})},
+        LoadCase{"ZL31", MORVANE_MODEL_ZL31, 170, Concat({kClockQuery, kSerialQuery, kBatteryQuery})},
+        LoadCase{"ZL11", MORVANE_MODEL_ZL11, 170, Concat({kClockQuery, kSerialQuery, kBatteryQuery})},
+        LoadCase{"MQ21", MORVANE_MODEL_MQ21, 170, Concat({kClockQuery, kSerialQuery, kBatteryQuery})},
+        LoadCase{"ZL12", MORVANE_MODEL_ZL12, 170, Concat({kClockQuery, kSerialQuery})},
+        LoadCase{"ZL13", MORVANE_MODEL_ZL13, 170, Concat({kClockQuery, kSerialQuery})},
+        LoadCase{"MQ22", MORVANE_MODEL_MQ22, 170, Concat({kSoundQuery, kClockQuery, kSerialQuery, kBatteryQuery})}),
     CaseName());
 
 TEST_F(PrinterSettings, SilentPrinterLeavesOnlyWhatTheLibraryKnows) {
-    auto zl12 = Open(kZL12);
+    auto zl12 = Open(MORVANE_MODEL_ZL12);
     EXPECT_EQ(Get(*zl12, "Identification:BatteryLevel"), "<-7>");
     EXPECT_EQ(Get(*zl12, "Identification:HeadTemperature"), "<-7>");
     EXPECT_EQ(Get(*zl12, "General:RTC"), "<-7>");
@@ -147,27 +149,28 @@ TEST_F(PrinterSettings, SilentPrinterLeavesOnlyWhatTheLibraryKnows) {
     EXPECT_EQ(Get(*zl12, "Identification:FirmwareVersion"), "1.0");
     EXPECT_EQ(Get(*zl12, "General:PortSpeed"), "115200");
     // ZL-11, ZL-13 and ZL-71 cannot change their line speed: it is withdrawn.
-    for (const int model : {kZL11, kZL13, kZL71}) EXPECT_EQ(Get(*Open(model), "General:PortSpeed"), "<-7>") << model;
-    auto hx41 = Open(kHX41, 140);
+    for (const int model : {MORVANE_MODEL_ZL11, MORVANE_MODEL_ZL13, MORVANE_MODEL_ZL71})
+        EXPECT_EQ(Get(*Open(model), "General:PortSpeed"), "<-7>") << model;
+    auto hx41 = Open(MORVANE_MODEL_HX41, 140);
     EXPECT_EQ(Get(*hx41, "Print:Country"), "<-7>");
     EXPECT_EQ(Get(*hx41, "Print:Speed"), "<-7>");
     EXPECT_EQ(Get(*hx41, "Bluetooth:Enabled"), "0");
     EXPECT_EQ(Get(*hx41, "Identification:Capabilities"), "0:0,1:0,2:0,3:0,4:0,5:0,6:0,7:0,8:0,9:0,10:0,11:0,12:0,13:0");
-    auto zl31 = Open(kZL31);
+    auto zl31 = Open(MORVANE_MODEL_ZL31);
     EXPECT_EQ(Get(*zl31, "Print:Speed"), "100");
     EXPECT_EQ(Get(*zl31, "Identification:AvailablePrintSpeeds"), "50,66,83,100");
     EXPECT_EQ(Get(*zl31, "General:ExtendedCommands"), "1");
-    auto rq8 = Open(kRQ8);
+    auto rq8 = Open(MORVANE_MODEL_RQ8);
     EXPECT_EQ(Get(*rq8, "Print:CRasLF"), "10");
     EXPECT_EQ(Get(*rq8, "General:Timeout"), "10");
 }
 
 TEST_F(PrinterSettings, Hx41LoadFillsEveryEntryFromTheReplies) {
-    auto printer = Open(kHX41, 170);
-    const Bytes wifi = Join({{1}, Text("C0A8010A"), {4}, Text("D"), {9}, Text("Shop"), {13}, Text("pw")});
-    line.Expect(kWifiQuery, Join({wifi, {0}}))
-        .Expect(kUsbQuery, Join({{1}, Text("P"), {2}, Text("0483"), {0}}))
-        .Expect(kBluetoothQuery, Join({Text("x"), {1}, Text("1"), {1}, Text("1234"), {1}, Text("Till 1"), {0}}))
+    auto printer = Open(MORVANE_MODEL_HX41, 170);
+    const Bytes wifi = Concat({{1}, Text("C0A8010A"), {4}, Text("D"), {9}, Text("Shop"), {13}, Text("pw")});
+    line.Expect(kWifiQuery, Concat({wifi, {0}}))
+        .Expect(kUsbQuery, Concat({{1}, Text("P"), {2}, Text("0483"), {0}}))
+        .Expect(kBluetoothQuery, Concat({Text("x"), {1}, Text("1"), {1}, Text("1234"), {1}, Text("Till 1"), {0}}))
         .Expect(kFlagsQuery, Z("a,b,c,7,17,3,1,20,128"))
         .Expect(kIdentityQuery, IdentityReply("HX-41", "170", 0x41, 0x04, 0x04))
         .Expect(kClockQuery, Z("24 03 15 05 13 45 30"))
@@ -212,9 +215,9 @@ TEST_F(PrinterSettings, Hx41LoadFillsEveryEntryFromTheReplies) {
 }
 
 TEST_F(PrinterSettings, Hx44KeepsBluetoothEnabledFromItsCapability) {
-    PrinterInfo info = InfoFor(kHX44);
+    PrinterInfo info = InfoFor(MORVANE_MODEL_HX44);
     info.capabilityFlags[6] = 1;
-    auto printer = printer::CreatePrinter(kHX44, &line, info);
+    auto printer = printer::CreatePrinter(MORVANE_MODEL_HX44, &line, info);
     printer->BeginConnection(115200);
     line.ClearWritten();
     line.Expect(kIdentityQuery, IdentityReply("HX-44", "100", 0x40, 0x00, 0x08));
@@ -226,7 +229,7 @@ TEST_F(PrinterSettings, Hx44KeepsBluetoothEnabledFromItsCapability) {
 // ---- get and set
 
 TEST_F(PrinterSettings, GetCopiesABoundedValueAndRereadsTheLiveKeys) {
-    auto printer = Open(kZL31);
+    auto printer = Open(MORVANE_MODEL_ZL31);
     line.Expect(kClockQuery, Z("24 03 15 05 13 45 30"))
         .Expect(kSerialQuery, Z("ABCDEFGHIJKLM"))
         .Expect(kBatteryQuery, {0x20, 0x3E});
@@ -242,7 +245,7 @@ TEST_F(PrinterSettings, GetCopiesABoundedValueAndRereadsTheLiveKeys) {
     line.Expect(kClockQuery, Z("24 03 15 05 13 46 00")).Expect(kBatteryQuery, {0x20, 0x40});
     EXPECT_EQ(Get(*printer, "General:RTC"), "2024/03/15 13:46:00");
     EXPECT_EQ(Get(*printer, "Identification:HeadTemperature"), "32");
-    EXPECT_EQ(line.written(), Join({kClockQuery, kBatteryQuery}));
+    EXPECT_EQ(line.written(), Concat({kClockQuery, kBatteryQuery}));
     // A live key whose re-read fails keeps its last value.
     EXPECT_EQ(Get(*printer, "General:RTC"), "2024/03/15 13:46:00");
 
@@ -254,7 +257,7 @@ TEST_F(PrinterSettings, GetCopiesABoundedValueAndRereadsTheLiveKeys) {
 }
 
 TEST_F(PrinterSettings, SetWorksOnAvailableEntriesOnly) {
-    auto printer = Open(kHX41, 100, 57600);
+    auto printer = Open(MORVANE_MODEL_HX41, 100, 57600);
     EXPECT_EQ(std::string(printer->Settings().Find("General:PortSpeed")->value), "57600");
     for (int i = 0; i < settings::SettingsTable::kCount; ++i) {
         const char* key = printer->Settings().At(i).key;
@@ -273,7 +276,7 @@ TEST_F(PrinterSettings, SetWorksOnAvailableEntriesOnly) {
 }
 
 TEST_F(PrinterSettings, ParameterQueryAndWrite) {
-    auto printer = Open(kMQ22);
+    auto printer = Open(MORVANE_MODEL_MQ22);
     line.Expect(kSoundQuery, Z("0 21"));
     EXPECT_EQ(printer->ReadParameter(0), 21);
     line.Expect(Bytes{0x1D, ')', '3', 0}, Z("4 1"));
@@ -288,14 +291,14 @@ TEST_F(PrinterSettings, ParameterQueryAndWrite) {
 }
 
 TEST_F(PrinterSettings, Mq22SoundRoundTrip) {
-    auto printer = Open(kMQ22);
+    auto printer = Open(MORVANE_MODEL_MQ22);
     line.Expect(kSoundQuery, Z("0 0"));
     for (const char* key : {"Sound:PowerOn", "Sound:MSR", "Sound:Barcode", "Sound:Bell"})
         EXPECT_EQ(Get(*printer, key), "0") << key;
     ASSERT_EQ(printer->SetPrinterSetting("Sound:Bell", "1"), kOk);
     line.ClearWritten();
     EXPECT_EQ(printer->CommitSettings(), kOk);
-    EXPECT_EQ(line.written(), Join({kReset, {0x1D, ')', '0', ' ', '1', '7', 0}, kStoreGreater}));
+    EXPECT_EQ(line.written(), Concat({kReset, {0x1D, ')', '0', ' ', '1', '7', 0}, kStoreGreater}));
     EXPECT_EQ(printer->Settings().Find("Sound:Bell")->changed, 0);
 }
 
@@ -308,7 +311,7 @@ TEST_F(PrinterSettings, SecretsNeverReachTheTrace) {
         {
             setenv("MORVANE_TRACE", "1", 1);
             if (std::freopen(path.c_str(), "w", stderr) == nullptr) std::_Exit(2);
-            auto printer = Open(kHX41, 170);
+            auto printer = Open(MORVANE_MODEL_HX41, 170);
             Change(*printer,
                    {{"WiFi:Password", "hunter2"}, {"Bluetooth:PairingKey", "4711"}, {"WiFi:NetworkSSID", "Shop"}});
             printer->CommitSettings();
@@ -348,38 +351,40 @@ TEST_P(CommitSequences, SendTheChangedEntriesInTheModelsOrder) {
     EXPECT_EQ(clock.slept() - before, c.waitedMs);
 }
 
-const Bytes kHx41All = Join({{0x1B, 'y'},
-                             Text("BTH:"),
-                             {3},
-                             Text("Desk"),
-                             {0},                 // Bluetooth
-                             {0x1B, 'x', 20, 0},  // timeout
-                             {0x1D, ')'},
-                             Text("1........."),  // option flags
-                             {0x1D, 'c'},
-                             Text("24 03 15 05 13 45"),
-                             {0},               // clock
-                             {0x1B, 'S', 7},    // line speed
-                             {0x1B, 'Y', 4},    // density
-                             {0x1B, 'R', 2},    // country
-                             {0x1B, 'u', 17},   // code page
-                             {0x1B, '#', 128},  // euro position
-                             {0x1B, '3', 40},   // line spacing
-                             {0x1B, 'X', 1},    // print speed
-                             kStoreCaret});
+const Bytes kHx41All = Concat({{0x1B, 'y'},
+                               Text("BTH:"),
+                               {3},
+                               Text("Desk"),
+                               {0},                 // Bluetooth
+                               {0x1B, 'x', 20, 0},  // timeout
+                               {0x1D, ')'},
+                               Text("1........."),  // option flags
+                               {0x1D, 'c'},
+                               Text("24 03 15 05 13 45"),
+                               {0},               // clock
+                               {0x1B, 'S', 7},    // line speed
+                               {0x1B, 'Y', 4},    // density
+                               {0x1B, 'R', 2},    // country
+                               {0x1B, 'u', 17},   // code page
+                               {0x1B, '#', 128},  // euro position
+                               {0x1B, '3', 40},   // line spacing
+                               {0x1B, 'X', 1},    // print speed
+                               kStoreCaret});
 
 INSTANTIATE_TEST_SUITE_P(
     Models, CommitSequences,
     ::testing::Values(
-        CommitCase{"RQ8Unchanged", kRQ8, {}, {}, 0}, CommitCase{"HX41Unchanged", kHX41, {}, kStoreCaret, 1500},
-        CommitCase{"HX43Unchanged", kHX43, {}, kStoreCaret, 1500},
-        CommitCase{"HX44Unchanged", kHX44, {}, Join({{0x1D, ')'}, Text("..............."), kStoreCaret}), 3000},
-        CommitCase{"ZL72Unchanged", kZL72, {}, kStoreCaret, 1500},
-        CommitCase{"ZL71Unchanged", kZL71, {}, Join({kReset, kStoreGreater}), 1500},
-        CommitCase{"ZL31Unchanged", kZL31, {}, kStoreGreater, 1500},
-        CommitCase{"ZL12Unchanged", kZL12, {}, Join({kReset, kStoreGreater}), 1500},
+        CommitCase{"RQ8Unchanged", MORVANE_MODEL_RQ8, {}, {}, 0},
+        CommitCase{"HX41Unchanged", MORVANE_MODEL_HX41, {}, kStoreCaret, 1500},
+        CommitCase{"HX43Unchanged", MORVANE_MODEL_HX43, {}, kStoreCaret, 1500},
+        CommitCase{
+            "HX44Unchanged", MORVANE_MODEL_HX44, {}, Concat({{0x1D, ')'}, Text("..............."), kStoreCaret}), 3000},
+        CommitCase{"ZL72Unchanged", MORVANE_MODEL_ZL72, {}, kStoreCaret, 1500},
+        CommitCase{"ZL71Unchanged", MORVANE_MODEL_ZL71, {}, Concat({kReset, kStoreGreater}), 1500},
+        CommitCase{"ZL31Unchanged", MORVANE_MODEL_ZL31, {}, kStoreGreater, 1500},
+        CommitCase{"ZL12Unchanged", MORVANE_MODEL_ZL12, {}, Concat({kReset, kStoreGreater}), 1500},
         CommitCase{"HX41Everything",
-                   kHX41,
+                   MORVANE_MODEL_HX41,
                    {{"Print:Speed", "50"},
                     {"Print:LineSpace", "40"},
                     {"Print:EuroPosition", "128"},
@@ -394,69 +399,70 @@ INSTANTIATE_TEST_SUITE_P(
                    kHx41All,
                    1500 + 250 + 1500 + 250 + 1500 + 1500 + 1500},
         CommitCase{"HX43TimeoutAfterLineSpeed",
-                   kHX43,
+                   MORVANE_MODEL_HX43,
                    {{"General:Timeout", "0"}, {"General:PortSpeed", "9600"}},
-                   Join({{0x1B, 'S', 3}, {0x1B, 'x', 0}, kStoreCaret}),
+                   Concat({{0x1B, 'S', 3}, {0x1B, 'x', 0}, kStoreCaret}),
                    1500 + 250 + 1500},
         CommitCase{
             "ZL72Lan",
-            kZL72,
+            MORVANE_MODEL_ZL72,
             {{"LAN:LocalPort", "9100"}, {"General:DefaultDisplay", "1"}},
-            Join({{0x1B, 'y'}, Text("LAN:"), {4}, Text("238C"), {0}, {0x1D, ')'}, Text("............1"), kStoreCaret}),
+            Concat(
+                {{0x1B, 'y'}, Text("LAN:"), {4}, Text("238C"), {0}, {0x1D, ')'}, Text("............1"), kStoreCaret}),
             4500},
         CommitCase{"ZL31Parameters",
-                   kZL31,
+                   MORVANE_MODEL_ZL31,
                    {{"General:SmallRoll", "1"},
                     {"General:XonXoff", "1"},
                     {"General:PortSpeed", "38400"},
                     {"Print:CodePage", "2"}},
-                   Join({{0x1D, ')', 1, 1},
-                         {0x1D, ')', 2, 0},
-                         {0x1D, ')', 3, 1},
-                         {0x1D, ')', 4, 1},
-                         {0x1D, ')', 8, 1},
-                         {0x1B, 't', 2},
-                         kStoreGreater}),
+                   Concat({{0x1D, ')', 1, 1},
+                           {0x1D, ')', 2, 0},
+                           {0x1D, ')', 3, 1},
+                           {0x1D, ')', 4, 1},
+                           {0x1D, ')', 8, 1},
+                           {0x1B, 't', 2},
+                           kStoreGreater}),
                    5 * 250 + 1500},
         CommitCase{"ZL13EuroNotSupported",
-                   kZL13,
+                   MORVANE_MODEL_ZL13,
                    {{"Print:EuroPosition", "5"}, {"Print:Speed", "118"}},
-                   Join({{0x1B, 'X', 1}, kStoreGreater}),
+                   Concat({{0x1B, 'X', 1}, kStoreGreater}),
                    1500},
         CommitCase{"RQ8Parameters",
-                   kRQ8,
+                   MORVANE_MODEL_RQ8,
                    {{"Print:Font", "1"}, {"Print:CRasLF", "13"}, {"General:PortSpeed", "14400"}},
-                   Join({{0x1D, ')', 2, 13}, {0x1D, ')', 3, 1}}),
+                   Concat({{0x1D, ')', 2, 13}, {0x1D, ')', 3, 1}}),
                    500},
         CommitCase{"ZL71NoLineSpeed",
-                   kZL71,
+                   MORVANE_MODEL_ZL71,
                    {{"General:PortSpeed", "9600"}, {"Print:Country", "3"}},
-                   Join({kReset, {0x1B, 'R', 3}, kStoreGreater}),
+                   Concat({kReset, {0x1B, 'R', 3}, kStoreGreater}),
                    1500}),
     CaseName());
 
 TEST_F(PrinterSettings, SecondCommitResendsWhatStaysChanged) {
-    auto hx41 = Open(kHX41);
+    auto hx41 = Open(MORVANE_MODEL_HX41);
     Change(*hx41, {{"Print:Country", "3"}, {"Print:Speed", "55"}, {"Sound:PowerOn", "0"}});
     EXPECT_EQ(hx41->CommitSettings(), kOk);
     EXPECT_EQ(hx41->CommitSettings(), kOk);
     EXPECT_EQ(line.written(),
-              Join({{0x1D, ')'}, Text("0........."), {0x1B, 'R', 3}, kStoreCaret, {0x1B, 'R', 3}, kStoreCaret}));
+              Concat({{0x1D, ')'}, Text("0........."), {0x1B, 'R', 3}, kStoreCaret, {0x1B, 'R', 3}, kStoreCaret}));
     EXPECT_EQ(std::string(hx41->Settings().Find("Print:Speed")->value), "55");
     EXPECT_EQ(hx41->Settings().Find("Print:Speed")->changed, 1);
 
     line.ClearWritten();
-    auto rq8 = Open(kRQ8);
+    auto rq8 = Open(MORVANE_MODEL_RQ8);
     Change(*rq8, {{"Print:CRasLF", "13"}});
     EXPECT_EQ(rq8->CommitSettings(), kOk);
     EXPECT_EQ(rq8->CommitSettings(), kOk);
     EXPECT_EQ(line.written(), (Bytes{0x1D, ')', 2, 13}));
 
     line.ClearWritten();
-    auto zl12 = Open(kZL12);
+    auto zl12 = Open(MORVANE_MODEL_ZL12);
     Change(*zl12, {{"General:RTC", "not a time"}});
     EXPECT_EQ(zl12->CommitSettings(), kOk);
-    EXPECT_EQ(line.written(), Join({kReset, kStoreGreater}));
+    EXPECT_EQ(line.written(), Concat({kReset, kStoreGreater}));
     EXPECT_EQ(zl12->Settings().Find("General:RTC")->changed, 1);
 }
 
@@ -484,15 +490,15 @@ private:
 
 TEST_F(PrinterSettings, CommitStopsWhenThePrinterGoesAwayAndKeepsTheRestChanged) {
     HangingLine hanging(line);
-    PrinterInfo info = InfoFor(kHX41);
-    auto printer = printer::CreatePrinter(kHX41, &hanging, info);
+    PrinterInfo info = InfoFor(MORVANE_MODEL_HX41);
+    auto printer = printer::CreatePrinter(MORVANE_MODEL_HX41, &hanging, info);
     printer->BeginConnection(115200);
     line.ClearWritten();
     Change(*printer,
            {{"General:Timeout", "20"}, {"USBA:Enabled", "1"}, {"Print:Country", "3"}, {"General:PortSpeed", "9600"}});
     hanging.TakeOnly(4 + 12);  // the timeout and the option flags
     EXPECT_EQ(printer->CommitSettings(), kTimeout);
-    EXPECT_EQ(line.written(), Join({{0x1B, 'x', 20, 0}, {0x1D, ')'}, Text("........1.")}));
+    EXPECT_EQ(line.written(), Concat({{0x1B, 'x', 20, 0}, {0x1D, ')'}, Text("........1.")}));
     auto& table = printer->Settings();
     EXPECT_EQ(table.Find("USBA:Enabled")->changed, 0);
     EXPECT_EQ(table.Find("General:PortSpeed")->changed, 1);
@@ -501,7 +507,7 @@ TEST_F(PrinterSettings, CommitStopsWhenThePrinterGoesAwayAndKeepsTheRestChanged)
     hanging.Reconnect();
     line.ClearWritten();
     EXPECT_EQ(printer->CommitSettings(), kOk);
-    EXPECT_EQ(line.written(), Join({{0x1B, 'x', 20, 0}, {0x1B, 'S', 3}, {0x1B, 'R', 3}, kStoreCaret}));
+    EXPECT_EQ(line.written(), Concat({{0x1B, 'x', 20, 0}, {0x1B, 'S', 3}, {0x1B, 'R', 3}, kStoreCaret}));
     EXPECT_EQ(table.Find("General:PortSpeed")->changed, 0);
 }
 

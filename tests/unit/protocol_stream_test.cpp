@@ -6,21 +6,15 @@
 #include "support/fake_clock.h"
 #include "support/scripted_stream.h"
 #include "transport/protocol_stream.h"
+#include "support/test_names.h"
 
 namespace morvane::test {
 namespace {
 
+using morvane::test::CaseName;
+using morvane::test::PrintTo;
+
 using transport::ProtocolStream;
-
-Bytes Concat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-Bytes Frame(std::uint8_t channel, std::uint8_t command, const Bytes& payload = {}) {
-    const auto n = payload.size();
-    return Concat({channel, command, static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n & 0xFF)}, payload);
-}
 
 const Bytes kAck{0x81, 0x00, 0x00, 0x00};
 const Bytes kBusy{0x81, 0x02, 0x00, 0x00};
@@ -46,8 +40,7 @@ TEST_F(ProtocolStreamTest, WritesInAcknowledgedFramesAndResendsWhatThePrinterWas
 
     EXPECT_EQ(channel.Write(data.data(), 5000), 5000);
     EXPECT_TRUE(line.ScriptDone());
-    const Bytes expected =
-        Concat(Concat(Concat(Frame(1, 2, first), Frame(1, 2, second)), Frame(1, 2, second)), Frame(1, 2, third));
+    const Bytes expected = Concat({Frame(1, 2, first), Frame(1, 2, second), Frame(1, 2, second), Frame(1, 2, third)});
     EXPECT_EQ(line.written(), expected);
     EXPECT_EQ(third.size(), 904u);
     EXPECT_EQ(clock.slept(), 50);  // the one busy wait
@@ -91,7 +84,7 @@ TEST_F(ProtocolStreamTest, WriteOfNothingSendsNoFrame) {
 
 TEST_F(ProtocolStreamTest, ReadServesFetchedBytesWithoutAnotherRoundTrip) {
     Bytes identity(32, 'A');
-    line.Expect(kFetch, Concat({0x81, 0x00, 0x00, 0x20}, identity));
+    line.Expect(kFetch, Concat({{0x81, 0x00, 0x00, 0x20}, identity}));
     std::uint8_t buffer[32];
     EXPECT_EQ(channel.Read(buffer, 10), 10);
     EXPECT_EQ(channel.Pending(), 22);
@@ -136,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, ReplyCases,
                                            ReplyCase{"OversizedPayload", 1, {0x81, 0x00, 0x08, 0x01}, kSystemError},
                                            ReplyCase{"NoReply", 1, {}, kTimeout},
                                            ReplyCase{"TruncatedPayload", 1, {0x81, 0x00, 0x00, 0x05, 1, 2}, kTimeout}),
-                         [](const auto& p) { return p.param.name; });
+                         CaseName());
 
 TEST_F(ProtocolStreamTest, HeaderWriteThatAcceptsNothingIsATimeout) {
     line.set_write_result(0);
@@ -170,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, ProbeCases,
                                            ProbeCase{"Silent", {}, false},
                                            ProbeCase{"OtherFirstByte", {0x81, 0, 0, 0}, false},
                                            ProbeCase{"ShortAnswer", {0x80, 0}, false}),
-                         [](const auto& p) { return p.param.name; });
+                         CaseName());
 
 TEST(DetectProtocol, AWriteThatAcceptsNothingMeansRaw) {
     FakeClock clock;

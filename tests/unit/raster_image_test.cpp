@@ -9,9 +9,13 @@
 #include "core/printer_factory.h"
 #include "transport/result_codes.h"
 #include "support/printer_fixture.h"
+#include "support/test_names.h"
 
 namespace morvane::test {
 namespace {
+
+using morvane::test::CaseName;
+using morvane::test::PrintTo;
 
 using printer::BasePrinter;
 
@@ -20,12 +24,6 @@ constexpr std::uint8_t kWhite = 255;
 
 const Bytes kLineSpacing{0x1B, 0x33, 0x01};
 const Bytes kMarginZero{0x1D, 0x4C, 0x00, 0x00};
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
 
 Bytes Compress(const Bytes& source) {
     Bytes out(2 * source.size() + 1);
@@ -67,8 +65,6 @@ struct RleCase {
     Bytes code;
 };
 
-Bytes Repeat(std::size_t n, std::uint8_t value) { return Bytes(n, value); }
-
 Bytes ZeroBandCode() {
     Bytes code;
     for (int i = 0; i < 18; ++i) code.insert(code.end(), {0xFF, 0x00});
@@ -87,13 +83,13 @@ INSTANTIATE_TEST_SUITE_P(
                       RleCase{"PairOfCountLikeBytes", {0xC5, 0xC5}, {0xC2, 0xC5}},
                       RleCase{"DifferentBytes", {0x00, 0x01}, {0x00, 0x01}},
                       RleCase{"Mixed", {0x01, 0x02, 0x02, 0x02, 0xFE}, {0x01, 0xC3, 0x02, 0xC1, 0xFE}},
-                      RleCase{"RunOf63", Repeat(63, 0xAA), {0xFF, 0xAA}},
-                      RleCase{"RunOf64LeavesALoneByte", Repeat(64, 0xAA), {0xFF, 0xAA, 0xAA}},
-                      RleCase{"RunOf65", Repeat(65, 0xAA), {0xFF, 0xAA, 0xC2, 0xAA}},
-                      RleCase{"LoneCountLikeByteAfterARun", Repeat(64, 0xF0), {0xFF, 0xF0, 0xC1, 0xF0}},
-                      RleCase{"HundredZeros", Repeat(100, 0x00), {0xFF, 0x00, 0xE5, 0x00}},
-                      RleCase{"WhiteBandOf24RowsOf48Bytes", Repeat(24 * 48, 0x00), ZeroBandCode()}),
-    [](const auto& param) { return std::string(param.param.name); });
+                      RleCase{"RunOf63", Repeat(0xAA, 63), {0xFF, 0xAA}},
+                      RleCase{"RunOf64LeavesALoneByte", Repeat(0xAA, 64), {0xFF, 0xAA, 0xAA}},
+                      RleCase{"RunOf65", Repeat(0xAA, 65), {0xFF, 0xAA, 0xC2, 0xAA}},
+                      RleCase{"LoneCountLikeByteAfterARun", Repeat(0xF0, 64), {0xFF, 0xF0, 0xC1, 0xF0}},
+                      RleCase{"HundredZeros", Repeat(0x00, 100), {0xFF, 0x00, 0xE5, 0x00}},
+                      RleCase{"WhiteBandOf24RowsOf48Bytes", Repeat(0x00, 24 * 48), ZeroBandCode()}),
+    CaseName());
 
 TEST(CompressRle, RoundTripsAndStaysWithinTwiceTheInput) {
     std::mt19937 random(7);
@@ -117,7 +113,7 @@ protected:
 };
 
 TEST_F(PrintImageTest, PacksBelow128AsDotsLeftmostPixelInBitZero) {
-    auto printer = Make(kHX41);
+    auto printer = Make(MORVANE_MODEL_HX41);
     Bytes pixels(10 * 2, kWhite);
     pixels[0] = 127;  // dot
     pixels[1] = 128;  // no dot
@@ -136,7 +132,7 @@ TEST_F(PrintImageTest, PacksBelow128AsDotsLeftmostPixelInBitZero) {
 }
 
 TEST_F(PrintImageTest, SendsA384x50PictureInBandsOf24_24And2Rows) {
-    auto printer = Make(kHX41);
+    auto printer = Make(MORVANE_MODEL_HX41);
     constexpr int kWidth = 384;
     constexpr int kHeight = 50;
     Bytes pixels(kWidth * kHeight);
@@ -171,7 +167,7 @@ TEST_F(PrintImageTest, SendsA384x50PictureInBandsOf24_24And2Rows) {
 }
 
 TEST_F(PrintImageTest, HeightOf48HasNoShortBand) {
-    auto printer = Make(kHX41);
+    auto printer = Make(MORVANE_MODEL_HX41);
     Bytes pixels(8 * 48, kWhite);
     ASSERT_EQ(printer->PrintImage(pixels.data(), 8, 48, 0), kOk);
     const Bytes band = Concat({kMarginZero, {0x1B, 0x2A, 0x12, 0x01, 0x18, 0x00}, {0xD8, 0x00}, {0x0A}});
@@ -202,18 +198,19 @@ TEST_P(PrintImageMargins, PlacesTheRowsByTheAlignment) {
                                       kMarginZero}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Alignments, PrintImageMargins,
-                         ::testing::Values(MarginCase{"Left", kHX41, 100, 0, {0x1D, 0x4C, 0x00, 0x00}},
-                                           MarginCase{"Centre", kHX41, 100, 1, {0x1D, 0x4C, 0x8C, 0x00}},
-                                           MarginCase{"Right", kHX41, 100, 2, {0x1D, 0x4C, 0x18, 0x01}},
-                                           MarginCase{"UnknownThree", kHX41, 100, 3, {0x1D, 0x4C, 0x00, 0x00}},
-                                           MarginCase{"UnknownNegative", kHX41, 100, -1, {0x1D, 0x4C, 0x00, 0x00}},
-                                           MarginCase{"CentreHighByte", kHX44, 100, 1, {0x1D, 0x4C, 0x6C, 0x01}},
-                                           MarginCase{"CentreWidePaper", kZL12, 100, 1, {0x1D, 0x4C, 0xEC, 0x00}},
-                                           MarginCase{"RightWidePaper", kZL12, 100, 2, {0x1D, 0x4C, 0xD8, 0x01}},
-                                           MarginCase{"WiderThanPaperRight", kHX41, 400, 2, {0x1D, 0x4C, 0x00, 0x00}},
-                                           MarginCase{"WiderThanPaperCentre", kHX41, 400, 1, {0x1D, 0x4C, 0x00, 0x00}}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Alignments, PrintImageMargins,
+    ::testing::Values(MarginCase{"Left", MORVANE_MODEL_HX41, 100, 0, {0x1D, 0x4C, 0x00, 0x00}},
+                      MarginCase{"Centre", MORVANE_MODEL_HX41, 100, 1, {0x1D, 0x4C, 0x8C, 0x00}},
+                      MarginCase{"Right", MORVANE_MODEL_HX41, 100, 2, {0x1D, 0x4C, 0x18, 0x01}},
+                      MarginCase{"UnknownThree", MORVANE_MODEL_HX41, 100, 3, {0x1D, 0x4C, 0x00, 0x00}},
+                      MarginCase{"UnknownNegative", MORVANE_MODEL_HX41, 100, -1, {0x1D, 0x4C, 0x00, 0x00}},
+                      MarginCase{"CentreHighByte", MORVANE_MODEL_HX44, 100, 1, {0x1D, 0x4C, 0x6C, 0x01}},
+                      MarginCase{"CentreWidePaper", MORVANE_MODEL_ZL12, 100, 1, {0x1D, 0x4C, 0xEC, 0x00}},
+                      MarginCase{"RightWidePaper", MORVANE_MODEL_ZL12, 100, 2, {0x1D, 0x4C, 0xD8, 0x01}},
+                      MarginCase{"WiderThanPaperRight", MORVANE_MODEL_HX41, 400, 2, {0x1D, 0x4C, 0x00, 0x00}},
+                      MarginCase{"WiderThanPaperCentre", MORVANE_MODEL_HX41, 400, 1, {0x1D, 0x4C, 0x00, 0x00}}),
+    CaseName());
 
 struct BadImageCase {
     const char* name;
@@ -226,7 +223,7 @@ class PrintImageRejects : public PrintImageTest, public ::testing::WithParamInte
 
 TEST_P(PrintImageRejects, ArgumentsTheRasterCannotCarry) {
     const auto& c = GetParam();
-    auto printer = Make(kHX41);
+    auto printer = Make(MORVANE_MODEL_HX41);
     Bytes pixels(4096, kBlack);
     EXPECT_EQ(printer->PrintImage(c.nullBuffer ? nullptr : pixels.data(), c.width, c.height, 0), kInvalidArgument);
     EXPECT_TRUE(line.written().empty());
@@ -239,10 +236,10 @@ INSTANTIATE_TEST_SUITE_P(Arguments, PrintImageRejects,
                                            BadImageCase{"NegativeWidth", false, -8, 1},
                                            BadImageCase{"NegativeHeight", false, 8, -1},
                                            BadImageCase{"MoreThan255BytesPerRow", false, 2041, 1}),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         CaseName());
 
 TEST_F(PrintImageTest, WidestRowTheRasterCarries) {
-    auto printer = Make(kHX41);
+    auto printer = Make(MORVANE_MODEL_HX41);
     Bytes pixels(2040, kBlack);
     ASSERT_EQ(printer->PrintImage(pixels.data(), 2040, 1, 1), kOk);
     Bytes code;

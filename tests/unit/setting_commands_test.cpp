@@ -23,7 +23,7 @@ using namespace morvane::settings;
 
 const ModelSettings& Of(int model) { return *printer::Model(model).settings; }
 
-Bytes Cat(std::initializer_list<Bytes> parts) { return Join(parts); }
+Bytes Cat(std::initializer_list<Bytes> parts) { return Concat(parts); }
 Bytes Txt(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 struct Change {
@@ -67,7 +67,9 @@ Writer PrintSpeed(int model) {
     return [model](const SettingsTable& table) { return PrintSpeedPlan(table, Of(model).speeds); };
 }
 Writer CodePage(int model) {
-    return [model](const SettingsTable& table) { return CodePagePlan(table, Of(model).codePageCommand); };
+    return [model](const SettingsTable& table) {
+        return CodePagePlan(table, printer::FamilyOf(printer::Model(model).family).codepageSelect);
+    };
 }
 Writer Single(SettingId id, std::uint8_t parameter) {
     return [id, parameter](const SettingsTable& table) { return SingleParameterPlan(table, id, parameter); };
@@ -92,33 +94,33 @@ INSTANTIATE_TEST_SUITE_P(
     OptionStrings, Writers,
     ::testing::Values(WriterCase{"TenFieldsOneChange",
                                  {{kGeneralDisableCoverOpen, "1"}},
-                                 Options(kHX41),
+                                 Options(MORVANE_MODEL_HX41),
                                  {{Cat({{0x1D, 0x29}, Txt(".....1....")}), 1500}},
                                  kTenFields},
-                      WriterCase{"TenFieldsNothingChanged", {}, Options(kHX41), {}, {}},
+                      WriterCase{"TenFieldsNothingChanged", {}, Options(MORVANE_MODEL_HX41), {}, {}},
                       WriterCase{"DiscoverableIsInverted",
                                  {{kBluetoothDiscoverable, "1"}, {kSoundPowerOn, "0"}},
-                                 Options(kMQ21),
+                                 Options(MORVANE_MODEL_MQ21),
                                  {{Cat({{0x1D, 0x29}, Txt("0......0..")}), 1500}},
                                  kTenFields},
                       WriterCase{"LongValueSendsItsFirstCharacter",
                                  {{kPrintFont, "12"}},
-                                 Options(kZL12),
+                                 Options(MORVANE_MODEL_ZL12),
                                  {{Cat({{0x1D, 0x29}, Txt("....1.....")}), 1500}},
                                  kTenFields},
                       WriterCase{"FifteenFieldsAlwaysSent",
                                  {},
-                                 Options(kHX44),
+                                 Options(MORVANE_MODEL_HX44),
                                  {{Cat({{0x1D, 0x29}, Txt("...............")}), 1500}},
                                  kFifteenFields},
                       WriterCase{"FifteenFieldsBluetooth",
                                  {{kBluetoothEnabled, "1"}, {kBluetoothDiscoverable, "0"}},
-                                 Options(kHX44),
+                                 Options(MORVANE_MODEL_HX44),
                                  {{Cat({{0x1D, 0x29}, Txt("...........1.1.")}), 1500}},
                                  kFifteenFields},
                       WriterCase{"ThirteenFields",
                                  {{kGeneralDefaultDisplay, "2"}, {kGeneralSmallRoll, "1"}},
-                                 Options(kZL72),
+                                 Options(MORVANE_MODEL_ZL72),
                                  {{Cat({{0x1D, 0x29}, Txt(".....1......2")}), 1500}},
                                  {kSoundPowerOn, kPrintCRasLF, kPrintDisableLF, kPrintDisableLFAfterCR, kPrintFont,
                                   kGeneralSmallRoll, kGeneralBlackMarkMode, kGeneralXonXoff, kUSBAEnabled,
@@ -147,40 +149,43 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     PortSpeed, Writers,
-    ::testing::Values(
-        WriterCase{"EscS38400",
-                   {{kGeneralPortSpeed, "38400"}},
-                   PortSpeed(kHX41),
-                   {{{0x1B, 0x53, 7}, 1500}},
-                   {kGeneralPortSpeed}},
-        WriterCase{"EscS115200",
-                   {{kGeneralPortSpeed, "115200"}},
-                   PortSpeed(kMQ22),
-                   {{{0x1B, 0x53, 6}, 1500}},
-                   {kGeneralPortSpeed}},
-        WriterCase{"ThreeParameters38400",
-                   {{kGeneralPortSpeed, "38400"}},
-                   PortSpeed(kZL31),
-                   {{{0x1D, 0x29, 1, 1}, 250}, {{0x1D, 0x29, 2, 0}, 250}, {{0x1D, 0x29, 3, 1}, 250}},
-                   {kGeneralPortSpeed}},
-        WriterCase{
-            "OutsideTheTableIsDropped", {{kGeneralPortSpeed, "14400"}}, PortSpeed(kHX41), {}, {kGeneralPortSpeed}},
-        WriterCase{"OutsideTheTableThreeParameters",
-                   {{kGeneralPortSpeed, "14400"}},
-                   PortSpeed(kZL31),
-                   {},
-                   {kGeneralPortSpeed}}),
+    ::testing::Values(WriterCase{"EscS38400",
+                                 {{kGeneralPortSpeed, "38400"}},
+                                 PortSpeed(MORVANE_MODEL_HX41),
+                                 {{{0x1B, 0x53, 7}, 1500}},
+                                 {kGeneralPortSpeed}},
+                      WriterCase{"EscS115200",
+                                 {{kGeneralPortSpeed, "115200"}},
+                                 PortSpeed(MORVANE_MODEL_MQ22),
+                                 {{{0x1B, 0x53, 6}, 1500}},
+                                 {kGeneralPortSpeed}},
+                      WriterCase{"ThreeParameters38400",
+                                 {{kGeneralPortSpeed, "38400"}},
+                                 PortSpeed(MORVANE_MODEL_ZL31),
+                                 {{{0x1D, 0x29, 1, 1}, 250}, {{0x1D, 0x29, 2, 0}, 250}, {{0x1D, 0x29, 3, 1}, 250}},
+                                 {kGeneralPortSpeed}},
+                      WriterCase{"OutsideTheTableIsDropped",
+                                 {{kGeneralPortSpeed, "14400"}},
+                                 PortSpeed(MORVANE_MODEL_HX41),
+                                 {},
+                                 {kGeneralPortSpeed}},
+                      WriterCase{"OutsideTheTableThreeParameters",
+                                 {{kGeneralPortSpeed, "14400"}},
+                                 PortSpeed(MORVANE_MODEL_ZL31),
+                                 {},
+                                 {kGeneralPortSpeed}}),
     CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     PrintValues, Writers,
     ::testing::Values(
-        WriterCase{"PrintSpeedInTable", {{kPrintSpeed, "50"}}, PrintSpeed(kHX43), {{{0x1B, 0x58, 1}, 0}}, {}},
-        WriterCase{"PrintSpeedNotInTable", {{kPrintSpeed, "55"}}, PrintSpeed(kHX43), {}, {}},
-        WriterCase{"PrintSpeedWithoutTable", {{kPrintSpeed, "50"}}, PrintSpeed(kMQ21), {}, {}},
+        WriterCase{
+            "PrintSpeedInTable", {{kPrintSpeed, "50"}}, PrintSpeed(MORVANE_MODEL_HX43), {{{0x1B, 0x58, 1}, 0}}, {}},
+        WriterCase{"PrintSpeedNotInTable", {{kPrintSpeed, "55"}}, PrintSpeed(MORVANE_MODEL_HX43), {}, {}},
+        WriterCase{"PrintSpeedWithoutTable", {{kPrintSpeed, "50"}}, PrintSpeed(MORVANE_MODEL_MQ21), {}, {}},
         WriterCase{"CountryLowByte", {{kPrintCountry, "258"}}, CountryPlan, {{{0x1B, 0x52, 2}, 0}}, {}},
-        WriterCase{"CodePageEscU", {{kPrintCodePage, "17"}}, CodePage(kHX41), {{{0x1B, 0x75, 17}, 0}}, {}},
-        WriterCase{"CodePageEscT", {{kPrintCodePage, "abc"}}, CodePage(kZL71), {{{0x1B, 0x74, 0}, 0}}, {}},
+        WriterCase{"CodePageEscU", {{kPrintCodePage, "17"}}, CodePage(MORVANE_MODEL_HX41), {{{0x1B, 0x75, 17}, 0}}, {}},
+        WriterCase{"CodePageEscT", {{kPrintCodePage, "abc"}}, CodePage(MORVANE_MODEL_ZL71), {{{0x1B, 0x74, 0}, 0}}, {}},
         WriterCase{"LineSpace", {{kPrintLineSpace, "40"}}, LineSpacePlan, {{{0x1B, 0x33, 40}, 0}}, {}},
         WriterCase{"LineSpaceOutOfRange", {{kPrintLineSpace, "256"}}, LineSpacePlan, {}, {}},
         WriterCase{"Timeout", {{kGeneralTimeout, "20"}}, TimeoutPlan, {{{0x1B, 0x78, 20, 0}, 250}}, {}},
@@ -200,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                    SoundParameterPlan,
                    {{Cat({{0x1D, 0x29}, Txt("0 31"), {0}}), 0}},
                    {kSoundPowerOn, kSoundMSR, kSoundBarcode, kSoundBell}},
-        WriterCase{"Store", {}, Store(kZL31), {{{0x1B, 0x3E, 0}, 1500}}, {}}),
+        WriterCase{"Store", {}, Store(MORVANE_MODEL_ZL31), {{{0x1B, 0x3E, 0}, 1500}}, {}}),
     CaseName());
 
 const Bytes kWifiHead = Cat({{0x1B}, Txt("yWIFI:")});

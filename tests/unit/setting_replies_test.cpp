@@ -44,46 +44,48 @@ TEST_P(BatteryReplies, GiveVoltageChargeAndTemperature) {
     EXPECT_EQ(ParseBatteryReply(c.reply, *Of(c.model).battery), c.fills);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Readings, BatteryReplies,
-    ::testing::Values(BatteryCase{"TableAFull",
-                                  kHX41,
-                                  {0x70, 0x3E},
-                                  {{kIdentificationBatteryLevel, "8.0"},
-                                   {kIdentificationBatteryLevelPercent, "80"},
-                                   {kIdentificationHeadTemperature, "30"}}},
-                      BatteryCase{"TableAHalf",
-                                  kHX41,
-                                  {74 + 32, 32},
-                                  {{kIdentificationBatteryLevel, "7.4"},
-                                   {kIdentificationBatteryLevelPercent, "50"},
-                                   {kIdentificationHeadTemperature, "0"}}},
-                      BatteryCase{"TableAEmpty",
-                                  kHX41,
-                                  {64 + 32, 32},
-                                  {{kIdentificationBatteryLevel, "6.4"},
-                                   {kIdentificationBatteryLevelPercent, "0"},
-                                   {kIdentificationHeadTemperature, "0"}}},
-                      BatteryCase{"TableASignedBelowZero",
-                                  kMQ22,
-                                  {0x1B, 0x10},
-                                  {{kIdentificationBatteryLevel, "-0.5"},
-                                   {kIdentificationBatteryLevelPercent, "0"},
-                                   {kIdentificationHeadTemperature, "-16"}}},
-                      BatteryCase{"TableBUnsigned",
-                                  kHX44,
-                                  {160 + 32, 0xE0},
-                                  {{kIdentificationBatteryLevel, "16.0"},
-                                   {kIdentificationBatteryLevelPercent, "100"},
-                                   {kIdentificationHeadTemperature, "192"}}},
-                      BatteryCase{"TableC",
-                                  kMQ21,
-                                  {62 + 32, 40},
-                                  {{kIdentificationBatteryLevel, "6.2"},
-                                   {kIdentificationBatteryLevelPercent, "40"},
-                                   {kIdentificationHeadTemperature, "8"}}},
-                      BatteryCase{"TemperatureOnly", kZL31, {0x70, 0x10}, {{kIdentificationHeadTemperature, "-16"}}}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Readings, BatteryReplies,
+                         ::testing::Values(BatteryCase{"TableAFull",
+                                                       MORVANE_MODEL_HX41,
+                                                       {0x70, 0x3E},
+                                                       {{kIdentificationBatteryLevel, "8.0"},
+                                                        {kIdentificationBatteryLevelPercent, "80"},
+                                                        {kIdentificationHeadTemperature, "30"}}},
+                                           BatteryCase{"TableAHalf",
+                                                       MORVANE_MODEL_HX41,
+                                                       {74 + 32, 32},
+                                                       {{kIdentificationBatteryLevel, "7.4"},
+                                                        {kIdentificationBatteryLevelPercent, "50"},
+                                                        {kIdentificationHeadTemperature, "0"}}},
+                                           BatteryCase{"TableAEmpty",
+                                                       MORVANE_MODEL_HX41,
+                                                       {64 + 32, 32},
+                                                       {{kIdentificationBatteryLevel, "6.4"},
+                                                        {kIdentificationBatteryLevelPercent, "0"},
+                                                        {kIdentificationHeadTemperature, "0"}}},
+                                           BatteryCase{"TableASignedBelowZero",
+                                                       MORVANE_MODEL_MQ22,
+                                                       {0x1B, 0x10},
+                                                       {{kIdentificationBatteryLevel, "-0.5"},
+                                                        {kIdentificationBatteryLevelPercent, "0"},
+                                                        {kIdentificationHeadTemperature, "-16"}}},
+                                           BatteryCase{"TableBUnsigned",
+                                                       MORVANE_MODEL_HX44,
+                                                       {160 + 32, 0xE0},
+                                                       {{kIdentificationBatteryLevel, "16.0"},
+                                                        {kIdentificationBatteryLevelPercent, "100"},
+                                                        {kIdentificationHeadTemperature, "192"}}},
+                                           BatteryCase{"TableC",
+                                                       MORVANE_MODEL_MQ21,
+                                                       {62 + 32, 40},
+                                                       {{kIdentificationBatteryLevel, "6.2"},
+                                                        {kIdentificationBatteryLevelPercent, "40"},
+                                                        {kIdentificationHeadTemperature, "8"}}},
+                                           BatteryCase{"TemperatureOnly",
+                                                       MORVANE_MODEL_ZL31,
+                                                       {0x70, 0x10},
+                                                       {{kIdentificationHeadTemperature, "-16"}}}),
+                         CaseName());
 
 // ---- clock and serial number
 
@@ -126,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, PrinterFlagsReplies,
     ::testing::Values(
         FlagsCase{"Layout1",
-                  kHX41,
+                  MORVANE_MODEL_HX41,
                   "a,b,c,7,17,3,1,20,128",
                   {{kPrintCountry, "7"},
                    {kPrintCodePage, "17"},
@@ -136,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {kPrintEuroPosition, "128"},
                    {kIdentificationAvailablePrintSpeeds, "25,37,50,60"}}},
         FlagsCase{"Layout2Options",
-                  kHX43,
+                  MORVANE_MODEL_HX43,
                   "x,1011010010,c,0,2,6,3,0,213",
                   {{kPrintCountry, "0"},
                    {kPrintCodePage, "2"},
@@ -155,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {kUSBAEnabled, "1"},
                    {kUSBASlaveMode, "0"}}},
         FlagsCase{"Layout3Byte13",
-                  kHX44,
+                  MORVANE_MODEL_HX44,
                   "ab,cd,3,4,0,0,9,5,1",
                   {{kPrintCountry, "3"},
                    {kPrintCodePage, "4"},
@@ -166,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {kIdentificationAvailablePrintSpeeds, "154,120,80,50"},
                    {kBluetoothDiscoverable, "1"}}},
         FlagsCase{"Layout3Byte13One",
-                  kHX44,
+                  MORVANE_MODEL_HX44,
                   "abc,cd,3,4,0,1,9,7",
                   {{kPrintCountry, "3"},
                    {kPrintCodePage, "4"},
@@ -177,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {kIdentificationAvailablePrintSpeeds, "154,120,80,50"},
                    {kBluetoothDiscoverable, "0"}}},
         FlagsCase{"Layout4Options",
-                  kZL72,
+                  MORVANE_MODEL_ZL72,
                   "1101100110011,x,2,3,4,3,10,0",
                   {{kPrintCountry, "2"},
                    {kPrintCodePage, "3"},
@@ -199,11 +201,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {kGeneralDisableCutter, "1"},
                    {kGeneralDefaultDisplay, "1"}}},
         FlagsCase{"MissingFieldsStayUnavailable",
-                  kHX41,
+                  MORVANE_MODEL_HX41,
                   "a,b,c,7,17",
                   {{kPrintCountry, "7"}, {kPrintCodePage, "17"}, {kIdentificationAvailablePrintSpeeds, "25,37,50,60"}}},
         FlagsCase{"CodesOutsideTheTables",
-                  kHX41,
+                  MORVANE_MODEL_HX41,
                   "a,b,c,7,17,7,4,20,0",
                   {{kPrintCountry, "7"},
                    {kPrintCodePage, "17"},
@@ -211,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {kPrintEuroPosition, "0"},
                    {kIdentificationAvailablePrintSpeeds, "25,37,50,60"}}},
         FlagsCase{"ShortOptionField",
-                  kHX43,
+                  MORVANE_MODEL_HX43,
                   "x,10,c,0,2,6,3,0,213",
                   {{kPrintCountry, "0"},
                    {kPrintCodePage, "2"},
@@ -222,41 +224,41 @@ INSTANTIATE_TEST_SUITE_P(
                    {kIdentificationAvailablePrintSpeeds, "25,37,50,60"},
                    {kSoundPowerOn, "1"},
                    {kPrintCRasLF, "0"}}},
-        FlagsCase{"EmptyReply", kHX43, "", {{kIdentificationAvailablePrintSpeeds, "25,37,50,60"}}}),
+        FlagsCase{"EmptyReply", MORVANE_MODEL_HX43, "", {{kIdentificationAvailablePrintSpeeds, "25,37,50,60"}}}),
     CaseName());
 
 // ---- identity flags, capabilities, identity defaults, sound
 
 TEST(IdentityFlags, FollowTheModelsFlagLayout) {
-    PrinterInfo info = InfoFor(kHX41);
+    PrinterInfo info = InfoFor(MORVANE_MODEL_HX41);
     const std::uint8_t flags[12] = {1, 0, 1, 0, 1, 0, 1, 1, 0, 1, 1, 1};
     std::copy(std::begin(flags), std::end(flags), info.configFlags);
-    EXPECT_EQ(IdentityFlagFills(info, Of(kHX41).identityFlags), (Fills{{kSoundPowerOn, "1"},
-                                                                       {kPrintCRasLF, "0"},
-                                                                       {kPrintDisableLF, "1"},
-                                                                       {kPrintDisableLFAfterCR, "0"},
-                                                                       {kPrintFont, "1"},
-                                                                       {kGeneralDisableCoverOpen, "0"},
-                                                                       {kBluetoothDiscoverable, "0"},
-                                                                       {kUSBAEnabled, "0"},
-                                                                       {kUSBASlaveMode, "1"}}));
+    EXPECT_EQ(IdentityFlagFills(info, Of(MORVANE_MODEL_HX41).identityFlags), (Fills{{kSoundPowerOn, "1"},
+                                                                                    {kPrintCRasLF, "0"},
+                                                                                    {kPrintDisableLF, "1"},
+                                                                                    {kPrintDisableLFAfterCR, "0"},
+                                                                                    {kPrintFont, "1"},
+                                                                                    {kGeneralDisableCoverOpen, "0"},
+                                                                                    {kBluetoothDiscoverable, "0"},
+                                                                                    {kUSBAEnabled, "0"},
+                                                                                    {kUSBASlaveMode, "1"}}));
     // The HX-44's identity never carries flag 11: "Bluetooth:Enabled" is
     // left to the Bluetooth reader.
-    EXPECT_EQ(IdentityFlagFills(info, Of(kHX44).identityFlags), (Fills{{kSoundPowerOn, "1"},
-                                                                       {kPrintCRasLF, "0"},
-                                                                       {kPrintDisableLF, "1"},
-                                                                       {kPrintDisableLFAfterCR, "0"},
-                                                                       {kPrintFont, "1"},
-                                                                       {kGeneralDisableCoverOpen, "0"},
-                                                                       {kGeneralBlackMarkMode, "1"},
-                                                                       {kGeneralXonXoff, "1"},
-                                                                       {kUSBAEnabled, "0"},
-                                                                       {kUSBASlaveMode, "1"},
-                                                                       {kGeneralProtocolMode, "1"}}));
+    EXPECT_EQ(IdentityFlagFills(info, Of(MORVANE_MODEL_HX44).identityFlags), (Fills{{kSoundPowerOn, "1"},
+                                                                                    {kPrintCRasLF, "0"},
+                                                                                    {kPrintDisableLF, "1"},
+                                                                                    {kPrintDisableLFAfterCR, "0"},
+                                                                                    {kPrintFont, "1"},
+                                                                                    {kGeneralDisableCoverOpen, "0"},
+                                                                                    {kGeneralBlackMarkMode, "1"},
+                                                                                    {kGeneralXonXoff, "1"},
+                                                                                    {kUSBAEnabled, "0"},
+                                                                                    {kUSBASlaveMode, "1"},
+                                                                                    {kGeneralProtocolMode, "1"}}));
 }
 
 TEST(Capabilities, ListTheFlagsInTheirOrderThenTheInterfaces) {
-    PrinterInfo info = InfoFor(kHX41);
+    PrinterInfo info = InfoFor(MORVANE_MODEL_HX41);
     for (int i = 0; i < 13; ++i) info.capabilityFlags[i] = static_cast<std::uint8_t>(i % 3 == 0);  // 0, 3, 6, 9, 12
     EXPECT_EQ(CapabilitiesText(info, "0", "0"), "0:0,1:0,2:0,3:0,4:1,5:1,6:0,7:1,8:1,9:0,10:0,11:1,12:0,13:0");
     EXPECT_EQ(CapabilitiesText(info, "1", "x"), "0:0,1:0,2:0,3:0,4:1,5:1,6:0,7:1,8:1,9:0,10:0,11:1,12:1,13:1");
@@ -265,9 +267,9 @@ TEST(Capabilities, ListTheFlagsInTheirOrderThenTheInterfaces) {
 TEST(IdentityDefaultsFill, OnlyWhatIsStillUnavailable) {
     SettingsTable table;
     table.Fill(kPrintSpeed, "83");
-    PrinterInfo info = InfoFor(kZL31);
+    PrinterInfo info = InfoFor(MORVANE_MODEL_ZL31);
     info.firmwareVersion = 105;
-    const Fills fills = IdentityFills(info, Of(kZL31).defaults, table);
+    const Fills fills = IdentityFills(info, Of(MORVANE_MODEL_ZL31).defaults, table);
     EXPECT_EQ(fills, (Fills{{kIdentificationName, "ZL-31"},
                             {kIdentificationFirmwareVersion, "1.5"},
                             {kPrintDensity, "100"},
@@ -282,7 +284,7 @@ TEST(IdentityDefaultsFill, OnlyWhatIsStillUnavailable) {
                             {kGeneralSmallRoll, "0"},
                             {kIdentificationAvailablePrintSpeeds, "50,66,83,100"}}));
     info.firmwareVersion = 0;
-    EXPECT_EQ(IdentityFills(info, Of(kZL12).defaults, table).size(), 3u);  // name, density, line spacing
+    EXPECT_EQ(IdentityFills(info, Of(MORVANE_MODEL_ZL12).defaults, table).size(), 3u);  // name, density, line spacing
 }
 
 TEST(SoundParameter, BitsOneToFour) {
@@ -370,7 +372,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST(BluetoothEnabled, FollowsTheCapabilityFlag) {
-    PrinterInfo info = InfoFor(kHX41);
+    PrinterInfo info = InfoFor(MORVANE_MODEL_HX41);
     EXPECT_EQ(BluetoothEnabledFill(info), (Fill{kBluetoothEnabled, "0"}));
     info.capabilityFlags[6] = 1;
     EXPECT_EQ(BluetoothEnabledFill(info), (Fill{kBluetoothEnabled, "1"}));

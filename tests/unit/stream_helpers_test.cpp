@@ -4,9 +4,13 @@
 #include "support/fake_clock.h"
 #include "support/scripted_stream.h"
 #include "transport/stream_helpers.h"
+#include "support/test_names.h"
 
 namespace morvane::test {
 namespace {
+
+using morvane::test::CaseName;
+using morvane::test::PrintTo;
 
 class StreamHelpers : public ::testing::Test {
 protected:
@@ -95,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadStringCase{"ElevenWithoutNul", Bytes(11, 'x'), 10, kOverflow},
                       ReadStringCase{"EmptyString", {0}, 10, 1}, ReadStringCase{"SilentPrinter", {}, 10, kTimeout},
                       ReadStringCase{"ShortWithoutNul", {'a', 'b'}, 10, kTimeout}),
-    [](const auto& p) { return p.param.name; });
+    CaseName());
 
 TEST_F(StreamHelpers, ReadStringKeepsWhatItReadWhenTheMaximumIsReached) {
     stream.Feed(Bytes(11, 'x'));

@@ -10,9 +10,13 @@
 #include "core/printer_factory.h"
 #include "transport/result_codes.h"
 #include "support/printer_fixture.h"
+#include "support/test_names.h"
 
 namespace morvane::test {
 namespace {
+
+using morvane::test::CaseName;
+using morvane::test::PrintTo;
 
 using printer::BasePrinter;
 
@@ -22,17 +26,10 @@ const Bytes kState{0x1B, 0x21, 0x00, 0x1B, 0x49, 0x00, 0x1D, 0x42, 0x00,
 const Bytes kCrLf{0x0D, 0x0A};
 const Bytes kBoldOn{0x1B, 0x21, 0x08};
 
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
 Bytes Spacing(int cellHeight) { return {0x1B, 0x33, static_cast<std::uint8_t>(cellHeight + 8)}; }
-Bytes At(int x) { return {0x1B, 0x24, static_cast<std::uint8_t>(x & 0xFF), static_cast<std::uint8_t>(x >> 8)}; }
 // A line whose pieces are all left-aligned.
 Bytes LeftLine(const Bytes& body, int cellHeight = 24, int paperWidth = 384) {
-    return Cat({Spacing(cellHeight), body, At(paperWidth / 2), At(paperWidth - 1), kCrLf});
+    return Concat({Spacing(cellHeight), body, At(paperWidth / 2), At(paperWidth - 1), kCrLf});
 }
 
 // What the printer makes of a line's bytes: the characters it prints and
@@ -85,18 +82,18 @@ protected:
 };
 
 TEST_F(TextLayoutTest, TwoLettersOnA384DotPrinter) {
-    EXPECT_EQ(Print("Hi"), Cat({{0x1B, 0x33, 0x20},
-                                kState,
-                                {'H', 'i'},
-                                {0x1B, 0x24, 0xC0, 0x00},
-                                {0x1B, 0x24, 0x7F, 0x01},
-                                {0x0D, 0x0A}}));
+    EXPECT_EQ(Print("Hi"), Concat({{0x1B, 0x33, 0x20},
+                                   kState,
+                                   {'H', 'i'},
+                                   {0x1B, 0x24, 0xC0, 0x00},
+                                   {0x1B, 0x24, 0x7F, 0x01},
+                                   {0x0D, 0x0A}}));
 }
 
 TEST_F(TextLayoutTest, EveryModelLaysOutAtItsOwnPaperWidth) {
     for (int model = 0; model < printer::kModelCount; ++model) {
         const int width = printer::Model(model).paperWidth;
-        EXPECT_EQ(Print("Hi", model), LeftLine(Cat({kState, Text("Hi")}), 24, width)) << model;
+        EXPECT_EQ(Print("Hi", model), LeftLine(Concat({kState, Text("Hi")}), 24, width)) << model;
         line.ClearWritten();
     }
 }
@@ -112,7 +109,7 @@ TEST_F(TextLayoutTest, ALineThatTakesOneByteAtATimeStillGetsEverything) {
     auto printer = Make();
     line.set_max_write(1);
     EXPECT_EQ(printer->PrintText("Hi"), kOk);
-    EXPECT_EQ(line.written(), LeftLine(Cat({kState, Text("Hi")})));
+    EXPECT_EQ(line.written(), LeftLine(Concat({kState, Text("Hi")})));
 }
 
 struct LineEndCase {
@@ -127,16 +124,16 @@ TEST_P(LineEnds, AreLineFeedsAndTheEndOfTheText) { EXPECT_EQ(Print(GetParam().te
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, LineEnds,
-    ::testing::Values(LineEndCase{"Empty", "", LeftLine(kState)},
-                      LineEndCase{"TrailingLineFeedAddsNothing", "Hi\n", LeftLine(Cat({kState, Text("Hi")}))},
-                      LineEndCase{"CarriageReturnsAreIgnored", "H\ri\r\n\r", LeftLine(Cat({kState, Text("Hi")}))},
-                      LineEndCase{"TagAfterTheLastLineFeedGetsALine", "Hi\n{+B}",
-                                  Cat({LeftLine(Cat({kState, Text("Hi")})), LeftLine(kBoldOn)})},
-                      LineEndCase{"TwoLines", "ab\ncd",
-                                  Cat({LeftLine(Cat({kState, Text("ab")})), LeftLine(Text("cd"))})},
-                      LineEndCase{"EmptyLineBetween", "ab\n\ncd",
-                                  Cat({LeftLine(Cat({kState, Text("ab")})), LeftLine({}), LeftLine(Text("cd"))})}),
-    [](const auto& p) { return p.param.name; });
+    ::testing::Values(
+        LineEndCase{"Empty", "", LeftLine(kState)},
+        LineEndCase{"TrailingLineFeedAddsNothing", "Hi\n", LeftLine(Concat({kState, Text("Hi")}))},
+        LineEndCase{"CarriageReturnsAreIgnored", "H\ri\r\n\r", LeftLine(Concat({kState, Text("Hi")}))},
+        LineEndCase{"TagAfterTheLastLineFeedGetsALine", "Hi\n{+B}",
+                    Concat({LeftLine(Concat({kState, Text("Hi")})), LeftLine(kBoldOn)})},
+        LineEndCase{"TwoLines", "ab\ncd", Concat({LeftLine(Concat({kState, Text("ab")})), LeftLine(Text("cd"))})},
+        LineEndCase{"EmptyLineBetween", "ab\n\ncd",
+                    Concat({LeftLine(Concat({kState, Text("ab")})), LeftLine({}), LeftLine(Text("cd"))})}),
+    CaseName());
 
 struct CellCase {
     const char* name;
@@ -151,13 +148,13 @@ class FullLines : public TextLayoutTest, public ::testing::WithParamInterface<Ce
 TEST_P(FullLines, BreakAtThePaperWidthMeasuredWithTheFontCell) {
     const auto& c = GetParam();
     const std::string full(static_cast<std::size_t>(c.perLine), 'x');
-    const Bytes first = LeftLine(Cat({kState, c.commands, Text(full)}), c.cellHeight);
+    const Bytes first = LeftLine(Concat({kState, c.commands, Text(full)}), c.cellHeight);
     // A full line loses nothing and is not followed by an empty one.
     EXPECT_EQ(Print(std::string(c.prefix) + full + "\n"), first);
     line.ClearWritten();
     // One more character goes to the next line, with word wrap off or on
     // (there is no break character to wrap at).
-    const Bytes two = Cat({first, LeftLine(Text("y"), c.cellHeight)});
+    const Bytes two = Concat({first, LeftLine(Text("y"), c.cellHeight)});
     EXPECT_EQ(Print(std::string(c.prefix) + full + "y"), two);
     line.ClearWritten();
     EXPECT_EQ(Print(std::string("{+W}") + c.prefix + full + "y"), two);
@@ -168,20 +165,20 @@ INSTANTIATE_TEST_SUITE_P(Cells, FullLines,
                                            CellCase{"Font0", "{=F0}", {0x1B, 0x21, 0x01}, 16, 42},
                                            CellCase{"Font5", "{=F5}", {0x1B, 0x21, 0x20}, 24, 16},
                                            CellCase{"Turned", "{=R1}", {0x1B, 0x7B, 0x00, 0x1B, 0x56, 0x01}, 12, 16}),
-                         [](const auto& p) { return p.param.name; });
+                         CaseName());
 
 TEST_F(TextLayoutTest, WordWrapMovesTheUnfinishedWordToTheNextLine) {
     const std::string a(10, 'a'), b(10, 'b'), c(12, 'c');
     EXPECT_EQ(Print("{+W}" + a + " " + b + " " + c),
-              Cat({LeftLine(Cat({kState, Text(a + " " + b + " ")})), LeftLine(Text(c))}));
+              Concat({LeftLine(Concat({kState, Text(a + " " + b + " ")})), LeftLine(Text(c))}));
     line.ClearWritten();
     // The dropped word's commands are sent again with it, not on the line before.
-    EXPECT_EQ(Print("{+W}" + a + " " + b + " cc{+B}" + c),
-              Cat({LeftLine(Cat({kState, Text(a + " " + b + " ")})), LeftLine(Cat({Text("cc"), kBoldOn, Text(c)}))}));
+    EXPECT_EQ(Print("{+W}" + a + " " + b + " cc{+B}" + c), Concat({LeftLine(Concat({kState, Text(a + " " + b + " ")})),
+                                                                   LeftLine(Concat({Text("cc"), kBoldOn, Text(c)}))}));
     line.ClearWritten();
     // Without word wrap the line is simply full.
     EXPECT_EQ(Print(a + " " + b + " " + c),
-              Cat({LeftLine(Cat({kState, Text(a + " " + b + " " + c.substr(0, 10))})), LeftLine(Text("cc"))}));
+              Concat({LeftLine(Concat({kState, Text(a + " " + b + " " + c.substr(0, 10))})), LeftLine(Text("cc"))}));
 }
 
 struct TagCase {
@@ -195,7 +192,7 @@ class Tags : public TextLayoutTest, public ::testing::WithParamInterface<TagCase
 
 TEST_P(Tags, AppendTheirCommandsAndConsumeAFixedCount) {
     const auto& c = GetParam();
-    EXPECT_EQ(Print(c.text), LeftLine(Cat({kState, c.appended}), c.cellHeight));
+    EXPECT_EQ(Print(c.text), LeftLine(Concat({kState, c.appended}), c.cellHeight));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -216,9 +213,9 @@ INSTANTIATE_TEST_SUITE_P(
         TagCase{"Density150", "{=I5}", {0x1B, 0x59, 0x05}}, TagCase{"Density70", "{=I0}", {0x1B, 0x59, 0x00}},
         TagCase{"DensityOtherIsNothing", "{=I9}", {}},
         TagCase{"Reset", "{=F7}{+B}{+I}{=R2}{=I0}{==}",
-                Cat({{0x1B, 0x21, 0x30, 0x1B, 0x21, 0x38, 0x1B, 0x49, 0x01, 0x1B, 0x7B, 0x01, 0x1B, 0x56, 0x00, 0x1B,
-                      0x59, 0x00},
-                     kState})},
+                Concat({{0x1B, 0x21, 0x30, 0x1B, 0x21, 0x38, 0x1B, 0x49, 0x01, 0x1B, 0x7B, 0x01, 0x1B, 0x56, 0x00, 0x1B,
+                         0x59, 0x00},
+                        kState})},
         TagCase{"WordWrapHasNoBytes", "{+W}{-W}", {}},
         // Consumption: a short tag closed in the fifth place swallows the
         // fourth character and prints the brace; a long tag closed in the
@@ -229,8 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Not tags: printed as they are.
         TagCase{"UnknownLetter", "{=Q}", Text("{=Q}")}, TagCase{"UnknownSign", "{*B}", Text("{*B}")},
         TagCase{"NoClosingBrace", "{+Bxy", Text("{+Bxy")}, TagCase{"CutShort", "{+B", Text("{+B")},
-        TagCase{"LongTagCutShort", "{=F}", Text("{=F}")}, TagCase{"BraceBeforeTag", "{{+B}", Cat({{'{'}, kBoldOn})}),
-    [](const auto& p) { return p.param.name; });
+        TagCase{"LongTagCutShort", "{=F}", Text("{=F}")}, TagCase{"BraceBeforeTag", "{{+B}", Concat({{'{'}, kBoldOn})}),
+    CaseName());
 
 struct AlignmentCase {
     const char* name;
@@ -245,50 +242,50 @@ TEST_P(Alignment, PositionsEachGroupAbsolutely) { EXPECT_EQ(Print(GetParam().tex
 INSTANTIATE_TEST_SUITE_P(
     Lines, Alignment,
     ::testing::Values(
-        AlignmentCase{"Centred", "{=C}Hi", Cat({Spacing(24), At(180), kState, Text("Hi"), At(383), kCrLf})},
-        AlignmentCase{"Right", "{=R}Hi", Cat({Spacing(24), At(192), At(359), kState, Text("Hi"), kCrLf})},
+        AlignmentCase{"Centred", "{=C}Hi", Concat({Spacing(24), At(180), kState, Text("Hi"), At(383), kCrLf})},
+        AlignmentCase{"Right", "{=R}Hi", Concat({Spacing(24), At(192), At(359), kState, Text("Hi"), kCrLf})},
         AlignmentCase{"RightTagSwallowsItsFourthCharacter", "{=Rx}Hi",
-                      Cat({Spacing(24), At(192), At(347), kState, Text("}Hi"), kCrLf})},
+                      Concat({Spacing(24), At(192), At(347), kState, Text("}Hi"), kCrLf})},
         AlignmentCase{"ThreeGroups", "ab {=C}cd {=R}ef",
-                      Cat({Spacing(24), kState, Text("ab "), At(174), Text("cd "), At(359), Text("ef"), kCrLf})},
+                      Concat({Spacing(24), kState, Text("ab "), At(174), Text("cd "), At(359), Text("ef"), kCrLf})},
         AlignmentCase{"LeftAfterCentreStaysCentred", "{=C}ab {=L}cd",
-                      Cat({Spacing(24), At(162), kState, Text("ab cd"), At(383), kCrLf})},
+                      Concat({Spacing(24), At(162), kState, Text("ab cd"), At(383), kCrLf})},
         AlignmentCase{"SegmentTakesTheAlignmentOfItsLastLetter", "ab{=C} cd",
-                      Cat({Spacing(24), kState, Text("ab "), At(180), Text("cd"), At(383), kCrLf})},
+                      Concat({Spacing(24), kState, Text("ab "), At(180), Text("cd"), At(383), kCrLf})},
         AlignmentCase{"BreakOnlySegmentTakesItsClosingAlignment", "{=C} {=L}ab",
-                      Cat({Spacing(24), At(174), kState, Text(" ab"), At(383), kCrLf})},
-        AlignmentCase{"JustifiedShortLineHasNoPositions", "{=J}a b", Cat({Spacing(24), kState, Text("a b"), kCrLf})},
+                      Concat({Spacing(24), At(174), kState, Text(" ab"), At(383), kCrLf})},
+        AlignmentCase{"JustifiedShortLineHasNoPositions", "{=J}a b", Concat({Spacing(24), kState, Text("a b"), kCrLf})},
         AlignmentCase{"JustifiedSpreadsTheSegments", "{=J}aaaaaaaa bbbbbbbb cccccccc",
-                      Cat({Spacing(24), At(0), kState, Text("aaaaaaaa "), At(132), Text("bbbbbbbb "), At(287),
-                           Text("cccccccc"), kCrLf})},
+                      Concat({Spacing(24), At(0), kState, Text("aaaaaaaa "), At(132), Text("bbbbbbbb "), At(287),
+                              Text("cccccccc"), kCrLf})},
         AlignmentCase{"JustifiedOneSegment", "{=J}xxxxxxxxxxxxxxxxxxxxxxxx",
-                      Cat({Spacing(24), At(0), kState, Text("xxxxxxxxxxxxxxxxxxxxxxxx"), kCrLf})},
+                      Concat({Spacing(24), At(0), kState, Text("xxxxxxxxxxxxxxxxxxxxxxxx"), kCrLf})},
         // The wrapped line's trailing space is dropped and not measured;
         // the short rest of the paragraph is sent without positions.
         AlignmentCase{"JustifiedWrappedLineDropsItsTrailingSpace", "{+W}{=J}aaaaaaaa bbbbbbbb cccccccc dddddddd",
-                      Cat({Spacing(24), At(0), kState, Text("aaaaaaaa "), At(132), Text("bbbbbbbb "), At(287),
-                           Text("cccccccc"), kCrLf, Spacing(24), Text("dddddddd"), kCrLf})},
+                      Concat({Spacing(24), At(0), kState, Text("aaaaaaaa "), At(132), Text("bbbbbbbb "), At(287),
+                              Text("cccccccc"), kCrLf, Spacing(24), Text("dddddddd"), kCrLf})},
         // Only a space character is dropped, never the argument of a
         // command that ends the line (here the 0x20 of ESC ! for font 5).
         AlignmentCase{
             "JustifiedLineEndingInACommandKeepsItWhole", "{=J}abc{=F5}\nXY\n",
-            Cat({Spacing(24), kState, Text("abc"), {0x1B, 0x21, 0x20}, kCrLf, Spacing(24), Text("XY"), kCrLf})},
+            Concat({Spacing(24), kState, Text("abc"), {0x1B, 0x21, 0x20}, kCrLf, Spacing(24), Text("XY"), kCrLf})},
         AlignmentCase{"JustifiedLineEndingInASpaceAndACommand", "{=J}abc {=F5}",
-                      Cat({Spacing(24), kState, Text("abc "), {0x1B, 0x21, 0x20}, kCrLf})},
+                      Concat({Spacing(24), kState, Text("abc "), {0x1B, 0x21, 0x20}, kCrLf})},
         // Positions never go below the left edge.
         AlignmentCase{"RightLineFillingThePaperStartsAtTheEdge", "{=R}xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
-                      Cat({Spacing(24), At(192), At(0), kState, Text("xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"), kCrLf})},
+                      Concat({Spacing(24), At(192), At(0), kState, Text("xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"), kCrLf})},
         // A group starts no earlier than where the one before it ends.
         AlignmentCase{
             "CentredPartAfterALongLeftPart", "LLLLLLLLLLLLLLLLLLLL {=C}CCCCCCCC",
-            Cat({Spacing(24), kState, Text("LLLLLLLLLLLLLLLLLLLL "), At(252), Text("CCCCCCCC"), At(383), kCrLf})},
+            Concat({Spacing(24), kState, Text("LLLLLLLLLLLLLLLLLLLL "), At(252), Text("CCCCCCCC"), At(383), kCrLf})},
         AlignmentCase{
             "RightPartAfterALongCentredPart", "{=C}CCCCCCCCCCCCCCCCCCCC {=R}RRRRRRRR",
-            Cat({Spacing(24), At(66), kState, Text("CCCCCCCCCCCCCCCCCCCC "), At(318), Text("RRRRRRRR"), kCrLf})},
-        AlignmentCase{
-            "LeftAndRightPartsFillingThePaper", "LLLLLLLLLLLLLLLLLLLLLLLLL {=R}RRRRRR",
-            Cat({Spacing(24), kState, Text("LLLLLLLLLLLLLLLLLLLLLLLLL "), At(192), At(312), Text("RRRRRR"), kCrLf})}),
-    [](const auto& p) { return p.param.name; });
+            Concat({Spacing(24), At(66), kState, Text("CCCCCCCCCCCCCCCCCCCC "), At(318), Text("RRRRRRRR"), kCrLf})},
+        AlignmentCase{"LeftAndRightPartsFillingThePaper", "LLLLLLLLLLLLLLLLLLLLLLLLL {=R}RRRRRR",
+                      Concat({Spacing(24), kState, Text("LLLLLLLLLLLLLLLLLLLLLLLLL "), At(192), At(312), Text("RRRRRR"),
+                              kCrLf})}),
+    CaseName());
 
 // A word moved to the next line by word wrap is laid out again in the text
 // state it began in: here in font 5, although the font 0 tag inside it had
@@ -298,9 +295,10 @@ TEST_F(TextLayoutTest, AWrappedWordStartsFromTheStateWhereItBegan) {
     const Bytes font5{0x1B, 0x21, 0x20}, font0{0x1B, 0x21, 0x01};
     // Font 5 cells are 24 x 24 dots, font 0 cells 9 x 16: "bbb" takes 72
     // dots and leaves room for 34 letters of font 0 on 384 dots.
-    EXPECT_EQ(Print("{+W}{=F5}" + a + " bbb{=F0}" + c),
-              Cat({LeftLine(Cat({kState, font5, Text(a + " ")}), 24),
-                   LeftLine(Cat({Text("bbb"), font0, Text(c.substr(0, 34))}), 16), LeftLine(Text(c.substr(34)), 16)}));
+    EXPECT_EQ(
+        Print("{+W}{=F5}" + a + " bbb{=F0}" + c),
+        Concat({LeftLine(Concat({kState, font5, Text(a + " ")}), 24),
+                LeftLine(Concat({Text("bbb"), font0, Text(c.substr(0, 34))}), 16), LeftLine(Text(c.substr(34)), 16)}));
 }
 
 TEST_F(TextLayoutTest, EachCallRestoresTheTextStateButKeepsTheDensity) {
@@ -325,7 +323,7 @@ TEST_F(TextLayoutTest, EachCallRestoresTheTextStateButKeepsTheDensity) {
 TEST_F(TextLayoutTest, FormattedTextPrintsLikeTheFormattedString) {
     auto printer = Make();
     ASSERT_EQ(Printf(*printer, "%s=%03d%%", "n", 7), kOk);
-    EXPECT_EQ(line.written(), LeftLine(Cat({kState, Text("n=007%")})));
+    EXPECT_EQ(line.written(), LeftLine(Concat({kState, Text("n=007%")})));
 }
 
 TEST_F(TextLayoutTest, FormattedTextIsCutAtTheBufferSize) {

@@ -13,20 +13,19 @@
 #include "support/printer_fixture.h"
 #include "transport/protocol_stream.h"
 #include "transport/result_codes.h"
+#include "support/test_names.h"
 
 namespace morvane::test {
 namespace {
+
+using morvane::test::CaseName;
+using morvane::test::PrintTo;
 
 using printer::BasePrinter;
 
 const Bytes kAck{0x81, 0x00, 0x00, 0x00};
 
-Bytes DataFrame(const Bytes& payload) {
-    Bytes frame{0x01, 0x02, static_cast<std::uint8_t>(payload.size() >> 8),
-                static_cast<std::uint8_t>(payload.size() & 0xFF)};
-    frame.insert(frame.end(), payload.begin(), payload.end());
-    return frame;
-}
+Bytes DataFrame(const Bytes& payload) { return Frame(0x01, 0x02, payload); }
 
 // The data frames among the written bytes.
 std::vector<Bytes> DataFrames(const Bytes& written) {
@@ -64,7 +63,7 @@ protected:
     FramedWriteFailure() {
         // Whatever the construction sends fails at once and is forgotten.
         line.set_write_result(0);
-        printer = printer::CreatePrinter(kHX41, &channel, InfoFor(kHX41));
+        printer = printer::CreatePrinter(MORVANE_MODEL_HX41, &channel, InfoFor(MORVANE_MODEL_HX41));
         line.set_write_result(1);
         line.ClearWritten();
     }
@@ -86,16 +85,16 @@ TEST_P(FramedWriteFailure, APrinterThatFallsSilentEndsTheOperationThere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, FramedWriteFailure,
-    ::testing::Values(PrintCase{"Text", PrintThreeLines, {0x1B, 0x33, 0x20}, Join({kTextState, {'a'}})},
+    ::testing::Values(PrintCase{"Text", PrintThreeLines, {0x1B, 0x33, 0x20}, Concat({kTextState, {'a'}})},
                       PrintCase{"Picture", PrintPicture, {0x1B, 0x33, 0x01}, {0x1D, 0x4C, 0x00, 0x00}}),
-    [](const auto& p) { return p.param.name; });
+    CaseName());
 
 // The same over a plain line whose writes fail: the stream's own code comes
 // back and nothing more is tried.
 class RawWriteFailure : public PrinterTest, public ::testing::WithParamInterface<PrintCase> {};
 
 TEST_P(RawWriteFailure, ReportsTheStreamCodeAfterOneAttempt) {
-    auto printer = Make(kHX41);
+    auto printer = Make(MORVANE_MODEL_HX41);
     for (const int fault : {kSystemError, 0}) {  // 0: a line that accepts nothing
         line.set_write_result(fault);
         const int callsBefore = line.writeCalls();
@@ -107,7 +106,7 @@ TEST_P(RawWriteFailure, ReportsTheStreamCodeAfterOneAttempt) {
 INSTANTIATE_TEST_SUITE_P(Operations, RawWriteFailure,
                          ::testing::Values(PrintCase{"Text", PrintThreeLines, {}, {}},
                                            PrintCase{"Picture", PrintPicture, {}, {}}),
-                         [](const auto& p) { return p.param.name; });
+                         CaseName());
 
 }  // namespace
 }  // namespace morvane::test

@@ -84,19 +84,4 @@ bool HostLine::WaitForHangUp() {
     return ::poll(&fd, 1, static_cast<int>(kPatience.count())) > 0 && (fd.revents & POLLHUP);
 }
 
-Bytes Frame(uint8_t channel, uint8_t command, const Bytes& payload) {
-    Bytes frame{channel, command, static_cast<uint8_t>(payload.size() >> 8),
-                static_cast<uint8_t>(payload.size() & 0xFF)};
-    frame.insert(frame.end(), payload.begin(), payload.end());
-    return frame;
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
 }  // namespace morvane::virtualprinter::testing

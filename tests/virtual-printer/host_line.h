@@ -8,9 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "support/test_bytes.h"
+
 namespace morvane::virtualprinter::testing {
 
-using Bytes = std::vector<uint8_t>;
+using morvane::test::Bytes;
+using morvane::test::Concat;
+using morvane::test::Frame;
+using morvane::test::Text;
 
 // Generous bound so that a printer that never answers fails the test
 // instead of hanging it; replies normally arrive within microseconds.
@@ -37,10 +42,5 @@ public:
 private:
     int fd_ = -1;
 };
-
-// A request frame: channel, command, payload length (high, low), payload.
-Bytes Frame(uint8_t channel, uint8_t command, const Bytes& payload = {});
-Bytes Concat(std::initializer_list<Bytes> parts);
-Bytes Text(const std::string& text);
 
 }  // namespace morvane::virtualprinter::testing

@@ -27,10 +27,17 @@ PrinterDevice::PrinterDevice(const Options& options, int printerChannel)
       sensor_(options.sensor),
       engine_(ModelOf(options).paperWidth, ModelOf(options).logoFormat),
       config_(options),
-      interpreter_(*this, ModelOf(options).logoFormat, ParenFormOf(options.model)) {}
+      interpreter_(*this, ModelOf(options).logoFormat, ParenFormOf(options.model)),
+      peripherals_(options.peripherals) {}
 
 void PrinterDevice::Deliver(int channel, std::span<const uint8_t> bytes) {
-    if (channel == printerChannel_) interpreter_.Feed(bytes);
+    if (channel == printerChannel_) {
+        interpreter_.Feed(bytes);
+    } else if (channel == kPeripheralChannel) {
+        std::vector<uint8_t> replies;
+        peripherals_.Feed(bytes, replies);
+        QueueForHost(channel, replies);
+    }
 }
 
 void PrinterDevice::QueueForHost(int channel, std::span<const uint8_t> bytes) {
@@ -44,6 +51,12 @@ std::size_t PrinterDevice::QueuedForHost(int channel) const {
 }
 
 std::vector<uint8_t> PrinterDevice::TakeForHost(int channel, std::size_t maxBytes) {
+    if (channel == kPeripheralChannel) {
+        // A read held open answers once its card came or its wait ran out.
+        std::vector<uint8_t> replies;
+        peripherals_.Serve(replies);
+        QueueForHost(channel, replies);
+    }
     auto& queue = forHost_[channel];
     const auto count = static_cast<std::ptrdiff_t>(std::min(maxBytes, queue.size()));
     std::vector<uint8_t> taken(queue.begin(), queue.begin() + count);

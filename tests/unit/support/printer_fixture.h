@@ -15,9 +15,6 @@
 
 namespace morvane::test {
 
-// Model indexes by name, for readable test tables.
-enum ModelIndex : int { kMQ21 = 0, kMQ22, kMQ23, kRQ8, kHX41, kHX43, kZL11, kZL12, kZL13, kZL31, kZL71, kZL72, kHX44 };
-
 // The identity record an open would have built for the model.
 inline PrinterInfo InfoFor(int model) {
     const auto& traits = printer::Model(model);
@@ -31,14 +28,6 @@ inline PrinterInfo InfoFor(int model) {
     info.cutFeed = traits.cutFeed;
     return info;
 }
-
-inline Bytes Join(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-inline Bytes Text(const char* text) { return Bytes(text, text + std::strlen(text)); }
 
 // A printer object over a scripted line, with the fake clock installed.
 // Make() forgets the reset bytes that construction sends.

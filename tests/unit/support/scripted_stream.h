@@ -4,12 +4,11 @@
 #include <deque>
 #include <vector>
 
+#include "support/test_bytes.h"
 #include "transport/clock.h"
 #include "transport/stream.h"
 
 namespace morvane::test {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // An in-memory printer line. It records every byte written and plays a
 // script: each step waits for its expected bytes to be written, then makes
