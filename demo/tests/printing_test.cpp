@@ -105,8 +105,9 @@ private slots:
         window->eTextToPrint->setPlainText(QStringLiteral("Demo receipt"));
         QTest::mouseClick(window->bPrintText, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return printer->WrittenReceipts().size() == 1; }, 5000));
-        std::string printed;
-        for (const auto& run : printer->TextRuns()) printed += run.text;
+        // The cut ended the receipt, so its text runs are gone; the printed-text log keeps them.
+        const auto bytes = printer->Printed();
+        const std::string printed(bytes.begin(), bytes.end());
         QVERIFY2(printed.find("Demo receipt") != std::string::npos, printed.c_str());
         QCOMPARE(printer->Cuts(), 1);
         QVERIFY(!QImage(QString::fromStdString(printer->WrittenReceipts()[0])).isNull());
@@ -129,14 +130,17 @@ private slots:
     }
 
     void barcodeDecodesFromTheReceipt() {
+        // Without the cut the receipt stays in progress, so its barcode settings can be read.
+        window->eCutter->setChecked(false);
         QTest::mouseClick(window->bPrintBarcode, Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return printer->WrittenReceipts().size() == 1; }, 5000));
+        Sync();
         const auto barcodes = printer->Barcodes();
         QCOMPARE(barcodes.size(), std::size_t{1});
         QCOMPARE(barcodes[0].settings.hriPosition, 1);
         QCOMPARE(barcodes[0].settings.moduleWidth, 3);
         QCOMPARE(barcodes[0].settings.height, 126);
-        QCOMPARE(DecodeReceipt(QString::fromStdString(printer->WrittenReceipts()[0])),
+        QCOMPARE(printer->Cuts(), 0);
+        QCOMPARE(DecodeReceipt(QString::fromStdString(printer->WriteReceiptNow())),
                  std::optional<std::string>("5000112607116"));
     }
 
