@@ -6,6 +6,7 @@
 
 #include "core/base_printer.h"
 #include "core/model_table.h"
+#include "core/printer_zl.h"
 #include "settings/settings_runner.h"
 #include "transport/clock.h"
 #include "transport/result_codes.h"
@@ -53,6 +54,13 @@ int BasePrinter::GetPrinterSetting(const char* key, char* out, int length) {
         runner.RunLoadStep(settings::LoadStep::kReadBattery);
     if (length > 0) std::strncpy(out, settings_[id].value, static_cast<std::size_t>(length));
     return kOk;
+}
+
+void BasePrinterZL::SendEscUnderscore() {
+    constexpr std::uint8_t kEscUnderscore[] = {0x1B, 0x5F};
+    constexpr int kAfterMs = 1250;
+    Send(kEscUnderscore);
+    transport::WaitMs(kAfterMs);
 }
 
 int BasePrinter::SetPrinterSetting(const char* key, const char* value) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/printer_zl.h"
 #include "settings/settings_table.h"
 #include "support/printer_fixture.h"
 #include "transport/result_codes.h"
@@ -464,6 +465,16 @@ TEST_F(PrinterSettings, SecondCommitResendsWhatStaysChanged) {
     EXPECT_EQ(zl12->CommitSettings(), kOk);
     EXPECT_EQ(line.written(), Concat({kReset, kStoreGreater}));
     EXPECT_EQ(zl12->Settings().Find("General:RTC")->changed, 1);
+}
+
+TEST_F(PrinterSettings, ZlEscUnderscoreWaitsForThePrinter) {
+    auto printer = Open(MORVANE_MODEL_ZL31);
+    auto* zl = dynamic_cast<printer::BasePrinterZL*>(printer.get());
+    ASSERT_NE(zl, nullptr);
+    const auto before = clock.slept();
+    zl->SendEscUnderscore();
+    EXPECT_EQ(line.written(), (Bytes{0x1B, 0x5F}));
+    EXPECT_EQ(clock.slept() - before, 1250);
 }
 
 // A line that takes a number of bytes, then nothing: a printer that is
