@@ -20,6 +20,18 @@ cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_WERR
 cmake --build build/ci -j "$jobs"
 ctest --test-dir build/ci --output-on-failure -j "$jobs"
 
+echo "== Python binding against the virtual printer"
+# Debian's interpreter, which has python3-pytest and python3-pil, whatever
+# else is first on the PATH.
+python=/usr/bin/python3
+site=$(mktemp -d)
+"$python" -m pip install -q --root-user-action=ignore --no-build-isolation --no-index --no-deps --target "$site" ./python
+rm -rf python/build python/*.egg-info
+PYTHONPATH=$site MORVANE_LIBRARY=$root/build/ci/library/libtarvPPMorvane.so.0 \
+  MORVANE_VIRTUAL_PRINTER=$root/build/ci/virtual-printer/morvane-virtual-printer \
+  "$python" -m pytest -q -p no:cacheprovider python/tests
+rm -rf "$site"
+
 echo "== Build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVANE_WERROR=ON -DMORVANE_SANITIZE=ON \
   -DMORVANE_BUILD_BENCHMARKS=OFF

@@ -1,0 +1,103 @@
+"""Result codes and the exception that carries them."""
+
+from __future__ import annotations
+
+import enum
+from typing import Optional
+
+from ._library import has_export, library
+
+__all__ = ["Result", "PrinterError", "UnknownSettingError", "result_text", "check"]
+
+
+class Result(enum.IntEnum):
+    """The library's result codes (``enum MorvaneResult``)."""
+
+    OK = 0
+    GENERAL = -1
+    UNSUPPORTED_OLD = -2
+    PORT = -3
+    NO_READER = -4
+    PORT_OPEN = -5
+    TIMEOUT = -6
+    NOT_SUPPORTED = -7
+    OVERFLOW = -8
+    ARGUMENT = -9
+    SYSTEM = -10
+    FRAME_FAILED = -20
+    FRAME_ERROR = -21
+
+
+# For libraries without quil_GetResultText: the same messages it gives.
+_FALLBACK_TEXTS = {
+    Result.OK: "Success",
+    Result.GENERAL: "General failure (older exports: also no printer open)",
+    Result.UNSUPPORTED_OLD: "Not supported or printer not recognised (older exports)",
+    Result.PORT: "Port cannot be opened or configured (older exports: invalid argument or file not loadable)",
+    Result.NO_READER: "Card reader not powered or missing",
+    Result.PORT_OPEN: "Serial port already open",
+    Result.TIMEOUT: "No answer in time or write failed (newer exports: also no printer open)",
+    Result.NOT_SUPPORTED: "Not supported by this printer, unknown setting, or printer not recognised",
+    Result.OVERFLOW: "Reply longer than the buffer, or out of memory",
+    Result.ARGUMENT: "Invalid argument",
+    Result.SYSTEM: "Serial port system call failed",
+    Result.FRAME_FAILED: "Printer reported the request as failed",
+    Result.FRAME_ERROR: "Unexpected reply from the printer",
+}
+
+# The contactless reader's own status s comes back as s - 10000.
+_READER_STATUS_BASE = -10000
+
+
+def result_text(code: int) -> str:
+    """An English message for a result code of either export family."""
+    if _READER_STATUS_BASE < code <= _READER_STATUS_BASE + 255:
+        return f"Card reader status {code - _READER_STATUS_BASE}"
+    if has_export("quil_GetResultText"):
+        text: Optional[bytes] = library().quil_GetResultText(code)
+        if text is not None:
+            return text.decode("utf-8", errors="replace")
+    if code > 0:
+        return "Success"
+    try:
+        return _FALLBACK_TEXTS[Result(code)]
+    except ValueError:
+        return "Unknown result code"
+
+
+class PrinterError(Exception):
+    """A call of the library failed.
+
+    ``code`` is the result code (a :class:`Result` when it is one of them),
+    ``function`` the export that returned it, ``message`` its text.
+    """
+
+    def __init__(self, code: int, function: str = "") -> None:
+        self.code: int = code
+        self.function: str = function
+        self.message: str = result_text(code)
+        where = f"{function}: " if function else ""
+        super().__init__(f"{where}{self.message} ({code})")
+
+    @property
+    def result(self) -> Optional[Result]:
+        """The code as a :class:`Result`, or None for a reader status."""
+        try:
+            return Result(self.code)
+        except ValueError:
+            return None
+
+
+class UnknownSettingError(PrinterError, KeyError):
+    """A setting this printer does not have (code -7); also a ``KeyError``,
+    so ``key in printer.settings`` and ``settings.get(key)`` work."""
+
+    def __str__(self) -> str:  # KeyError would quote the message
+        return Exception.__str__(self)
+
+
+def check(code: int, function: str) -> int:
+    """Returns a non-negative ``code``; raises :class:`PrinterError` otherwise."""
+    if code < 0:
+        raise PrinterError(code, function)
+    return code

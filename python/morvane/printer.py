@@ -1,0 +1,356 @@
+"""The Pythonic layer: one open printer as an object."""
+
+from __future__ import annotations
+
+import ctypes
+import os
+import tempfile
+import time
+from typing import Any, Callable, Optional, Union
+
+from ._library import PROGRESS_HANDLER, FinancialCardRecord, PrinterInfoRecord, has_export, library
+from .errors import PrinterError, Result, check
+from .readers import Contactless, SmartCard
+from .settings import Settings
+from .types import Align, BarcodeType, FinancialCard, MagneticCard, Model, PrinterInfo, ScannedBarcode
+
+__all__ = ["Printer", "Logo", "ImageSource", "ProgressCallback"]
+
+#: A picture: a file name, a Pillow image, or the bytes of a picture file.
+ImageSource = Union[str, "os.PathLike[str]", bytes, Any]
+#: ``callback(bytes_sent, bytes_total)`` while a print job goes out.
+ProgressCallback = Callable[[int, int], None]
+
+# Track buffers: 1024 bytes hold any track the reader sends.
+_TRACK_BUFFER = 1024
+# The scanner's data buffer.
+_SCAN_BUFFER = 4096
+
+
+def _as_bytes(data: Union[str, bytes, bytearray], encoding: str = "latin-1") -> bytes:
+    return data.encode(encoding) if isinstance(data, str) else bytes(data)
+
+
+class Printer:
+    """A connection to one printer, opened on construction.
+
+    >>> with Printer(port=1, baud=115200) as p:  # doctest: +SKIP
+    ...     p.text("Hello\\n")
+    ...     p.cut()
+
+    The library holds one connection per process: a second open printer
+    fails with :attr:`Result.PORT_OPEN`. Every method raises
+    :class:`PrinterError` with the library's result code on failure.
+    """
+
+    def __init__(self, port: int = 1, baud: int = 115200, hardware_flow: bool = False) -> None:
+        self._lib = library()
+        self._open = False
+        self._progress: Optional[Any] = None  # the CFUNCTYPE object the library calls
+        code = self._lib.quil_OpenPrinter(port, baud, 1 if hardware_flow else 0)
+        if code != Result.OK:
+            # A printer that was not recognised leaves the port open; one
+            # that was already open belongs to someone else.
+            if code != Result.PORT_OPEN:
+                self._lib.quil_ClosePrinter()
+            raise PrinterError(code, "quil_OpenPrinter")
+        self._open = True
+        self.port = port
+        self.baud = baud
+        self.settings = Settings(self._call)
+        self.logo = Logo(self._call)
+        self.smart_card = SmartCard(self._call)
+        self.contactless = Contactless(self._call)
+
+    # ---- connection ----------------------------------------------------------
+
+    def close(self) -> None:
+        """Closes the connection (again: nothing happens)."""
+        if self._open:
+            self._open = False
+            if self._progress is not None:
+                self._lib.quil_SetProgressHandler(None, None)
+                self._progress = None
+            self._lib.quil_ClosePrinter()
+
+    @property
+    def closed(self) -> bool:
+        return not self._open
+
+    def __enter__(self) -> "Printer":
+        return self
+
+    def __exit__(self, *exc: object) -> None:
+        self.close()
+
+    def __del__(self) -> None:
+        try:
+            self.close()
+        except Exception:
+            pass
+
+    def __repr__(self) -> str:
+        state = "closed" if self.closed else f"port {self.port}"
+        return f"<morvane.Printer {state}>"
+
+    def _call(self, name: str, *args: Any, check_code: bool = True) -> int:
+        if not self._open:
+            raise PrinterError(Result.TIMEOUT, f"{name} (printer closed)")
+        code: int = getattr(self._lib, name)(*args)
+        return check(code, name) if check_code else code
+
+    # ---- identity ----------------------------------------------------------
+
+    @property
+    def info(self) -> PrinterInfo:
+        """The identity record of the printer."""
+        record = PrinterInfoRecord()
+        self._call("quil_GetPrinterInfo", ctypes.byref(record))
+        return PrinterInfo.from_record(record)
+
+    @property
+    def model(self) -> Model:
+        """The model, e.g. ``Model.ZL72``."""
+        return Model(self._call("quil_GetPrinterModel"))
+
+    @property
+    def paper_width(self) -> int:
+        """Printable width in dots."""
+        return self._call("quil_GetPaperWidth")
+
+    @property
+    def sensors(self) -> int:
+        """The sensor byte (0-255). The library answers -6 for no answer,
+        so the sensor byte 0xFA reads as a time-out; 0xFF reads as -1."""
+        code = self._call("quil_GetPrinterSensors", check_code=False)
+        if code == Result.TIMEOUT:
+            raise PrinterError(code, "quil_GetPrinterSensors")
+        return code & 0xFF
+
+    # ---- text ----------------------------------------------------------------
+
+    def text(self, text: Union[str, bytes], encoding: str = "cp437") -> None:
+        """Prints tagged text (``{=C}``, ``{+B}``, ... see the C reference).
+
+        A ``str`` is encoded with ``encoding``, which should match the code
+        page selected on the printer; bytes go as they are.
+        """
+        self._call("quil_PrintText", _as_bytes(text, encoding))
+
+    def text_utf8(self, text: str) -> None:
+        """Prints tagged text in whichever of the printer's code pages holds
+        its characters (needs a library with ``quil_PrintTextUtf8``)."""
+        if not has_export("quil_PrintTextUtf8"):
+            raise NotImplementedError("this tarvPPMorvane library has no quil_PrintTextUtf8")
+        self._call("quil_PrintTextUtf8", text.encode("utf-8"))
+
+    def write(self, data: bytes) -> None:
+        """Sends raw bytes to the printer."""
+        self._call("quil_WriteBuffer", bytes(data), len(data))
+
+    def self_test(self) -> None:
+        """Prints the printer's self-test page."""
+        self._call("quil_PrintSelfTest")
+
+    # ---- paper and layout ----------------------------------------------------
+
+    def cut(self) -> None:
+        """Cuts the paper, or feeds it to the tear-off edge."""
+        self._call("quil_CutPaper")
+
+    def feed(self, dots: int) -> None:
+        """Feeds the paper by ``dots``."""
+        self._call("quil_FeedPaper", dots)
+
+    def delimiter(self, character: Union[str, int] = "-", font: int = 0) -> None:
+        """Prints a line of one character across the paper."""
+        code = ord(character.encode("latin-1")) if isinstance(character, str) else character
+        self._call("quil_PrintDelimiter", code, font)
+
+    def set_density(self, percent: int) -> None:
+        """Print density in per cent (70, 80, 90, 100, 120, 150)."""
+        self._call("quil_SetDensity", percent)
+
+    def set_codepage(self, codepage: int) -> None:
+        """Selects a code page by number (437, 850, 1252, ...)."""
+        self._call("quil_SetCodepage", codepage)
+
+    def set_euro_code(self, code: int) -> None:
+        """The character code 0-255 that prints the euro sign."""
+        self._call("quil_SetEuroCode", code)
+
+    def char_width(self, font: int) -> int:
+        """Cell width of a font 0-7 in dots."""
+        return self._call("quil_GetPrinterCharWidth", font)
+
+    def char_height(self, font: int) -> int:
+        """Cell height of a font 0-7 in dots."""
+        return self._call("quil_GetPrinterCharHeight", font)
+
+    def text_width(self, text: Union[str, bytes], font: int = 0, encoding: str = "cp437") -> int:
+        """Width in dots of a text printed plainly in a font."""
+        return self._call("quil_GetTextWidth", _as_bytes(text, encoding), font)
+
+    # ---- barcodes --------------------------------------------------------------
+
+    def barcode_settings(self, align: int = Align.LEFT, scale: int = 3, hri: int = 0, height: int = 80) -> None:
+        """Alignment, module width (2-4 dots), human-readable text
+        (:class:`HriPosition`) and bar height of the barcodes that follow."""
+        self._call("quil_SetBarcodePrintSettings", int(align), scale, int(hri), height)
+
+    def barcode(self, type: Union[BarcodeType, int], data: Union[str, bytes]) -> None:
+        """Prints a barcode; ``str`` data is sent as ASCII."""
+        raw = _as_bytes(data, "ascii")
+        self._call("quil_PrintBarcode", int(type), raw, len(raw))
+
+    def qr(self, data: Union[str, bytes], size: int = 0, error_level: int = 1) -> None:
+        """Prints a QR symbol: module ``size`` in dots (0 the printer's
+        default) and ``error_level`` 0-3 (L, M, Q, H) go to the printer as
+        given; ``str`` data is sent as UTF-8."""
+        raw = _as_bytes(data, "utf-8")
+        self._call("quil_PrintBarcodeQRCode", size, error_level, raw, len(raw))
+
+    def pdf417(
+        self,
+        data: Union[str, bytes],
+        compact: bool = False,
+        wide_modules: bool = False,
+        error_level: int = 9,
+        columns: int = 0,
+    ) -> None:
+        """Prints a PDF417 symbol: truncated form, three-dot modules, error
+        correction 0-8 (9 automatic) and data columns (0 automatic)."""
+        raw = _as_bytes(data, "latin-1")
+        self._call("quil_PrintBarcodePDF417", int(compact), int(wide_modules), error_level, columns, raw, len(raw))
+
+    # ---- pictures --------------------------------------------------------------
+
+    def image(self, source: ImageSource, align: Union[Align, int] = Align.LEFT) -> None:
+        """Prints a picture (JPEG, PNG, GIF or BMP) in black and white dots.
+
+        ``source`` is a file name, a Pillow image, or the bytes of a
+        picture file; the latter two are written to a temporary file first.
+        """
+        with _picture_file(source) as path:
+            self._call("quil_PrintImage", path, int(align))
+
+    # ---- progress --------------------------------------------------------------
+
+    def on_progress(self, callback: Optional[ProgressCallback]) -> None:
+        """Has ``callback(sent, total)`` called while texts, pictures and
+        logos go out (None removes it). Needs ``quil_SetProgressHandler``."""
+        if not has_export("quil_SetProgressHandler"):
+            raise NotImplementedError("this tarvPPMorvane library has no quil_SetProgressHandler")
+        if callback is None:
+            self._call("quil_SetProgressHandler", None, None)
+            self._progress = None
+            return
+
+        def relay(sent: int, total: int, _context: Optional[int]) -> None:
+            try:
+                callback(sent, total)
+            except Exception:  # an exception must not unwind through C
+                pass
+
+        handler = PROGRESS_HANDLER(relay)
+        self._call("quil_SetProgressHandler", handler, None)
+        self._progress = handler  # the library keeps only the pointer
+
+    # ---- peripherals ----------------------------------------------------------
+
+    def card(self, timeout: float = 20.0) -> MagneticCard:
+        """Waits up to ``timeout`` seconds for a swipe and returns its tracks;
+        :attr:`Result.TIMEOUT` when none came."""
+        tracks = [ctypes.create_string_buffer(_TRACK_BUFFER) for _ in range(3)]
+        self._call(
+            "quil_msr_ReadCardSized",
+            tracks[0], _TRACK_BUFFER, tracks[1], _TRACK_BUFFER, tracks[2], _TRACK_BUFFER,
+            max(0, int(timeout * 1000)),
+        )  # fmt: skip
+        text = [t.value.decode("latin-1") for t in tracks]
+        return MagneticCard(text[0], text[1], text[2])
+
+    def financial_card(self, card: MagneticCard) -> FinancialCard:
+        """Splits a payment card's tracks 1 and 2 into their fields."""
+        record = FinancialCardRecord()
+        self._call(
+            "quil_msr_ProcessFinancialCard",
+            card.track1.encode("latin-1"),
+            card.track2.encode("latin-1"),
+            ctypes.byref(record),
+        )
+        return FinancialCard.from_record(record)
+
+    def scan(self, timeout: float = 6.0) -> ScannedBarcode:
+        """Triggers the scanner until a barcode is read or ``timeout``
+        seconds have passed (at least one trigger)."""
+        deadline = time.monotonic() + timeout
+        symbology = ctypes.c_int32()
+        buffer = (ctypes.c_uint8 * _SCAN_BUFFER)()
+        while True:
+            code = self._call("quil_bcr_ScanBarcode", ctypes.byref(symbology), buffer, _SCAN_BUFFER, check_code=False)
+            if code != Result.TIMEOUT or time.monotonic() >= deadline:
+                break
+        check(code, "quil_bcr_ScanBarcode")
+        return ScannedBarcode(symbology.value, self.symbology_name(symbology.value), bytes(buffer[:code]))
+
+    def symbology_name(self, symbology: int) -> str:
+        """The name of a scanner symbology number ("" when it has none)."""
+        name = ctypes.create_string_buffer(64)
+        self._lib.quil_bcr_Type2Text(symbology, name)
+        return name.value.decode("latin-1")
+
+
+class Logo:
+    """``printer.logo``: the one picture the printer keeps."""
+
+    def __init__(self, call: Callable[..., int]) -> None:
+        self._call = call
+
+    def store(self, source: ImageSource) -> None:
+        """Stores a picture as the logo, cropped to the model's logo size."""
+        with _picture_file(source) as path:
+            self._call("quil_SetLogo", path)
+
+    def clear(self) -> None:
+        """Removes the stored logo."""
+        self._call("quil_SetLogo", None)
+
+    def print(self) -> None:
+        """Prints the stored logo."""
+        self._call("quil_PrintLogo")
+
+    __call__ = print
+
+
+class _picture_file:
+    """A file name for a picture source, a temporary file when needed."""
+
+    def __init__(self, source: ImageSource) -> None:
+        self._source = source
+        self._temporary: Optional[str] = None
+
+    def __enter__(self) -> bytes:
+        source = self._source
+        if isinstance(source, (str, os.PathLike)):
+            return os.fsencode(source)
+        if isinstance(source, (bytes, bytearray, memoryview)):
+            data = bytes(source)
+            save: Callable[[str], None] = lambda path: _write_bytes(path, data)
+        elif hasattr(source, "save") and hasattr(source, "mode"):  # a Pillow image
+            save = lambda path: source.save(path, format="PNG")
+        else:
+            raise TypeError(f"not a picture: {type(source).__name__}")
+        handle, self._temporary = tempfile.mkstemp(prefix="morvane-", suffix=".png")
+        os.close(handle)
+        save(self._temporary)
+        return os.fsencode(self._temporary)
+
+    def __exit__(self, *exc: object) -> None:
+        if self._temporary is not None:
+            os.unlink(self._temporary)
+
+
+def _write_bytes(path: str, data: bytes) -> None:
+    with open(path, "wb") as file:
+        file.write(data)

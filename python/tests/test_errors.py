@@ -1,0 +1,48 @@
+"""Failures raise PrinterError with the library's code and message."""
+
+from __future__ import annotations
+
+import pytest
+
+import morvane
+
+CASES = {
+    "empty_barcode": (lambda p: p.barcode(morvane.BarcodeType.EAN13, ""), morvane.Result.ARGUMENT),
+    "unknown_barcode_type": (lambda p: p.barcode(42, "123"), morvane.Result.ARGUMENT),
+    "negative_feed": (lambda p: p.feed(-1), morvane.Result.ARGUMENT),
+    "font_out_of_range": (lambda p: p.delimiter("-", 9), morvane.Result.ARGUMENT),
+    "missing_picture": (lambda p: p.image("/nonexistent/picture.png"), morvane.Result.ARGUMENT),
+    "not_a_picture": (lambda p: p.image(b"not a picture"), morvane.Result.ARGUMENT),
+    "unknown_code_page": (lambda p: p.set_codepage(4242), morvane.Result.NOT_SUPPORTED),
+    "reader_not_powered": (lambda p: p.smart_card.reset(), morvane.Result.NO_READER),
+}
+
+
+@pytest.mark.parametrize("case", list(CASES))
+def test_failure_raises_its_code(case: str, printer: morvane.Printer) -> None:
+    call, code = CASES[case]
+    with pytest.raises(morvane.PrinterError) as failure:
+        call(printer)
+    assert failure.value.code == code
+    assert failure.value.result is code
+    assert failure.value.message == morvane.result_text(code)
+    assert str(code.value) in str(failure.value)
+
+
+def test_messages_come_from_the_library_when_it_has_them() -> None:
+    assert morvane.result_text(0) == morvane.result_text(5) == "Success"
+    assert morvane.result_text(-9) == "Invalid argument"
+    assert morvane.result_text(-12345) == "Unknown result code"
+    assert morvane.result_text(-10000 + 4) == "Card reader status 4"
+    if morvane.has_export("quil_GetResultText"):
+        from morvane import errors
+
+        for code, text in errors._FALLBACK_TEXTS.items():
+            assert morvane.library().quil_GetResultText(code).decode() == text
+
+
+def test_wrong_argument_types_fail_in_python(printer: morvane.Printer) -> None:
+    with pytest.raises(TypeError):
+        printer.image(12345)
+    with pytest.raises(__import__("ctypes").ArgumentError):
+        morvane.library().quil_FeedPaper("ten")

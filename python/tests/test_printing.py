@@ -1,0 +1,126 @@
+"""Each kind of print, checked on the receipt the virtual printer draws."""
+
+from __future__ import annotations
+
+import io
+from typing import Callable
+
+import pytest
+
+import morvane
+from receipts import Image, Receipt
+
+PAPER = 576
+
+
+def black_square(size: int = 96):
+    return Image.new("L", (size, size), 0)
+
+
+def check_text(receipt: Receipt) -> None:
+    left, top, right, bottom = receipt.ink_box()
+    # Centred: as much paper left of the ink as right of it.
+    assert abs(left - (PAPER - right)) <= 24
+    assert 8 <= bottom - top <= 80
+
+
+def check_linear_barcode(receipt: Receipt) -> None:
+    left, top, right, bottom = receipt.ink_box()
+    assert bottom - top >= 60  # the bar height asked for
+    assert receipt.transitions((top + bottom) // 2) >= 40
+
+
+def check_square_symbol(receipt: Receipt) -> None:
+    left, top, right, bottom = receipt.ink_box()
+    width, height = right - left, bottom - top
+    assert width >= 40 and abs(width - height) <= 4
+
+
+def check_wide_symbol(receipt: Receipt) -> None:
+    left, top, right, bottom = receipt.ink_box()
+    assert right - left > 2 * (bottom - top) > 0
+
+
+def check_centred_square(receipt: Receipt) -> None:
+    left, top, right, bottom = receipt.ink_box()
+    assert (right - left, bottom - top) == (96, 96)
+    assert left == (PAPER - 96) // 2
+
+
+def check_left_square(receipt: Receipt) -> None:
+    assert receipt.ink_box()[0] == 0
+    assert receipt.ink_box()[2] == 96
+
+
+def png_bytes() -> bytes:
+    data = io.BytesIO()
+    black_square().save(data, format="PNG")
+    return data.getvalue()
+
+
+def print_from_file(p: morvane.Printer, tmp_path) -> None:
+    path = tmp_path / "square.png"
+    black_square().save(path)
+    p.image(path, align=morvane.Align.CENTER)
+
+
+CASES = {
+    "text": (lambda p, _: p.text("{=C}{+B}HELLO RECEIPT{-B}\n"), check_text),
+    "code128": (
+        lambda p, _: (p.barcode_settings(height=80), p.barcode(morvane.BarcodeType.CODE128, "MORVANE-128")),
+        check_linear_barcode,
+    ),
+    "ean13_bytes": (
+        lambda p, _: (p.barcode_settings(height=80), p.barcode(morvane.BarcodeType.EAN13, b"400638133393")),
+        check_linear_barcode,
+    ),
+    "qr": (lambda p, _: p.qr("https://example.org/receipt/1", size=4), check_square_symbol),
+    "pdf417": (lambda p, _: p.pdf417("PDF417 on a receipt", columns=4), check_wide_symbol),
+    "pillow_image": (lambda p, _: p.image(black_square(), align=morvane.Align.CENTER), check_centred_square),
+    "png_bytes": (lambda p, _: p.image(png_bytes(), align=morvane.Align.LEFT), check_left_square),
+    "image_file": (print_from_file, check_centred_square),
+    "logo": (lambda p, _: (p.logo.store(black_square()), p.logo.print()), check_left_square),
+}
+
+
+@pytest.mark.parametrize("kind", list(CASES))
+def test_print_kind_renders(kind: str, printer: morvane.Printer, vp, tmp_path) -> None:
+    do, check = CASES[kind]
+    do(printer, tmp_path)
+    printer.cut()
+    check(Receipt(vp.next_receipt()))
+
+
+def test_feed_adds_blank_paper_below_the_text(printer: morvane.Printer, vp) -> None:
+    printer.text("LINE\n")
+    printer.cut()
+    plain = Receipt(vp.next_receipt())
+    printer.text("LINE\n")
+    printer.feed(300)
+    printer.cut()
+    fed = Receipt(vp.next_receipt())
+    assert fed.height - plain.height == 300
+    assert fed.ink_box() == plain.ink_box()
+
+
+def test_utf8_text_prints_characters_of_another_code_page(printer: morvane.Printer, vp) -> None:
+    if not morvane.has_export("quil_PrintTextUtf8"):
+        pytest.skip("library without quil_PrintTextUtf8")
+    printer.text_utf8("Grüße €5\n")
+    printer.cut()
+    assert Receipt(vp.next_receipt()).ink_box() is not None
+
+
+def test_progress_reaches_the_job_size(printer: morvane.Printer, vp) -> None:
+    if not morvane.has_export("quil_SetProgressHandler"):
+        pytest.skip("library without quil_SetProgressHandler")
+    calls = []
+    printer.on_progress(lambda sent, total: calls.append((sent, total)))
+    printer.image(Image.new("L", (576, 400), 0))
+    printer.on_progress(None)
+    printer.text("after\n")
+    assert calls and calls[-1][0] == calls[-1][1] > 0
+    assert all(sent <= total for sent, total in calls)
+    count = len(calls)
+    printer.text("no handler now\n")
+    assert len(calls) == count
