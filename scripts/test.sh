@@ -16,7 +16,9 @@ echo "== Formatting"
 scripts/check-format.sh
 
 echo "== Build and test (warnings as errors)"
-cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_WERROR=ON
+# Installed under /usr like the Debian packages, which are made from this tree.
+cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_WERROR=ON \
+  -DCMAKE_INSTALL_PREFIX=/usr "-DCMAKE_INSTALL_LIBDIR=lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
 cmake --build build/ci -j "$jobs"
 ctest --test-dir build/ci --output-on-failure -j "$jobs"
 
@@ -31,6 +33,10 @@ PYTHONPATH=$site MORVANE_LIBRARY=$root/build/ci/library/libtarvPPMorvane.so.0 \
   MORVANE_VIRTUAL_PRINTER=$root/build/ci/virtual-printer/morvane-virtual-printer \
   "$python" -m pytest -q -p no:cacheprovider python/tests
 rm -rf "$site"
+
+echo "== Debian packages: built from the tree above, installed, tried, removed"
+BUILD_DIR=build/ci scripts/package.sh
+scripts/test-packages.sh build/packages
 
 echo "== Build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVANE_WERROR=ON -DMORVANE_SANITIZE=ON \
