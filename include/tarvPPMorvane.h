@@ -1,5 +1,6 @@
-/*
- * tarvPPMorvane - driver library for Morvane thermal receipt and mobile printers.
+/**
+ * @file tarvPPMorvane.h
+ * @brief tarvPPMorvane - driver library for Morvane thermal receipt and mobile printers.
  *
  * One printer connection per process. Every call blocks until the printer
  * has answered (1000 ms per reply is the usual limit). Calls must come from
@@ -11,6 +12,10 @@
  *   - quil_... (newer family): -6 when no printer is open; the printer's
  *     result codes are passed through unchanged.
  *
+ * The card reader and scanner exports (MS..., SC..., MF..., Barcode...,
+ * quil_msr_, quil_scr_, quil_mfr_, quil_bcr_) follow the family rules given
+ * in their sections. Result codes are ::MorvaneResult.
+ *
  * Usable from C (C11 or later) and C++.
  */
 #ifndef TARVPPMORVANE_H
@@ -19,6 +24,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/** @cond INTERNAL */
 #if defined(_WIN32)
 #if defined(TARVPPMORVANE_BUILDING)
 #define MORVANE_API __declspec(dllexport)
@@ -30,67 +36,80 @@
 #else
 #define MORVANE_API
 #endif
+/** @endcond */
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* ---- Result codes ------------------------------------------------------
- * 0 or a positive count/value is success; failures are negative. */
+/**
+ * @defgroup results Result codes
+ * @brief 0 or a positive count/value is success; failures are negative.
+ * @{
+ */
+/** Result codes of the exports. */
 enum MorvaneResult {
-    MORVANE_OK = 0,
-    MORVANE_ERR_GENERAL = -1,         /* older family: any failure, or no printer open */
-    MORVANE_ERR_UNSUPPORTED_OLD = -2, /* older family: not supported / not recognised */
-    MORVANE_ERR_PORT = -3, /* port cannot be opened or configured; older family: invalid argument, file not loadable */
-    MORVANE_ERR_NO_READER = -4,     /* card reader object missing */
-    MORVANE_ERR_PORT_OPEN = -5,     /* serial port already open */
-    MORVANE_ERR_TIMEOUT = -6,       /* nothing arrived in time, write accepted nothing; newer family: no printer open */
-    MORVANE_ERR_NOT_SUPPORTED = -7, /* not supported by this model, unknown setting, printer not recognised */
-    MORVANE_ERR_OVERFLOW = -8,      /* reply longer than the buffer, or no memory for a transfer buffer */
-    MORVANE_ERR_ARGUMENT = -9,      /* invalid argument (null pointer, value out of range) */
-    MORVANE_ERR_SYSTEM = -10,       /* a call of the serial back end failed */
-    MORVANE_ERR_FRAME_FAILED = -20, /* framed protocol: the printer marked the frame as failed */
-    MORVANE_ERR_FRAME_ERROR = -21   /* framed protocol: reply for another command/channel, or error flag */
+    MORVANE_OK = 0,                   /**< success */
+    MORVANE_ERR_GENERAL = -1,         /**< older family: any failure, or no printer open */
+    MORVANE_ERR_UNSUPPORTED_OLD = -2, /**< older family: not supported / not recognised */
+    MORVANE_ERR_PORT = -3,            /**< port cannot be opened or configured; older family: bad argument or file */
+    MORVANE_ERR_NO_READER = -4,       /**< card reader object missing */
+    MORVANE_ERR_PORT_OPEN = -5,       /**< serial port already open */
+    MORVANE_ERR_TIMEOUT = -6, /**< nothing arrived in time, write accepted nothing; newer family: no printer open */
+    MORVANE_ERR_NOT_SUPPORTED = -7, /**< not supported by this model, unknown setting, printer not recognised */
+    MORVANE_ERR_OVERFLOW = -8,      /**< reply longer than the buffer, or no memory for a transfer buffer */
+    MORVANE_ERR_ARGUMENT = -9,      /**< invalid argument (null pointer, value out of range) */
+    MORVANE_ERR_SYSTEM = -10,       /**< a call of the serial back end failed */
+    MORVANE_ERR_FRAME_FAILED = -20, /**< framed protocol: the printer marked the frame as failed */
+    MORVANE_ERR_FRAME_ERROR = -21   /**< framed protocol: reply for another command/channel, or error flag */
 };
+/** @} */
 
-/* Model indexes as reported in PrinterInfo.model. */
+/**
+ * @defgroup identity Connection and identity
+ * @brief Opening the port, the printer's identity record and model.
+ * @{
+ */
+/** Model indexes as reported in PrinterInfo.model. */
 enum MorvaneModel {
-    MORVANE_MODEL_MQ21 = 0,
-    MORVANE_MODEL_MQ22 = 1,
-    MORVANE_MODEL_MQ23 = 2,
-    MORVANE_MODEL_RQ8 = 3,
-    MORVANE_MODEL_HX41 = 4,
-    MORVANE_MODEL_HX43 = 5,
-    MORVANE_MODEL_ZL11 = 6,
-    MORVANE_MODEL_ZL12 = 7,
-    MORVANE_MODEL_ZL13 = 8,
-    MORVANE_MODEL_ZL31 = 9,
-    MORVANE_MODEL_ZL71 = 10,
-    MORVANE_MODEL_ZL72 = 11,
-    MORVANE_MODEL_HX44 = 12
+    MORVANE_MODEL_MQ21 = 0,  /**< MQ-21 */
+    MORVANE_MODEL_MQ22 = 1,  /**< MQ-22 */
+    MORVANE_MODEL_MQ23 = 2,  /**< MQ-23 */
+    MORVANE_MODEL_RQ8 = 3,   /**< RQ-8 */
+    MORVANE_MODEL_HX41 = 4,  /**< HX-41 */
+    MORVANE_MODEL_HX43 = 5,  /**< HX-43 */
+    MORVANE_MODEL_ZL11 = 6,  /**< ZL-11 */
+    MORVANE_MODEL_ZL12 = 7,  /**< ZL-12 */
+    MORVANE_MODEL_ZL13 = 8,  /**< ZL-13 */
+    MORVANE_MODEL_ZL31 = 9,  /**< ZL-31 */
+    MORVANE_MODEL_ZL71 = 10, /**< ZL-71 */
+    MORVANE_MODEL_ZL72 = 11, /**< ZL-72 */
+    MORVANE_MODEL_HX44 = 12  /**< HX-44 */
 };
 
-/* ---- Identity record ---------------------------------------------------
- * 92 bytes, packed, little-endian 32-bit integers, byte flags 0 or 1. */
+/**
+ * @brief Identity record: 92 bytes, packed, little-endian 32-bit integers,
+ * byte flags 0 or 1.
+ */
 #pragma pack(push, 1)
 typedef struct PrinterInfo {
-    char name[22];           /* printer name, trailing spaces removed */
-    uint8_t reserved0[2];    /* always 0: the name stays terminated */
-    int32_t model;           /* model index 0-12 (enum MorvaneModel) */
-    int32_t firmwareVersion; /* three digits, e.g. 167 */
-    uint8_t reserved1[4];
-    int32_t paperWidth;    /* printable width in dots */
-    int32_t logoMaxHeight; /* tallest storable logo, dots */
-    int32_t logoMemory;    /* bytes of logo memory */
-    int32_t cutFeed;       /* dots from the last printed line to the tear-off edge or cutter */
-    uint8_t capabilityFlags[13];
-    uint8_t configFlags[13];
-    uint8_t reserved2[8];
-    uint8_t moreConfigFlags[4];
-    uint8_t reserved3[2];
+    char name[22];               /**< printer name, trailing spaces removed */
+    uint8_t reserved0[2];        /**< always 0: the name stays terminated */
+    int32_t model;               /**< model index 0-12 (enum MorvaneModel) */
+    int32_t firmwareVersion;     /**< three digits, e.g. 167 */
+    uint8_t reserved1[4];        /**< reserved */
+    int32_t paperWidth;          /**< printable width in dots */
+    int32_t logoMaxHeight;       /**< tallest storable logo, dots */
+    int32_t logoMemory;          /**< bytes of logo memory */
+    int32_t cutFeed;             /**< dots from the last printed line to the tear-off edge or cutter */
+    uint8_t capabilityFlags[13]; /**< what the model can do, one flag a byte */
+    uint8_t configFlags[13];     /**< how the printer is configured, one flag a byte */
+    uint8_t reserved2[8];        /**< reserved */
+    uint8_t moreConfigFlags[4];  /**< further configuration flags */
+    uint8_t reserved3[2];        /**< reserved */
 } PrinterInfo;
 #pragma pack(pop)
-
+/** @cond INTERNAL */
 #if defined(__cplusplus)
 #define MORVANE_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
 #else
@@ -106,6 +125,7 @@ MORVANE_STATIC_ASSERT(offsetof(PrinterInfo, cutFeed) == 48, "PrinterInfo.cutFeed
 MORVANE_STATIC_ASSERT(offsetof(PrinterInfo, capabilityFlags) == 52, "PrinterInfo.capabilityFlags offset");
 MORVANE_STATIC_ASSERT(offsetof(PrinterInfo, configFlags) == 65, "PrinterInfo.configFlags offset");
 MORVANE_STATIC_ASSERT(offsetof(PrinterInfo, moreConfigFlags) == 86, "PrinterInfo.moreConfigFlags offset");
+/** @endcond */
 
 /* ---- Connection ----------------------------------------------------------
  * The port number selects the serial device. On Linux, port n is the
@@ -118,133 +138,388 @@ MORVANE_STATIC_ASSERT(offsetof(PrinterInfo, moreConfigFlags) == 86, "PrinterInfo
  * call gives up and fails as a time-out: -6 from the quil_ exports and
  * from the opens, the usual failure code (-1) from the other Prn exports. */
 
-/* 0 connected; -1 port already open or cannot be opened; -6 no identity
- * reply; -2 printer not recognised (the port stays open: call PrnClose).
+/**
+ * @brief Opens the printer on a port and identifies it (older family).
+ * @param port port number (see above)
+ * @param baudRate line speed in bit/s
+ * @param hardwareFlow ignored: the line runs without flow control
+ * @retval 0 connected
+ * @retval -1 port already open or cannot be opened
+ * @retval -6 no identity reply
+ * @retval -2 printer not recognised (the port stays open: call PrnClose)
+ *
  * An open refused because the port is already open changes nothing: the
- * connection keeps its speed, flow control, time limits and printer. */
+ * connection keeps its speed, flow control, time limits and printer.
+ */
 MORVANE_API int32_t PrnOpen(int32_t port, int32_t baudRate, int32_t hardwareFlow);
-/* 0 connected; -5 port already open (the connection stays as it was);
- * -3 port cannot be opened or configured; -6 no identity reply;
- * -7 printer not recognised (the port stays open). */
+/**
+ * @brief Opens the printer on a port and identifies it (newer family).
+ * @param port port number (see above)
+ * @param baudRate line speed in bit/s
+ * @param hardwareFlow ignored: the line runs without flow control
+ * @retval 0 connected
+ * @retval -5 port already open (the connection stays as it was)
+ * @retval -3 port cannot be opened or configured
+ * @retval -6 no identity reply
+ * @retval -7 printer not recognised (the port stays open)
+ */
 MORVANE_API int32_t quil_OpenPrinter(int32_t port, int32_t baudRate, int32_t hardwareFlow);
-/* Closes the port; the printer object stays. Always 0. */
+/** @brief Closes the port; the printer object stays. @return always 0 */
 MORVANE_API int32_t PrnClose(void);
-/* Releases the printer object and closes the port. Always 0. */
+/** @brief Releases the printer object and closes the port. @return always 0 */
 MORVANE_API int32_t quil_ClosePrinter(void);
 
 /* ---- Sensors, self-test, raw bytes ---------------------------------------- */
 
-/* The printer's sensor byte as a signed 8-bit value; -1 no printer or no
- * answer. A sensor byte 0xFF also reads as -1. */
+/**
+ * @brief The printer's sensor byte.
+ * @return the sensor byte as a signed 8-bit value; -1 no printer or no
+ * answer (a sensor byte 0xFF also reads as -1)
+ */
 MORVANE_API int32_t PrnSensors(void);
-/* As PrnSensors, but -6 when no printer or no answer. */
+/**
+ * @brief The printer's sensor byte.
+ * @return the sensor byte as a signed 8-bit value; -6 no printer or no answer
+ */
 MORVANE_API int32_t quil_GetPrinterSensors(void);
-/* Prints the printer's self-test page. 0, or a negative code. */
+/**
+ * @brief Prints the printer's self-test page.
+ * @return 0, or a negative code (-6 no printer open)
+ */
 MORVANE_API int32_t quil_PrintSelfTest(void);
-/* Sends count raw bytes to the printer. 0, or a negative code; -9 for a
- * null pointer with a positive count. */
+/**
+ * @brief Sends raw bytes to the printer.
+ * @param bytes the bytes
+ * @param count how many
+ * @retval 0 sent
+ * @retval -9 null pointer with a positive count
+ * @retval -6 no printer open, or the printer took nothing
+ * @return another negative code of the line
+ */
 MORVANE_API int32_t quil_WriteBuffer(const void* bytes, int32_t count);
 
 /* ---- Identity queries --------------------------------------------------- */
 
-/* Printable width in dots. */
+/** @brief Printable width in dots. @return the width; -1 no printer open */
 MORVANE_API int32_t PrnPaperWidth(void);
+/** @brief Printable width in dots. @return the width; -6 no printer open */
 MORVANE_API int32_t quil_GetPaperWidth(void);
-/* Model index 0-12 (enum MorvaneModel). */
+/** @brief The model. @return model index 0-12 (::MorvaneModel); -1 no printer open */
 MORVANE_API int32_t PrnGetPrinterModel(void);
+/** @brief The model. @return model index 0-12 (::MorvaneModel); -6 no printer open */
 MORVANE_API int32_t quil_GetPrinterModel(void);
-/* Copies the 92-byte identity record; -9 (Prn: -1) for a null buffer. */
+/**
+ * @brief Copies the 92-byte identity record.
+ * @param info receives the record
+ * @retval 0 copied
+ * @retval -1 no printer open, or a null buffer
+ */
 MORVANE_API int32_t PrnGetPrinterInfo(PrinterInfo* info);
+/**
+ * @brief Copies the 92-byte identity record.
+ * @param info receives the record
+ * @retval 0 copied
+ * @retval -6 no printer open
+ * @retval -9 null buffer
+ */
 MORVANE_API int32_t quil_GetPrinterInfo(PrinterInfo* info);
 
-/* ---- Tagged text ----------------------------------------------------------
- * Tags in braces switch the layout: {=L} {=C} {=R} {=J} alignment,
- * {=F0}..{=F7} font, {+B} {+I} {+U} {+V} {+W} (and '-') bold, italic,
- * underline, reverse, word wrap, {=R0}..{=R2} rotation, {=I0}..{=I5}
- * density, {==} back to the defaults. Lines break at the paper width. */
+/** @} */
 
+/**
+ * @defgroup printing Printing
+ * @brief Text, paper, barcodes, pictures and the logo.
+ *
+ * Tagged text: tags in braces switch the layout: {=L} {=C} {=R} {=J}
+ * alignment, {=F0}..{=F7} font, {+B} {+I} {+U} {+V} {+W} (and '-') bold,
+ * italic, underline, reverse, word wrap, {=R0}..{=R2} rotation,
+ * {=I0}..{=I5} density, {==} back to the defaults. Lines break at the
+ * paper width.
+ *
+ * Prn exports: 0 stays 0, other failures give -1 unless said otherwise.
+ * @{
+ */
+
+/* ---- Tagged text ---------------------------------------------------------- */
+
+/** @cond INTERNAL */
 #if defined(__GNUC__) || defined(__clang__)
 #define MORVANE_PRINTF_FORMAT(f, a) __attribute__((format(printf, f, a)))
 #else
 #define MORVANE_PRINTF_FORMAT(f, a)
 #endif
+/** @endcond */
 
-/* 0; -3 for a null text; -1 when a write fails (the text ends there). */
+/**
+ * @brief Prints tagged text.
+ * @param text zero-terminated text in the selected code page
+ * @retval 0 printed
+ * @retval -3 null text
+ * @retval -1 no printer open, or a write failed (the text ends there)
+ */
 MORVANE_API int32_t PrnText(const char* text);
-/* printf-style; output longer than 49999 characters is cut. 0; -3 for a
- * null format; -1 when a write fails. */
+/**
+ * @brief Prints printf-style formatted tagged text; output longer than
+ * 49999 characters is cut.
+ * @param format printf format
+ * @retval 0 printed
+ * @retval -3 null format
+ * @retval -1 no printer open, or a write failed
+ */
 MORVANE_API int32_t PrnTextf(const char* format, ...) MORVANE_PRINTF_FORMAT(1, 2);
-/* 0; -9 for a null text; the stream's code (-6 when the printer does not
- * answer) when a write fails: the text ends at that write. */
+/**
+ * @brief Prints tagged text.
+ * @param text zero-terminated text in the selected code page
+ * @retval 0 printed
+ * @retval -9 null text
+ * @retval -6 no printer open, or the printer does not answer
+ * @return the stream's code when a write fails: the text ends at that write
+ */
 MORVANE_API int32_t quil_PrintText(const char* text);
-/* printf-style; output longer than 49999 characters is cut. 0; -9 for a
- * null format; the stream's code when a write fails. */
+/**
+ * @brief Prints printf-style formatted tagged text; output longer than
+ * 49999 characters is cut.
+ * @param format printf format
+ * @retval 0 printed
+ * @retval -9 null format
+ * @retval -6 no printer open
+ * @return the stream's code when a write fails
+ */
 MORVANE_API int32_t quil_PrintTextf(const char* format, ...) MORVANE_PRINTF_FORMAT(1, 2);
 
 /* ---- Paper, density, code pages and metrics -------------------------------
- * Prn exports: 0 stays 0, other failures give -1 unless said otherwise.
  * The metric queries return their value; -1 (quil_: -6) only when no
  * printer is open. */
 
-/* Cuts the paper, or feeds it to the tear-off edge on models without a
- * cutter. 0, or a negative code. */
+/**
+ * @brief Cuts the paper, or feeds it to the tear-off edge on models without a cutter.
+ * @retval 0 done
+ * @retval -1 no printer open or the write failed
+ */
 MORVANE_API int32_t PrnPaperCut(void);
+/**
+ * @brief Cuts the paper, or feeds it to the tear-off edge on models without a cutter.
+ * @retval 0 done
+ * @retval -6 no printer open or the write failed
+ * @return another negative code of the line
+ */
 MORVANE_API int32_t quil_CutPaper(void);
-/* Feeds the paper by dots. 0; -6 write failed; -9 negative distance. */
+/**
+ * @brief Feeds the paper.
+ * @param dots distance in dots
+ * @retval 0 fed
+ * @retval -1 no printer open, negative distance or write failed
+ */
 MORVANE_API int32_t PrnPaperFeed(int32_t dots);
+/**
+ * @brief Feeds the paper.
+ * @param dots distance in dots
+ * @retval 0 fed
+ * @retval -6 no printer open or write failed
+ * @retval -9 negative distance
+ */
 MORVANE_API int32_t quil_FeedPaper(int32_t dots);
-/* Prints a line of one character (low byte) across the paper in a font
- * 0-7. 0; -6 write failed; -9 font outside 0-7. */
+/**
+ * @brief Prints a line of one character across the paper.
+ * @param character the character (low byte)
+ * @param font font 0-7
+ * @retval 0 printed
+ * @retval -1 no printer open, font outside 0-7 or write failed
+ */
 MORVANE_API int32_t PrnDelimiter(int32_t character, int32_t font);
+/**
+ * @brief Prints a line of one character across the paper.
+ * @param character the character (low byte)
+ * @param font font 0-7
+ * @retval 0 printed
+ * @retval -6 no printer open or write failed
+ * @retval -9 font outside 0-7
+ */
 MORVANE_API int32_t quil_PrintDelimiter(int32_t character, int32_t font);
-/* Print density in per cent (70, 80, 90, 100, 120, 150 are the steps).
- * 0, or a negative stream code. */
+/**
+ * @brief Sets the print density.
+ * @param percent density in per cent (70, 80, 90, 100, 120, 150 are the steps)
+ * @retval 0 set
+ * @retval -1 no printer open or write failed
+ */
 MORVANE_API int32_t PrnDensity(int32_t percent);
+/**
+ * @brief Sets the print density.
+ * @param percent density in per cent (70, 80, 90, 100, 120, 150 are the steps)
+ * @retval 0 set
+ * @retval -6 no printer open or write failed
+ * @return another negative code of the stream
+ */
 MORVANE_API int32_t quil_SetDensity(int32_t percent);
-/* Selects a code page by number (437, 850, 1252...). 0; -7 (Prn: -2) a
- * code page the printer does not have; -6 write failed. */
+/**
+ * @brief Selects a code page by number.
+ * @param codepage 437, 850, 1252...
+ * @retval 0 selected
+ * @retval -2 a code page the printer does not have
+ * @retval -1 no printer open or write failed
+ */
 MORVANE_API int32_t PrnCodepage(int32_t codepage);
+/**
+ * @brief Selects a code page by number.
+ * @param codepage 437, 850, 1252...
+ * @retval 0 selected
+ * @retval -7 a code page the printer does not have
+ * @retval -6 no printer open or write failed
+ */
 MORVANE_API int32_t quil_SetCodepage(int32_t codepage);
-/* Character code 0-255 of the euro sign. 0; -9 (Prn: -3) code outside
- * 0-255; -7 (Prn: -2) model without the command; -6 write failed. */
+/**
+ * @brief Sets the character code of the euro sign.
+ * @param code character code 0-255
+ * @retval 0 set
+ * @retval -3 code outside 0-255
+ * @retval -2 model without the command
+ * @retval -1 no printer open or write failed
+ */
 MORVANE_API int32_t PrnSetEuroCode(int32_t code);
+/**
+ * @brief Sets the character code of the euro sign.
+ * @param code character code 0-255
+ * @retval 0 set
+ * @retval -9 code outside 0-255
+ * @retval -7 model without the command
+ * @retval -6 no printer open or write failed
+ */
 MORVANE_API int32_t quil_SetEuroCode(int32_t code);
-/* Character cell of a font 0-7 in dots, unrotated; 0 for other fonts. */
+/**
+ * @brief Character cell width of a font, unrotated.
+ * @param font font 0-7
+ * @return width in dots; 0 for other fonts; -1 no printer open
+ */
 MORVANE_API int32_t PrnGetCharWidth(int32_t font);
+/**
+ * @brief Character cell width of a font, unrotated.
+ * @param font font 0-7
+ * @return width in dots; 0 for other fonts; -6 no printer open
+ */
 MORVANE_API int32_t quil_GetPrinterCharWidth(int32_t font);
+/**
+ * @brief Character cell height of a font, unrotated.
+ * @param font font 0-7
+ * @return height in dots; 0 for other fonts; -1 no printer open
+ */
 MORVANE_API int32_t PrnGetCharHeight(int32_t font);
+/**
+ * @brief Character cell height of a font, unrotated.
+ * @param font font 0-7
+ * @return height in dots; 0 for other fonts; -6 no printer open
+ */
 MORVANE_API int32_t quil_GetPrinterCharHeight(int32_t font);
-/* Width in dots of a text printed plainly in a font: cell width times the
- * byte count; 0 for a null text. */
+/**
+ * @brief Width of a text printed plainly in a font: cell width times the byte count.
+ * @param text zero-terminated text
+ * @param font font 0-7
+ * @return width in dots; 0 for a null text; -1 no printer open
+ */
 MORVANE_API int32_t PrnGetTextWidth(const char* text, int32_t font);
+/**
+ * @brief Width of a text printed plainly in a font: cell width times the byte count.
+ * @param text zero-terminated text
+ * @param font font 0-7
+ * @return width in dots; 0 for a null text; -6 no printer open
+ */
 MORVANE_API int32_t quil_GetTextWidth(const char* text, int32_t font);
 
 /* ---- Barcodes --------------------------------------------------------------
- * The data is sent as given (it may hold zero bytes); the printer encodes it. */
+ * The data is sent as given (it may hold zero bytes); the printer encodes it.
+ * Types: 0 UPC-A, 1 UPC-E, 2 EAN-13, 3 EAN-8, 4 Code 39, 5 ITF, 6 Codabar,
+ * 7 Code 93, 8 Code 128 (starts in code set B unless the data begins with
+ * "{"), 9 PDF417. */
 
-/* Settings of the linear barcodes that follow: alignment 0 left, 1 centre,
- * 2 right; module width in dots (2-4); human-readable text 0 none, 1 above,
- * 2 below, 3 both; bar height in dots. Always 0. */
+/**
+ * @brief Settings of the linear barcodes that follow.
+ * @param alignment 0 left, 1 centre, 2 right
+ * @param scale module width in dots (2-4)
+ * @param hriPosition human-readable text: 0 none, 1 above, 2 below, 3 both
+ * @param height bar height in dots
+ * @return always 0
+ */
 MORVANE_API int32_t PrnBarcodeSettings(int32_t alignment, int32_t scale, int32_t hriPosition, int32_t height);
+/**
+ * @brief Settings of the linear barcodes that follow.
+ * @param alignment 0 left, 1 centre, 2 right
+ * @param scale module width in dots (2-4)
+ * @param hriPosition human-readable text: 0 none, 1 above, 2 below, 3 both
+ * @param height bar height in dots
+ * @return always 0
+ */
 MORVANE_API int32_t quil_SetBarcodePrintSettings(int32_t alignment, int32_t scale, int32_t hriPosition, int32_t height);
-/* Barcode of type 0 UPC-A, 1 UPC-E, 2 EAN-13, 3 EAN-8, 4 Code 39, 5 ITF,
- * 6 Codabar, 7 Code 93, 8 Code 128 (starts in code set B unless the data
- * begins with "{"), 9 PDF417. 0; -6 write failed; -9 (Prn: -3) null data,
- * length below 1, unknown type, or more data than the type carries (255
- * bytes, 253 for Code 128 without "{", 65535 for PDF417). */
+/**
+ * @brief Prints a barcode.
+ * @param type barcode type 0-9 (see above)
+ * @param data the data
+ * @param length bytes of data
+ * @retval 0 printed
+ * @retval -3 null data, length below 1, unknown type, or more data than the
+ * type carries (255 bytes, 253 for Code 128 without "{", 65535 for PDF417)
+ * @retval -1 no printer open or write failed
+ */
 MORVANE_API int32_t PrnBarcode(int32_t type, const void* data, int32_t length);
+/**
+ * @brief Prints a barcode.
+ * @param type barcode type 0-9 (see above)
+ * @param data the data
+ * @param length bytes of data
+ * @retval 0 printed
+ * @retval -9 null data, length below 1, unknown type, or more data than the
+ * type carries (255 bytes, 253 for Code 128 without "{", 65535 for PDF417)
+ * @retval -6 no printer open or write failed
+ */
 MORVANE_API int32_t quil_PrintBarcode(int32_t type, const void* data, int32_t length);
-/* PDF417 symbol; p1 0-1, p2 0-1, p3 0-9, p4 0-15 go to the printer as
- * given. 0; -7 (Prn: -1) model without two-dimensional symbols; -9 (Prn:
- * -3) a parameter out of range, null data, length outside 1-65535; -6 write
- * failed. */
+/**
+ * @brief Prints a PDF417 symbol; the parameters go to the printer as given.
+ * @param p1 0-1: 1 the compact (truncated) form
+ * @param p2 0-1: 1 three-dot modules instead of two
+ * @param p3 0-9: error correction level (9 automatic)
+ * @param p4 0-15: data columns (0 automatic)
+ * @param data the data
+ * @param length bytes of data, 1-65535
+ * @retval 0 printed
+ * @retval -1 no printer open, model without two-dimensional symbols, or write failed
+ * @retval -3 a parameter out of range, null data, length outside 1-65535
+ */
 MORVANE_API int32_t PrnBarcodePDF417(int32_t p1, int32_t p2, int32_t p3, int32_t p4, const void* data, int32_t length);
+/**
+ * @brief Prints a PDF417 symbol; the parameters go to the printer as given.
+ * @param p1 0-1: 1 the compact (truncated) form
+ * @param p2 0-1: 1 three-dot modules instead of two
+ * @param p3 0-9: error correction level (9 automatic)
+ * @param p4 0-15: data columns (0 automatic)
+ * @param data the data
+ * @param length bytes of data, 1-65535
+ * @retval 0 printed
+ * @retval -7 model without two-dimensional symbols
+ * @retval -9 a parameter out of range, null data, length outside 1-65535
+ * @retval -6 no printer open or write failed
+ */
 MORVANE_API int32_t quil_PrintBarcodePDF417(int32_t p1, int32_t p2, int32_t p3, int32_t p4, const void* data,
                                             int32_t length);
-/* QR symbol; q1 and q2 (low bytes) go to the printer as given. 0; -7 (Prn:
- * -1) model without two-dimensional symbols; -9 (Prn: -3) null data or
- * length outside 1-65535; -6 write failed. */
+/**
+ * @brief Prints a QR symbol; q1 and q2 (low bytes) go to the printer as given.
+ * @param q1 module size in dots (0 the printer's default)
+ * @param q2 error correction level 0-3 (L, M, Q, H)
+ * @param data the data
+ * @param length bytes of data, 1-65535
+ * @retval 0 printed
+ * @retval -1 no printer open, model without two-dimensional symbols, or write failed
+ * @retval -3 null data or length outside 1-65535
+ */
 MORVANE_API int32_t PrnBarcodeQRCode(int32_t q1, int32_t q2, const void* data, int32_t length);
+/**
+ * @brief Prints a QR symbol; q1 and q2 (low bytes) go to the printer as given.
+ * @param q1 module size in dots (0 the printer's default)
+ * @param q2 error correction level 0-3 (L, M, Q, H)
+ * @param data the data
+ * @param length bytes of data, 1-65535
+ * @retval 0 printed
+ * @retval -7 model without two-dimensional symbols
+ * @retval -9 null data or length outside 1-65535
+ * @retval -6 no printer open or write failed
+ */
 MORVANE_API int32_t quil_PrintBarcodeQRCode(int32_t q1, int32_t q2, const void* data, int32_t length);
 
 /* ---- Pictures --------------------------------------------------------------
@@ -255,14 +530,33 @@ MORVANE_API int32_t quil_PrintBarcodeQRCode(int32_t q1, int32_t q2, const void* 
  * regular files are read (a FIFO or device fails at once as not loadable);
  * a picture whose image data is cut short or corrupt is not loadable. */
 
-/* 0 printed; -1 no printer, print failure or no memory; -3 file missing,
- * unreadable or not a picture (also a null or unconvertible name). */
+/**
+ * @brief Prints a picture file.
+ * @param fileName file name in the locale's encoding
+ * @param alignment 0 left, 1 centre, 2 right
+ * @retval 0 printed
+ * @retval -1 no printer, print failure or no memory
+ * @retval -3 file missing, unreadable or not a picture (also a null or unconvertible name)
+ */
 MORVANE_API int32_t PrnImage(const char* fileName, int32_t alignment);
-/* 0 printed; -6 no printer; -9 file not loadable (or null/unconvertible
- * name); -8 no memory; the stream's code (-6 when the printer does not
- * answer) when a write fails: the picture ends at that write. */
+/**
+ * @brief Prints a picture file.
+ * @param fileName file name in the locale's encoding
+ * @param alignment 0 left, 1 centre, 2 right
+ * @retval 0 printed
+ * @retval -6 no printer open
+ * @retval -9 file not loadable (or null/unconvertible name)
+ * @retval -8 no memory
+ * @return the stream's code (-6 when the printer does not answer) when a
+ * write fails: the picture ends at that write
+ */
 MORVANE_API int32_t quil_PrintImage(const char* fileName, int32_t alignment);
-/* As quil_PrintImage, for a null-terminated UTF-16 name. */
+/**
+ * @brief As quil_PrintImage, for a null-terminated UTF-16 name.
+ * @param fileName zero-terminated UTF-16 file name
+ * @param alignment 0 left, 1 centre, 2 right
+ * @return as quil_PrintImage
+ */
 MORVANE_API int32_t quil_PrintImage16(const uint16_t* fileName, int32_t alignment);
 
 /* ---- Logo ------------------------------------------------------------------
@@ -270,193 +564,674 @@ MORVANE_API int32_t quil_PrintImage16(const uint16_t* fileName, int32_t alignmen
  * model's logo limits (paperWidth x logoMaxHeight of PrinterInfo); a null
  * name clears the logo. */
 
-/* 0 stored or cleared; -1 no printer or the download failed; -3 file not
- * loadable. No logo-memory check. */
+/**
+ * @brief Stores a picture file as the logo, or clears it. No logo-memory check.
+ * @param fileName file name in the locale's encoding; null clears the logo
+ * @retval 0 stored or cleared
+ * @retval -1 no printer or the download failed
+ * @retval -3 file not loadable
+ */
 MORVANE_API int32_t PrnSetLogo(const char* fileName);
-/* 0 stored or cleared; -6 no printer or nothing written; -9 file not
- * loadable or larger than logoMemory - 6 bytes (nothing sent); -8 no
- * memory; another negative code when the line fails mid-download. */
+/**
+ * @brief Stores a picture file as the logo, or clears it.
+ * @param fileName file name in the locale's encoding; null clears the logo
+ * @retval 0 stored or cleared
+ * @retval -6 no printer or nothing written
+ * @retval -9 file not loadable or larger than logoMemory - 6 bytes (nothing sent)
+ * @retval -8 no memory
+ * @return another negative code when the line fails mid-download
+ */
 MORVANE_API int32_t quil_SetLogo(const char* fileName);
-/* As quil_SetLogo, for a null-terminated UTF-16 name. */
+/**
+ * @brief As quil_SetLogo, for a null-terminated UTF-16 name.
+ * @param fileName zero-terminated UTF-16 file name; null clears the logo
+ * @return as quil_SetLogo
+ */
 MORVANE_API int32_t quil_SetLogo16(const uint16_t* fileName);
-/* Prints the stored logo. 0 printed; -1 no printer or write failure. */
+/**
+ * @brief Prints the stored logo.
+ * @retval 0 printed
+ * @retval -1 no printer or write failure
+ */
 MORVANE_API int32_t PrnLogo(void);
-/* Prints the stored logo. 0 printed; -6 no printer or nothing written;
- * another negative code from the line. */
+/**
+ * @brief Prints the stored logo.
+ * @retval 0 printed
+ * @retval -6 no printer or nothing written
+ * @return another negative code from the line
+ */
 MORVANE_API int32_t quil_PrintLogo(void);
+/** @} */
 
-/* ---- Printer settings ------------------------------------------------------
+/**
+ * @defgroup settings Printer settings
+ * @brief The printer's configuration as 75 named settings.
+ *
  * 75 named settings ("Print:Density", "WiFi:IPAddress", ...; names compared
  * without regard to case) hold the printer's configuration as text. The
  * first get of a connection reads them all from the printer; a set changes
  * the table only; a commit sends the changed values to the printer, which
  * stores them. "General:RTC", "Identification:BatteryLevel" and
  * "Identification:HeadTemperature" are read again on every get.
- * Prn exports: 0 stays 0, -7 becomes -2, any other failure -1. */
+ * Prn exports: 0 stays 0, -7 becomes -2, any other failure -1.
+ * @{
+ */
 
-/* Copies the value into value[0..length): zero-padded when shorter, cut
- * without a terminator when it fills the buffer. 0; -7 unknown or not
- * available on this printer; -9 null key or buffer, negative length. */
+/**
+ * @brief Reads a setting's value.
+ * @param key setting name
+ * @param value receives the value: zero-padded when shorter, cut without a
+ * terminator when it fills the buffer
+ * @param length size of value in bytes
+ * @retval 0 copied
+ * @retval -2 unknown or not available on this printer
+ * @retval -1 no printer open, null key or buffer, negative length, or the printer did not answer
+ */
 MORVANE_API int32_t PrnGetSetting(const char* key, char* value, int32_t length);
+/**
+ * @brief Reads a setting's value.
+ * @param key setting name
+ * @param value receives the value: zero-padded when shorter, cut without a
+ * terminator when it fills the buffer
+ * @param length size of value in bytes
+ * @retval 0 copied
+ * @retval -7 unknown or not available on this printer
+ * @retval -9 null key or buffer, negative length
+ * @retval -6 no printer open, or the printer did not answer
+ */
 MORVANE_API int32_t quil_GetPrinterSetting(const char* key, char* value, int32_t length);
-/* Changes an available setting in the table (at most 199 characters kept).
- * 0; -7 unknown or not available (before the first get only
- * "General:PortSpeed" is); -9 null key or value. */
+/**
+ * @brief Changes an available setting in the table (at most 199 characters kept).
+ * @param key setting name
+ * @param value the new value
+ * @retval 0 changed
+ * @retval -2 unknown or not available (before the first get only "General:PortSpeed" is)
+ * @retval -1 no printer open, null key or value
+ */
 MORVANE_API int32_t PrnSetSetting(const char* key, const char* value);
+/**
+ * @brief Changes an available setting in the table (at most 199 characters kept).
+ * @param key setting name
+ * @param value the new value
+ * @retval 0 changed
+ * @retval -7 unknown or not available (before the first get only "General:PortSpeed" is)
+ * @retval -9 null key or value
+ * @retval -6 no printer open
+ */
 MORVANE_API int32_t quil_SetPrinterSetting(const char* key, const char* value);
-/* Sends the changed settings with the model's commands and has the printer
- * store them; takes seconds (the printer needs its time after each change).
- * 0; -1 when the printer stopped taking commands (unsent settings stay
- * changed for the next commit). */
+/**
+ * @brief Sends the changed settings with the model's commands and has the
+ * printer store them; takes seconds (the printer needs its time after each change).
+ * @retval 0 sent and stored
+ * @retval -1 no printer open, or the printer stopped taking commands
+ * (unsent settings stay changed for the next commit)
+ */
 MORVANE_API int32_t PrnCommitSettings(void);
-/* As PrnCommitSettings, then waits up to 1000 ms for the printer to answer
- * an identity query: 0; -6 no answer, or the printer stopped taking
- * commands during the commit; another negative code from the line. */
+/**
+ * @brief As PrnCommitSettings, then waits up to 1000 ms for the printer to
+ * answer an identity query.
+ * @retval 0 sent, stored and answered
+ * @retval -6 no printer open, no answer, or the printer stopped taking
+ * commands during the commit
+ * @return another negative code from the line
+ */
 MORVANE_API int32_t quil_CommitPrinterSettings(void);
-/* ---- Card readers and barcode scanner --------------------------------------
+/** @} */
+
+/**
+ * @defgroup peripherals Card readers and barcode scanner
+ * @brief The magnetic stripe, smart card and contactless readers and the scanner.
+ *
  * These exports talk to the printer's peripherals over the framed protocol;
  * they need the open port but not the printer object. A printer that does
  * not answer the framed protocol has no peripherals: the calls that first
  * check for it fail with the code given, sending nothing. Card data never
- * reaches the library's trace. */
+ * reaches the library's trace.
+ * @{
+ */
 
-/* A payment card's fields, 100 bytes, packed; texts zero-terminated. */
+/** @brief A payment card's fields, 100 bytes, packed; texts zero-terminated. */
 #pragma pack(push, 1)
 typedef struct FinancialCardRecord {
-    char pan[20];           /* primary account number, at most 19 characters */
-    char name[28];          /* cardholder name (track 1), at most 27 characters */
-    int32_t month;          /* expiry month */
-    int32_t year;           /* expiry year with century (YY < 80: 20YY, else 19YY) */
-    char serviceCode[4];    /* three characters */
-    char discretionary[40]; /* discretionary data, at most 39 characters */
+    char pan[20];           /**< primary account number, at most 19 characters */
+    char name[28];          /**< cardholder name (track 1), at most 27 characters */
+    int32_t month;          /**< expiry month */
+    int32_t year;           /**< expiry year with century (YY < 80: 20YY, else 19YY) */
+    char serviceCode[4];    /**< three characters */
+    char discretionary[40]; /**< discretionary data, at most 39 characters */
 } FinancialCardRecord;
 #pragma pack(pop)
+/** @cond INTERNAL */
 MORVANE_STATIC_ASSERT(sizeof(FinancialCardRecord) == 100, "FinancialCardRecord must be 100 bytes");
 MORVANE_STATIC_ASSERT(offsetof(FinancialCardRecord, month) == 48, "FinancialCardRecord.month offset");
 MORVANE_STATIC_ASSERT(offsetof(FinancialCardRecord, discretionary) == 60, "FinancialCardRecord.discretionary offset");
+/** @endcond */
 
-/* Magnetic stripe. Waits for a swipe: one attempt per started 10 s of the
- * budget (at least one), each up to 20 s. Each given track buffer (null: not
- * wanted) receives the track as read, sentinels included, zero-terminated;
- * it must hold the longest track plus the zero byte (1024 bytes always do).
- * MSReadCard: 0; -6 not framed; -3 no buffer; -4 reply too long or no
- * memory; -1 any other failure, no card within the budget included. */
+/* ---- Magnetic stripe -------------------------------------------------------
+ * A read waits for a swipe: one attempt per started 10 s of the budget (at
+ * least one), each up to 20 s. Each given track buffer (null: not wanted)
+ * receives the track as read, sentinels included, zero-terminated. */
+
+/**
+ * @brief Waits for a swipe and reads the tracks.
+ * @param track1 receives track 1, or null; must hold the longest track plus
+ * the zero byte (1024 bytes always do); likewise track2 and track3
+ * @param track2 receives track 2, or null
+ * @param track3 receives track 3, or null
+ * @param budgetMs how long to wait for a swipe, in milliseconds
+ * @retval 0 read
+ * @retval -6 not framed
+ * @retval -3 no buffer
+ * @retval -4 reply too long or no memory
+ * @retval -1 any other failure, no card within the budget included
+ */
 MORVANE_API int32_t MSReadCard(char* track1, char* track2, char* track3, int32_t budgetMs);
-/* 0; -6 not framed or no card within the budget; -9 no buffer; -8 reply
- * too long or no memory; other negative codes of the line. */
+/**
+ * @brief Waits for a swipe and reads the tracks.
+ * @param track1 receives track 1, or null; must hold the longest track plus
+ * the zero byte (1024 bytes always do); likewise track2 and track3
+ * @param track2 receives track 2, or null
+ * @param track3 receives track 3, or null
+ * @param budgetMs how long to wait for a swipe, in milliseconds
+ * @retval 0 read
+ * @retval -6 not framed or no card within the budget
+ * @retval -9 no buffer
+ * @retval -8 reply too long or no memory
+ * @return other negative codes of the line
+ */
 MORVANE_API int32_t quil_msr_ReadCard(char* track1, char* track2, char* track3, int32_t budgetMs);
-/* As quil_msr_ReadCard with the size of each buffer (zero byte included):
- * -9 also for a given buffer of size below 1; a track longer than its
- * buffer gives -8 and leaves that buffer an empty string (the other
- * tracks are filled). */
+/**
+ * @brief As quil_msr_ReadCard with the size of each buffer (zero byte included).
+ * @param track1 receives track 1, or null
+ * @param size1 size of track1
+ * @param track2 receives track 2, or null
+ * @param size2 size of track2
+ * @param track3 receives track 3, or null
+ * @param size3 size of track3
+ * @param budgetMs how long to wait for a swipe, in milliseconds
+ * @return as quil_msr_ReadCard, and
+ * @retval -9 also for a given buffer of size below 1
+ * @retval -8 also for a track longer than its buffer: that buffer is left an
+ * empty string (the other tracks are filled)
+ */
 MORVANE_API int32_t quil_msr_ReadCardSized(char* track1, int32_t size1, char* track2, int32_t size2, char* track3,
                                            int32_t size3, int32_t budgetMs);
-/* Splits track 1 ("%B...^NAME^YYMM...?") and track 2 (";...=YYMM...?")
- * into the record; either may be null or empty; with both, the account
- * number and expiry come from track 2. 0; -2 a track of the wrong form or a
- * field longer than its slot; -1 null record. */
+/**
+ * @brief Splits track 1 ("%B...^NAME^YYMM...?") and track 2 (";...=YYMM...?")
+ * into the record; with both, the account number and expiry come from track 2.
+ * @param track1 track 1, or null or empty
+ * @param track2 track 2, or null or empty
+ * @param record receives the fields
+ * @retval 0 split
+ * @retval -2 a track of the wrong form or a field longer than its slot
+ * @retval -1 null record
+ */
 MORVANE_API int32_t MSProcessFinancialCard(const char* track1, const char* track2, FinancialCardRecord* record);
-/* 0; -6 not framed; -7 wrong form or field too long; -9 null record. */
+/**
+ * @brief As MSProcessFinancialCard.
+ * @param track1 track 1, or null or empty
+ * @param track2 track 2, or null or empty
+ * @param record receives the fields
+ * @retval 0 split
+ * @retval -6 not framed
+ * @retval -7 wrong form or field too long
+ * @retval -9 null record
+ */
 MORVANE_API int32_t quil_msr_ProcessFinancialCard(const char* track1, const char* track2, FinancialCardRecord* record);
 
-/* Contact smart card. CLA, INS, P1, P2 and Le: the low byte is sent; Lc is
- * 0-256 when data is given (no data: Lc is sent as 0). Results are the
- * line's codes unchanged; the response length where there is one. */
-/* Powers the reader (older family object). 0; -2 not framed. */
+/* ---- Contact smart card ----------------------------------------------------
+ * CLA, INS, P1, P2 and Le: the low byte is sent; Lc is 0-256 when data is
+ * given (no data: Lc is sent as 0). Results are the line's codes unchanged;
+ * the response length where there is one. */
+
+/**
+ * @brief Powers the reader (older family object).
+ * @retval 0 powered
+ * @retval -2 not framed
+ */
 MORVANE_API int32_t SCOpen(void);
-/* 0 powered off; -2 not powered; a line code (still powered). */
+/**
+ * @brief Powers the reader off.
+ * @retval 0 powered off
+ * @retval -2 not powered
+ * @return a line code (still powered)
+ */
 MORVANE_API int32_t SCClose(void);
-/* The answer to reset: its first byte into *first, the rest into answer
- * (capacity in *capacity, which is not updated). The count; -2 not
- * powered; -9 null pointer; -8 answer too long; -1 empty answer. */
+/**
+ * @brief Resets the card and reads its answer to reset.
+ * @param first receives the first byte of the answer
+ * @param answer receives the rest
+ * @param capacity points to the capacity of answer (not updated)
+ * @return the count of bytes of the answer
+ * @retval -2 not powered
+ * @retval -9 null pointer
+ * @retval -8 answer too long
+ * @retval -1 empty answer
+ */
 MORVANE_API int32_t SCReset(int32_t* first, uint8_t* answer, int32_t* capacity);
-/* Status words through sw1 and sw2 (both required: -9); -2 not powered. */
+/**
+ * @brief Sends a command APDU with data.
+ * @param cla class byte
+ * @param ins instruction byte
+ * @param p1 parameter 1
+ * @param p2 parameter 2
+ * @param data command data, or null
+ * @param lc bytes of data, 0-256
+ * @param sw1 receives status word 1 (required)
+ * @param sw2 receives status word 2 (required)
+ * @retval 0 sent
+ * @retval -9 null sw1 or sw2
+ * @retval -2 not powered
+ * @return a line code
+ */
 MORVANE_API int32_t SCAPDU_write(int32_t cla, int32_t ins, int32_t p1, int32_t p2, const uint8_t* data, int32_t lc,
                                  uint8_t* sw1, uint8_t* sw2);
+/**
+ * @brief Sends a command APDU that expects a response.
+ * @param cla class byte
+ * @param ins instruction byte
+ * @param p1 parameter 1
+ * @param p2 parameter 2
+ * @param response receives the response data
+ * @param le expected length (low byte sent)
+ * @param sw1 receives status word 1 (required)
+ * @param sw2 receives status word 2 (required)
+ * @return the response length
+ * @retval -9 null sw1 or sw2
+ * @retval -2 not powered
+ * @return a line code
+ */
 MORVANE_API int32_t SCAPDU_read(int32_t cla, int32_t ins, int32_t p1, int32_t p2, uint8_t* response, int32_t le,
                                 uint8_t* sw1, uint8_t* sw2);
+/**
+ * @brief Sends a command APDU with data and reads its response.
+ * @param cla class byte
+ * @param ins instruction byte
+ * @param p1 parameter 1
+ * @param p2 parameter 2
+ * @param data command data, or null
+ * @param lc bytes of data, 0-256
+ * @param response receives the response data
+ * @param capacity size of response
+ * @param sw1 receives status word 1 (required)
+ * @param sw2 receives status word 2 (required)
+ * @return the response length
+ * @retval -9 null sw1 or sw2
+ * @retval -2 not powered
+ * @return a line code
+ */
 MORVANE_API int32_t SCAPDU_combined(int32_t cla, int32_t ins, int32_t p1, int32_t p2, const uint8_t* data, int32_t lc,
                                     uint8_t* response, int32_t capacity, uint8_t* sw1, uint8_t* sw2);
 /* Newer family: -4 not powered by quil_scr_SetPowerOn; status words kept
  * for quil_scr_GetStatus. */
-/* 0; -7 not framed; -5 already powered. */
+/**
+ * @brief Powers the reader.
+ * @retval 0 powered
+ * @retval -7 not framed
+ * @retval -5 already powered
+ */
 MORVANE_API int32_t quil_scr_SetPowerOn(void);
-/* 0 or a line code; the reader object is released either way. */
+/**
+ * @brief Powers the reader off; the reader object is released either way.
+ * @return 0 or a line code
+ */
 MORVANE_API int32_t quil_scr_SetPowerOff(void);
-/* *present = 1 card in the slot, 0 none. 0; -9 null pointer. */
+/**
+ * @brief Whether a card is in the slot.
+ * @param present receives 1 card in the slot, 0 none
+ * @retval 0 answered
+ * @retval -9 null pointer
+ * @retval -4 not powered
+ * @return a line code
+ */
 MORVANE_API int32_t quil_scr_IsCardPresent(int32_t* present);
+/**
+ * @brief Resets the card and reads its answer to reset.
+ * @param first receives the first byte of the answer
+ * @param answer receives the rest
+ * @param capacity size of answer
+ * @return the count of bytes of the answer
+ * @retval -4 not powered
+ * @retval -9 null pointer
+ * @retval -8 answer too long
+ * @return a line code
+ */
 MORVANE_API int32_t quil_scr_Reset(int32_t* first, uint8_t* answer, int32_t capacity);
+/**
+ * @brief Selects the card slot.
+ * @param slot slot number
+ * @retval 0 selected
+ * @retval -4 not powered
+ * @return a line code
+ */
 MORVANE_API int32_t quil_scr_Select(int32_t slot);
+/**
+ * @brief Sends a command APDU with data; status words kept for quil_scr_GetStatus.
+ * @param cla class byte
+ * @param ins instruction byte
+ * @param p1 parameter 1
+ * @param p2 parameter 2
+ * @param data command data, or null
+ * @param lc bytes of data, 0-256
+ * @retval 0 sent
+ * @retval -4 not powered
+ * @retval -9 invalid argument
+ * @return a line code
+ */
 MORVANE_API int32_t quil_scr_Write(int32_t cla, int32_t ins, int32_t p1, int32_t p2, const uint8_t* data, int32_t lc);
+/**
+ * @brief Sends a command APDU that expects a response.
+ * @param cla class byte
+ * @param ins instruction byte
+ * @param p1 parameter 1
+ * @param p2 parameter 2
+ * @param le expected length (low byte sent)
+ * @param response receives the response data
+ * @param capacity size of response
+ * @return the response length
+ * @retval -4 not powered
+ * @retval -9 null pointer
+ * @retval -8 response longer than capacity
+ * @return a line code
+ */
 MORVANE_API int32_t quil_scr_Read(int32_t cla, int32_t ins, int32_t p1, int32_t p2, int32_t le, uint8_t* response,
                                   int32_t capacity);
+/**
+ * @brief Sends a command APDU with data and reads its response.
+ * @param cla class byte
+ * @param ins instruction byte
+ * @param p1 parameter 1
+ * @param p2 parameter 2
+ * @param data command data, or null
+ * @param lc bytes of data, 0-256
+ * @param response receives the response data
+ * @param capacity size of response
+ * @return the response length
+ * @retval -4 not powered
+ * @retval -9 null pointer
+ * @retval -8 response longer than capacity
+ * @return a line code
+ */
 MORVANE_API int32_t quil_scr_Transmit(int32_t cla, int32_t ins, int32_t p1, int32_t p2, const uint8_t* data, int32_t lc,
                                       uint8_t* response, int32_t capacity);
-/* SW1 and SW2 (0-255) of the card's last answer that carried them. */
+/**
+ * @brief SW1 and SW2 (0-255) of the card's last answer that carried them.
+ * @param sw1 receives SW1
+ * @param sw2 receives SW2
+ * @retval 0 copied
+ * @retval -4 not powered
+ * @retval -9 null pointer
+ */
 MORVANE_API int32_t quil_scr_GetStatus(int32_t* sw1, int32_t* sw2);
 
-/* Contactless card (MIFARE Classic command set). Blocks are 16 bytes, keys
- * 6 bytes, serials 32-bit. Newer family: 0 success, the reader's status s
- * as s - 10000, or a line code; -4 not powered; -9 null pointer. */
-/* 0; -7 not framed; -5 already powered. */
+/* ---- Contactless card (MIFARE Classic command set) -------------------------
+ * Blocks are 16 bytes, keys 6 bytes, serials 32-bit. Newer family: 0
+ * success, the reader's status s as s - 10000, or a line code; -4 not
+ * powered; -9 null pointer. Older family: 10000 success, the reader's
+ * status s as s, a line code e as 10000 + e; -2 not powered (-1 for
+ * MFRequestCard and MFWriteValue). */
+
+/**
+ * @brief Powers the reader.
+ * @retval 0 powered
+ * @retval -7 not framed
+ * @retval -5 already powered
+ */
 MORVANE_API int32_t quil_mfr_SetPowerOn(void);
-/* 0 or a line code; the reader object is released either way. */
+/**
+ * @brief Powers the reader off; the reader object is released either way.
+ * @return 0 or a line code
+ */
 MORVANE_API int32_t quil_mfr_SetPowerOff(void);
-/* The reader's identification (at most 32 bytes, not terminated): the count. */
+/**
+ * @brief The reader's identification (at most 32 bytes, not terminated).
+ * @param buffer receives the identification (32 bytes always do)
+ * @return the count; the newer family's codes
+ */
 MORVANE_API int32_t quil_mfr_GetIdentification(uint8_t* buffer);
+/** @brief Configures the reader for MIFARE cards. @return 0; the newer family's codes */
 MORVANE_API int32_t quil_mfr_Config(void);
-/* mode 0: idle cards only, otherwise all (low byte). */
+/**
+ * @brief Asks the cards in the field to answer.
+ * @param mode 0 idle cards only, otherwise all (low byte)
+ * @param answerToRequest receives the answer to request
+ * @return 0; the newer family's codes
+ */
 MORVANE_API int32_t quil_mfr_Request(int32_t mode, int32_t* answerToRequest);
+/**
+ * @brief Anticollision: one card's serial.
+ * @param serial receives the serial
+ * @return 0; the newer family's codes
+ */
 MORVANE_API int32_t quil_mfr_AntiCollision(uint32_t* serial);
+/**
+ * @brief Selects a card.
+ * @param serial the card's serial
+ * @param acknowledge receives the card's select acknowledge
+ * @return 0; the newer family's codes
+ */
 MORVANE_API int32_t quil_mfr_Select(uint32_t serial, int32_t* acknowledge);
-/* keyType 'A' or 0x60 key A, 'B' or 0x61 key B (other values: -9). */
+/**
+ * @brief Authenticates a block's sector with a key.
+ * @param keyType 'A' or 0x60 key A, 'B' or 0x61 key B (other values: -9)
+ * @param block block number
+ * @param key the 6-byte key
+ * @param serial the card's serial
+ * @return 0; the newer family's codes
+ */
 MORVANE_API int32_t quil_mfr_Authenticate(int32_t keyType, int32_t block, const uint8_t* key, uint32_t serial);
+/**
+ * @brief As quil_mfr_Authenticate, with the reader's extended command.
+ * @param keyType 'A' or 0x60 key A, 'B' or 0x61 key B (other values: -9)
+ * @param block block number
+ * @param key the 6-byte key
+ * @param serial the card's serial
+ * @return 0; the newer family's codes
+ */
 MORVANE_API int32_t quil_mfr_AuthenticateEX(int32_t keyType, int32_t block, const uint8_t* key, uint32_t serial);
+/**
+ * @brief Reads a block.
+ * @param block block number
+ * @param data receives the 16 bytes
+ * @return 0; the newer family's codes
+ */
 MORVANE_API int32_t quil_mfr_Read(int32_t block, uint8_t* data);
-/* The block number is not sent: the reader writes the block it last read
- * or authenticated. */
+/**
+ * @brief Writes a block. The block number is not sent: the reader writes the
+ * block it last read or authenticated.
+ * @param block block number
+ * @param data the 16 bytes
+ * @return 0; the newer family's codes
+ */
 MORVANE_API int32_t quil_mfr_WriteData(int32_t block, const uint8_t* data);
+/**
+ * @brief Adds to a value block and stores the result.
+ * @param block the value block
+ * @param transferBlock where the result is stored
+ * @param value the amount
+ * @return 0; the newer family's codes
+ */
 MORVANE_API int32_t quil_mfr_Increment(int32_t block, int32_t transferBlock, int32_t value);
+/**
+ * @brief Subtracts from a value block and stores the result.
+ * @param block the value block
+ * @param transferBlock where the result is stored
+ * @param value the amount
+ * @return 0; the newer family's codes
+ */
 MORVANE_API int32_t quil_mfr_Decrement(int32_t block, int32_t transferBlock, int32_t value);
+/**
+ * @brief Copies a value block.
+ * @param block the value block
+ * @param transferBlock where the copy is stored
+ * @param value sent as given
+ * @return 0; the newer family's codes
+ */
 MORVANE_API int32_t quil_mfr_Restore(int32_t block, int32_t transferBlock, int32_t value);
+/**
+ * @brief Formats a block as a value block.
+ * @param block block number
+ * @param value the value
+ * @return 0; the newer family's codes
+ */
 MORVANE_API int32_t quil_mfr_WriteValue(int32_t block, int32_t value);
+/**
+ * @brief The serial of the selected card.
+ * @param serial receives the serial
+ * @return 0; the newer family's codes
+ */
 MORVANE_API int32_t quil_mfr_GetSerialNumber(uint32_t* serial);
+/** @brief Puts the card to sleep. @return 0; the newer family's codes */
 MORVANE_API int32_t quil_mfr_Halt(void);
+/**
+ * @brief Stores a key in the reader.
+ * @param keyNumber the reader's key slot
+ * @param key the 6-byte key
+ * @return 0; the newer family's codes
+ */
 MORVANE_API int32_t quil_mfr_LoadKey(int32_t keyNumber, const uint8_t* key);
-/* length 0-255; -9 otherwise. */
+/**
+ * @brief Reads the reader's memory.
+ * @param address first address
+ * @param buffer receives the bytes
+ * @param length 0-255 (-9 otherwise)
+ * @return 0; the newer family's codes
+ */
 MORVANE_API int32_t quil_mfr_ReadEeprom(int32_t address, uint8_t* buffer, int32_t length);
+/**
+ * @brief Writes the reader's memory.
+ * @param address first address
+ * @param data the bytes
+ * @param length 0-255 (-9 otherwise)
+ * @return 0; the newer family's codes
+ */
 MORVANE_API int32_t quil_mfr_WriteEeprom(int32_t address, const uint8_t* data, int32_t length);
-/* Older family: 10000 success, the reader's status s as s, a line code e
- * as 10000 + e; -2 not powered (-1 for MFRequestCard and MFWriteValue). */
+/**
+ * @brief The reader's identification (older family).
+ * @param buffer receives the identification (32 bytes always do)
+ * @return 10000; the older family's codes
+ */
 MORVANE_API int32_t MFIdent(uint8_t* buffer);
-/* Powers the reader on first when needed (-2 not framed), then configures it. */
+/**
+ * @brief Powers the reader on first when needed, then configures it.
+ * @retval 10000 ready
+ * @retval -2 not framed
+ * @return the older family's codes
+ */
 MORVANE_API int32_t MFInit(void);
-/* 0 powered off and released; -2 not powered; a line code (kept). */
+/**
+ * @brief Powers the reader off.
+ * @retval 0 powered off and released
+ * @retval -2 not powered
+ * @return a line code (the reader is kept)
+ */
 MORVANE_API int32_t MFClose(void);
-/* Request, then anticollision: the card's serial into *serial. */
+/**
+ * @brief Request, then anticollision.
+ * @param mode 0 idle cards only, otherwise all (low byte)
+ * @param serial receives the card's serial
+ * @return 10000; the older family's codes (-1 not powered)
+ */
 MORVANE_API int32_t MFRequestCard(int32_t mode, uint32_t* serial);
+/**
+ * @brief Selects a card.
+ * @param serial the card's serial
+ * @return 10000; the older family's codes
+ */
 MORVANE_API int32_t MFSelectCard(uint32_t serial);
+/** @brief Puts the card to sleep. @return 10000; the older family's codes */
 MORVANE_API int32_t MFHaltCard(void);
-/* keyType 'B' selects key B, any other value key A; authenticates the card
- * last found by anticollision, select or serial query. */
+/**
+ * @brief Authenticates the card last found by anticollision, select or
+ * serial query.
+ * @param keyType 'B' selects key B, any other value key A
+ * @param block block number
+ * @param key the 6-byte key
+ * @return 10000; the older family's codes
+ */
 MORVANE_API int32_t MFAuthByKey(int32_t keyType, int32_t block, const uint8_t* key);
+/**
+ * @brief Reads a block.
+ * @param block block number
+ * @param data receives the 16 bytes
+ * @return 10000; the older family's codes
+ */
 MORVANE_API int32_t MFRead(int32_t block, uint8_t* data);
+/**
+ * @brief Writes a block (the one last read or authenticated).
+ * @param block block number
+ * @param data the 16 bytes
+ * @return 10000; the older family's codes
+ */
 MORVANE_API int32_t MFWrite(int32_t block, const uint8_t* data);
-/* operation 0xC0 decrement, 0xC1 increment, 0xC2 restore (others: -2). */
+/**
+ * @brief A value operation.
+ * @param operation 0xC0 decrement, 0xC1 increment, 0xC2 restore (others: -2)
+ * @param block the value block
+ * @param transferBlock where the result is stored
+ * @param value the amount
+ * @return 10000; the older family's codes
+ */
 MORVANE_API int32_t MFValueOperation(int32_t operation, int32_t block, int32_t transferBlock, int32_t value);
+/**
+ * @brief The serial of the selected card.
+ * @param serial receives the serial
+ * @return 10000; the older family's codes
+ */
 MORVANE_API int32_t MFRGetSerial(uint32_t* serial);
+/**
+ * @brief Formats a block as a value block.
+ * @param block block number
+ * @param value the value
+ * @return 10000; the older family's codes (-1 not powered)
+ */
 MORVANE_API int32_t MFWriteValue(int32_t block, int32_t value);
 
-/* Barcode scanner. Triggers one scan (up to 6 s): the symbology number into
- * *symbology and the data, not terminated, into buffer. The data length;
- * -2 (quil_: -7) not framed; -8 data longer than capacity; -9 null pointer
- * or negative capacity; -6 no scan. */
+/* ---- Barcode scanner ------------------------------------------------------ */
+
+/**
+ * @brief Triggers one scan (up to 6 s).
+ * @param symbology receives the symbology number
+ * @param buffer receives the data, not terminated
+ * @param capacity size of buffer
+ * @return the data length
+ * @retval -2 not framed
+ * @retval -8 data longer than capacity
+ * @retval -9 null pointer or negative capacity
+ * @retval -6 no scan
+ */
 MORVANE_API int32_t BarcodeScan(int32_t* symbology, uint8_t* buffer, int32_t capacity);
+/**
+ * @brief Triggers one scan (up to 6 s).
+ * @param symbology receives the symbology number
+ * @param buffer receives the data, not terminated
+ * @param capacity size of buffer
+ * @return the data length
+ * @retval -7 not framed
+ * @retval -8 data longer than capacity
+ * @retval -9 null pointer or negative capacity
+ * @retval -6 no scan
+ */
 MORVANE_API int32_t quil_bcr_ScanBarcode(int32_t* symbology, uint8_t* buffer, int32_t capacity);
-/* The symbology's name, zero-terminated, into name (22 bytes always do);
- * "" for a number without a name. 0; -9 null buffer. */
+/**
+ * @brief The name of a scanner symbology.
+ * @param symbology symbology number
+ * @param name receives the name, zero-terminated (22 bytes always do); ""
+ * for a number without a name
+ * @retval 0 copied
+ * @retval -9 null buffer
+ */
 MORVANE_API int32_t BarcodeType2Text(int32_t symbology, char* name);
+/**
+ * @brief The name of a scanner symbology.
+ * @param symbology symbology number
+ * @param name receives the name, zero-terminated (22 bytes always do); ""
+ * for a number without a name
+ * @retval 0 copied
+ * @retval -9 null buffer
+ */
 MORVANE_API int32_t quil_bcr_Type2Text(int32_t symbology, char* name);
+/** @} */
 
 #ifdef __cplusplus
 }

@@ -15,6 +15,9 @@ scripts/install-deps.sh
 echo "== Formatting"
 scripts/check-format.sh
 
+echo "== API reference (every export documented)"
+scripts/docs.sh
+
 echo "== Build and test (warnings as errors)"
 # Installed under /usr like the Debian packages, which are made from this tree.
 cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_WERROR=ON \
