@@ -36,8 +36,8 @@ void DrawProgress(int32_t sent, int32_t total, void* context) {
     bar.shown = true;
     const int percent = total > 0 ? static_cast<int>(100LL * sent / total) : 100;
     const int filled = percent * kBarWidth / 100;
-    std::fprintf(stderr, "\r[%-*.*s] %3d%% %d/%d bytes", kBarWidth, filled,
-                 "########################################", percent, sent, total);
+    std::fprintf(stderr, "\r[%-*.*s] %3d%% %d/%d bytes", kBarWidth, filled, "########################################",
+                 percent, sent, total);
     if (last) {
         std::fputc('\n', stderr);
         bar = ProgressBar{};

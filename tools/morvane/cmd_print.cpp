@@ -1,5 +1,6 @@
 // morvane print text|image|barcode|qr|pdf417.
 
+#include <cctype>
 #include <map>
 #include <string>
 
@@ -13,9 +14,8 @@ namespace {
 const std::map<std::string, int> kAlignments{{"left", 0}, {"centre", 1}, {"center", 1}, {"right", 2}};
 
 // Barcode types by name, numbered as the library numbers them.
-const std::map<std::string, int> kBarcodeTypes{{"upca", 0},    {"upce", 1},  {"ean13", 2},   {"ean8", 3},
-                                               {"code39", 4},  {"itf", 5},   {"codabar", 6}, {"code93", 7},
-                                               {"code128", 8}};
+const std::map<std::string, int> kBarcodeTypes{{"upca", 0}, {"upce", 1},    {"ean13", 2},  {"ean8", 3},   {"code39", 4},
+                                               {"itf", 5},  {"codabar", 6}, {"code93", 7}, {"code128", 8}};
 
 const std::map<std::string, int> kHriPositions{{"none", 0}, {"above", 1}, {"below", 2}, {"both", 3}};
 
@@ -26,15 +26,15 @@ struct TextOptions {
 
 struct ImageOptions {
     std::string file;
-    int alignment = 0;
+    std::string align = "left";
 };
 
 struct BarcodeOptions {
-    int type = 0;
+    std::string type;
+    std::string align = "left";
+    std::string hri = "below";
     std::string data;
-    int alignment = 0;
     int moduleWidth = 3;
-    int hri = 2;
     int height = 100;
 };
 
@@ -42,6 +42,17 @@ struct SymbolOptions {
     std::string data;
     int parameters[4] = {0, 0, 0, 0};
 };
+
+// A named choice of an option or argument; any other word is a usage error
+// that lists the names.
+int Choice(const std::map<std::string, int>& names, const std::string& word, const std::string& what) {
+    std::string lower;
+    for (char c : word) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (const auto found = names.find(lower); found != names.end()) return found->second;
+    std::string known;
+    for (const auto& [name, value] : names) known += (known.empty() ? "" : ", ") + name;
+    throw Failure(kExitUsage, "unknown " + what + " '" + word + "' (one of " + known + ")");
+}
 
 int32_t Length(const std::string& data) {
     if (data.size() > 65535) FailInput("data longer than 65535 bytes");
@@ -59,8 +70,7 @@ void AddText(CLI::App& print, Context& context) {
         if (content.find('\0') != std::string::npos) FailInput(options->file + ": holds a zero byte; not a text");
         context.OpenPrinter();
         context.ShowProgress();
-        const int32_t result =
-            options->utf8 ? quil_PrintTextUtf8(content.c_str()) : quil_PrintText(content.c_str());
+        const int32_t result = options->utf8 ? quil_PrintTextUtf8(content.c_str()) : quil_PrintText(content.c_str());
         if (result == MORVANE_ERR_ARGUMENT && options->utf8) FailCode(options->file + ": not valid UTF-8", result);
         Check("printing the text", result);
         context.Say("Printed " + std::to_string(content.size()) + " bytes of text.");
@@ -71,13 +81,13 @@ void AddImage(CLI::App& print, Context& context) {
     auto options = std::make_shared<ImageOptions>();
     CLI::App* image = print.add_subcommand("image", "Print a picture file (PNG, JPEG, GIF, BMP) in black and white");
     image->add_option("FILE", options->file, "Picture file")->required();
-    image->add_option("--align", options->alignment, "left, centre or right (default left)")
-        ->transform(CLI::CheckedTransformer(kAlignments, CLI::ignore_case));
+    image->add_option("--align", options->align, "left, centre or right (default left)");
     image->callback([&context, options] {
+        const int alignment = Choice(kAlignments, options->align, "alignment");
         RequireReadableFile(options->file);
         context.OpenPrinter();
         context.ShowProgress();
-        const int32_t result = quil_PrintImage(options->file.c_str(), options->alignment);
+        const int32_t result = quil_PrintImage(options->file.c_str(), alignment);
         if (result == MORVANE_ERR_ARGUMENT) FailCode(options->file + ": not a picture that can be printed", result);
         Check("printing the picture", result);
         context.Say("Printed " + options->file + ".");
@@ -88,33 +98,33 @@ void AddBarcode(CLI::App& print, Context& context) {
     auto options = std::make_shared<BarcodeOptions>();
     CLI::App* barcode = print.add_subcommand("barcode", "Print a linear barcode");
     barcode->add_option("TYPE", options->type, "upca, upce, ean13, ean8, code39, itf, codabar, code93 or code128")
-        ->required()
-        ->transform(CLI::CheckedTransformer(kBarcodeTypes, CLI::ignore_case));
+        ->required();
     barcode->add_option("DATA", options->data, "The data to encode")->required();
-    barcode->add_option("--align", options->alignment, "left, centre or right (default left)")
-        ->transform(CLI::CheckedTransformer(kAlignments, CLI::ignore_case));
+    barcode->add_option("--align", options->align, "left, centre or right (default left)");
     barcode->add_option("--module", options->moduleWidth, "Module width in dots, 2-4")
         ->check(CLI::Range(2, 4))
         ->capture_default_str();
-    barcode->add_option("--hri", options->hri, "Human-readable text: none, above, below or both (default below)")
-        ->transform(CLI::CheckedTransformer(kHriPositions, CLI::ignore_case));
+    barcode->add_option("--hri", options->hri, "Human-readable text: none, above, below or both (default below)");
     barcode->add_option("--height", options->height, "Bar height in dots, 1-255")
         ->check(CLI::Range(1, 255))
         ->capture_default_str();
     barcode->callback([&context, options] {
+        const int type = Choice(kBarcodeTypes, options->type, "barcode type");
+        const int alignment = Choice(kAlignments, options->align, "alignment");
+        const int hri = Choice(kHriPositions, options->hri, "text position");
         const int32_t length = Length(options->data);
         context.OpenPrinter();
-        Check("barcode settings", quil_SetBarcodePrintSettings(options->alignment, options->moduleWidth, options->hri,
-                                                                options->height));
-        Check("printing the barcode", quil_PrintBarcode(options->type, options->data.data(), length));
+        Check("barcode settings", quil_SetBarcodePrintSettings(alignment, options->moduleWidth, hri, options->height));
+        Check("printing the barcode", quil_PrintBarcode(type, options->data.data(), length));
         context.Say("Printed the barcode.");
     });
 }
 
 void AddSymbol(CLI::App& print, Context& context, bool qr) {
     auto options = std::make_shared<SymbolOptions>();
-    CLI::App* symbol = qr ? print.add_subcommand("qr", "Print a QR symbol (models with two-dimensional symbols)")
-                          : print.add_subcommand("pdf417", "Print a PDF417 symbol (models with two-dimensional symbols)");
+    CLI::App* symbol =
+        qr ? print.add_subcommand("qr", "Print a QR symbol (models with two-dimensional symbols)")
+           : print.add_subcommand("pdf417", "Print a PDF417 symbol (models with two-dimensional symbols)");
     symbol->add_option("DATA", options->data, "The data to encode")->required();
     if (qr) {
         options->parameters[0] = 6;

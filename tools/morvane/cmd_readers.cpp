@@ -34,8 +34,8 @@ void RunCard(Context& context, const CardOptions& options) {
     context.OpenPrinter();
     std::vector<char> tracks[3];
     for (auto& track : tracks) track.assign(1024, '\0');
-    const int32_t read = quil_msr_ReadCardSized(tracks[0].data(), 1024, tracks[1].data(), 1024, tracks[2].data(),
-                                                1024, budget);
+    const int32_t read =
+        quil_msr_ReadCardSized(tracks[0].data(), 1024, tracks[1].data(), 1024, tracks[2].data(), 1024, budget);
     if (read == MORVANE_ERR_TIMEOUT) FailCode("no card was swiped (or the printer has no stripe reader)", read);
     Check("reading the card", read);
     FinancialCardRecord record{};
@@ -89,8 +89,8 @@ void RunScan(Context& context, double timeout) {
     char typeName[32] = {};
     quil_bcr_Type2Text(symbology, typeName);
     std::ostringstream text;
-    text << "Data: " << scanned << '\n' << "Type: " << (typeName[0] != '\0' ? typeName : "unknown") << " (" << symbology
-         << ")\n";
+    text << "Data: " << scanned << '\n'
+         << "Type: " << (typeName[0] != '\0' ? typeName : "unknown") << " (" << symbology << ")\n";
     context.Emit({{"data", scanned}, {"type", typeName}, {"symbology", symbology}}, text.str());
 }
 
@@ -98,8 +98,8 @@ void RunScan(Context& context, double timeout) {
 
 void AddReaderCommands(CLI::App& app, Context& context) {
     auto card = std::make_shared<CardOptions>();
-    CLI::App* cardCommand = app.add_subcommand(
-        "card", "Wait for a card swipe and show the payment card's fields (account number masked)");
+    CLI::App* cardCommand =
+        app.add_subcommand("card", "Wait for a card swipe and show the payment card's fields (account number masked)");
     cardCommand->add_option("--timeout", card->timeout, "Seconds to wait for a swipe")->capture_default_str();
     cardCommand->add_flag("--reveal", card->reveal, "Show the whole account number and the discretionary data");
     AddJsonFlag(*cardCommand, context);

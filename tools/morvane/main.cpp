@@ -14,9 +14,10 @@
 int main(int argc, char** argv) {
     using namespace morvane::cli;
     Context context;
-    CLI::App app{"Drive Morvane receipt printers from the shell: print, cut, read the configuration, "
-                 "back it up and restore it, read cards and barcodes.",
-                 "morvane"};
+    CLI::App app{
+        "Drive Morvane receipt printers from the shell: print, cut, read the configuration, "
+        "back it up and restore it, read cards and barcodes.",
+        "morvane"};
     app.set_version_flag("--version", std::string("morvane ") + MORVANE_VERSION);
     app.require_subcommand(1);
     app.fallthrough();
@@ -59,7 +60,10 @@ int main(int argc, char** argv) {
             level = level->get_subcommands().front();
             if (extras.empty()) extras = level->remaining();
         }
-        const std::string hint = " (see morvane " + (level == &app ? "" : level->get_name() + " ") + "--help)";
+        std::string path;
+        for (const CLI::App* at = level; at != &app && at != nullptr; at = at->get_parent())
+            path = at->get_name() + " " + path;
+        const std::string hint = " (see morvane " + path + "--help)";
         if (!extras.empty() && level->get_require_subcommand_min() > 0)
             std::cerr << "morvane: unknown subcommand '" << extras.front() << "'" << hint << '\n';
         else
