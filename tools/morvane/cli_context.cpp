@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 
 #include "tarvPPMorvane.h"
 
@@ -13,9 +14,8 @@ namespace morvane::cli {
 namespace {
 
 struct ProgressBar {
-    std::chrono::steady_clock::time_point start;
-    bool started = false;  // a job is under way
-    bool shown = false;    // the bar is on the screen
+    std::chrono::steady_clock::time_point start;  // when the job was asked for
+    bool shown = false;                           // the bar is on the screen
 };
 
 constexpr auto kShowAfter = std::chrono::seconds(1);
@@ -24,15 +24,8 @@ constexpr int kBarWidth = 40;
 void DrawProgress(int32_t sent, int32_t total, void* context) {
     auto& bar = *static_cast<ProgressBar*>(context);
     const auto now = std::chrono::steady_clock::now();
-    if (!bar.started) {
-        bar.started = true;
-        bar.start = now;
-    }
     const bool last = sent >= total;
-    if (!bar.shown && now - bar.start < kShowAfter) {
-        if (last) bar.started = false;
-        return;
-    }
+    if (!bar.shown && now - bar.start < kShowAfter) return;
     bar.shown = true;
     const int percent = total > 0 ? static_cast<int>(100LL * sent / total) : 100;
     const int filled = percent * kBarWidth / 100;
@@ -40,7 +33,7 @@ void DrawProgress(int32_t sent, int32_t total, void* context) {
                  percent, sent, total);
     if (last) {
         std::fputc('\n', stderr);
-        bar = ProgressBar{};
+        bar.shown = false;
     }
     std::fflush(stderr);
 }
@@ -48,6 +41,12 @@ void DrawProgress(int32_t sent, int32_t total, void* context) {
 ProgressBar gProgressBar;
 
 }  // namespace
+
+std::string ModelName(int32_t model) {
+    static const char* const kNames[] = {"MQ-21", "MQ-22", "MQ-23", "RQ-8",  "HX-41", "HX-43", "ZL-11",
+                                         "ZL-12", "ZL-13", "ZL-31", "ZL-71", "ZL-72", "HX-44"};
+    return model >= 0 && model < static_cast<int32_t>(std::size(kNames)) ? kNames[model] : "unknown";
+}
 
 int ExitStatusOf(int32_t resultCode) {
     if (resultCode >= 0) return kExitOk;
@@ -103,6 +102,7 @@ void Context::Emit(const nlohmann::json& data, const std::string& text) const {
 
 void Context::ShowProgress() {
     if (options.quiet || isatty(STDERR_FILENO) == 0) return;
+    gProgressBar = ProgressBar{std::chrono::steady_clock::now(), false};
     quil_SetProgressHandler(DrawProgress, &gProgressBar);
 }
 

@@ -20,6 +20,9 @@ inline constexpr int kExitLibraryBase = 10;
 
 int ExitStatusOf(int32_t resultCode);
 
+// The display name of a model index ("HX-41"); "unknown" outside 0-12.
+std::string ModelName(int32_t model);
+
 // Ends the command: main prints "morvane: <message>" on standard error and
 // exits with the status.
 struct Failure : std::runtime_error {

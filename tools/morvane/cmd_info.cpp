@@ -11,13 +11,6 @@
 namespace morvane::cli {
 namespace {
 
-const char* const kModelNames[] = {"MQ-21", "MQ-22", "MQ-23", "RQ-8",  "HX-41", "HX-43", "ZL-11",
-                                   "ZL-12", "ZL-13", "ZL-31", "ZL-71", "ZL-72", "HX-44"};
-
-std::string ModelName(int32_t model) {
-    return model >= 0 && model < static_cast<int32_t>(std::size(kModelNames)) ? kModelNames[model] : "unknown";
-}
-
 // The peripheral exports answer "not framed" without touching the line; a
 // card record split from no tracks at all is the cheapest question.
 bool Framed() {
