@@ -77,12 +77,13 @@ void RunScan(Context& context, double timeout) {
     std::vector<std::uint8_t> buffer(4096);
     int32_t symbology = 0;
     int32_t result = MORVANE_ERR_TIMEOUT;
-    // One trigger waits up to 6 s; trigger again until the time is up.
+    // One trigger waits up to 6 s and may come back empty; trigger again
+    // until the time is up.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(budget);
     do {
         result = quil_bcr_ScanBarcode(&symbology, buffer.data(), static_cast<int32_t>(buffer.size()));
-    } while (result == MORVANE_ERR_TIMEOUT && std::chrono::steady_clock::now() < end);
-    if (result == MORVANE_ERR_TIMEOUT) FailCode("nothing was scanned", result);
+    } while ((result == MORVANE_ERR_TIMEOUT || result == 0) && std::chrono::steady_clock::now() < end);
+    if (result == MORVANE_ERR_TIMEOUT || result == 0) FailCode("nothing was scanned", MORVANE_ERR_TIMEOUT);
     if (result == MORVANE_ERR_NOT_SUPPORTED) FailCode("the printer has no barcode scanner", result);
     Check("scanning", result);
     const std::string scanned(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(result));

@@ -142,7 +142,8 @@ std::optional<std::string> NormalisedValue(const SettingKey& key, const std::str
                 const long number = std::stol(value);
                 if (number >= key.minimum && number <= key.maximum) return std::to_string(number);
             }
-            reason = "must be a whole number from " + std::to_string(key.minimum) + " to " + std::to_string(key.maximum);
+            reason =
+                "must be a whole number from " + std::to_string(key.minimum) + " to " + std::to_string(key.maximum);
             return std::nullopt;
         }
         case F::kAddress: {
@@ -162,8 +163,7 @@ std::optional<std::string> NormalisedValue(const SettingKey& key, const std::str
             std::smatch parts;
             if (std::regex_match(value, parts, kClockPattern)) {
                 const auto at = [&](std::size_t i) { return std::stoi(parts[i].str()); };
-                if (at(2) >= 1 && at(2) <= 12 && at(3) >= 1 && at(3) <= 31 && at(4) <= 23 && at(5) <= 59 &&
-                    at(6) <= 59)
+                if (at(2) >= 1 && at(2) <= 12 && at(3) >= 1 && at(3) <= 31 && at(4) <= 23 && at(5) <= 59 && at(6) <= 59)
                     return value;
             }
             reason = "must be a date and time as YYYY/MM/DD hh:mm:ss";

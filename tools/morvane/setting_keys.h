@@ -11,12 +11,12 @@
 namespace morvane::cli {
 
 enum class ValueForm {
-    kText,         // free text
-    kCharacter,    // one character
-    kOnOff,        // "0" or "1"; on/off, yes/no, true/false accepted
-    kNumber,       // decimal, within [minimum, maximum]
-    kAddress,      // dotted IPv4 address, or empty
-    kClock,        // YYYY/MM/DD hh:mm:ss
+    kText,       // free text
+    kCharacter,  // one character
+    kOnOff,      // "0" or "1"; on/off, yes/no, true/false accepted
+    kNumber,     // decimal, within [minimum, maximum]
+    kAddress,    // dotted IPv4 address, or empty
+    kClock,      // YYYY/MM/DD hh:mm:ss
 };
 
 struct SettingKey {
@@ -24,8 +24,8 @@ struct SettingKey {
     ValueForm form;
     long minimum = 0;
     long maximum = 0;
-    bool readOnly = false;  // reported by the printer, never sent back
-    bool secret = false;    // shown as *** unless asked for
+    bool readOnly = false;       // reported by the printer, never sent back
+    bool secret = false;         // shown as *** unless asked for
     bool volatileValue = false;  // changes by itself (clock, battery): not backed up
 };
 
