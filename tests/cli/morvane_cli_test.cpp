@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli_runner.h"
+#include "cli_fixture.h"
 #include "morvane/virtual_printer.h"
 #include "support/test_names.h"
 
@@ -47,42 +47,6 @@ void WriteBmp(const fs::path& path, int w, int h) {
             for (int c = 0; c < 3; ++c) bmp[54 + static_cast<std::size_t>(y * rowBytes + x * 3 + c)] = 0;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), size);
 }
-
-// A virtual ZL-72 (a knife, so a receipt stays in progress until a cut) as
-// port 7, and a folder for files.
-class MorvaneCli : public ::testing::Test {
-protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("morvane-cli-files-" + std::to_string(getpid()));
-        fs::create_directories(folder_);
-    }
-    void TearDown() override {
-        unsetenv("MORVANE_COM7");
-        printer_.reset();
-        fs::remove_all(folder_);
-    }
-    vp::VirtualPrinter& Start(const char* model = "ZL-72", bool framed = true) {
-        vp::Options options;
-        options.model = vp::ModelIndexByName(model);
-        options.framed = framed;
-        printer_ = std::make_unique<vp::VirtualPrinter>(options);
-        EXPECT_TRUE(printer_->Start());
-        setenv("MORVANE_COM7", printer_->DevicePath().c_str(), 1);
-        return *printer_;
-    }
-    static CliResult Run(std::vector<std::string> args, const std::string& input = {}) {
-        args.insert(args.begin(), {"--port", "7"});
-        return RunCli(args, input);
-    }
-    fs::path File(const std::string& name, const std::string& content) const {
-        const fs::path path = folder_ / name;
-        std::ofstream(path, std::ios::binary) << content;
-        return path;
-    }
-
-    fs::path folder_;
-    std::unique_ptr<vp::VirtualPrinter> printer_;
-};
 
 // ---- info ------------------------------------------------------------------
 
@@ -198,8 +162,7 @@ TEST_P(MorvaneCliActions, SucceedWithTheirLineAndReachThePrinter) {
         EXPECT_EQ(barcodes[0].settings.alignment, 1);
     } else if (name == "Qr" || name == "Pdf417") {
         ASSERT_EQ(barcodes.size(), 1u);
-        EXPECT_EQ(barcodes[0].kind,
-                  name == "Qr" ? vp::BarcodeRecord::Kind::kQrCode : vp::BarcodeRecord::Kind::kPdf417);
+        EXPECT_EQ(barcodes[0].kind, name == "Qr" ? vp::BarcodeRecord::Kind::kQrCode : vp::BarcodeRecord::Kind::kPdf417);
     } else if (name == "Cut") {
         EXPECT_EQ(printer.Cuts(), 1);
     } else if (name == "Feed") {
@@ -299,7 +262,9 @@ struct BadInputCase {
 
 const BadInputCase kBadInput[] = {
     {"UnknownSubcommand", {"frobnicate"}, "morvane: unknown subcommand 'frobnicate' (see morvane --help)\n", 2},
-    {"UnknownNestedSubcommand", {"print", "poster"}, "morvane: unknown subcommand 'poster' (see morvane print --help)\n",
+    {"UnknownNestedSubcommand",
+     {"print", "poster"},
+     "morvane: unknown subcommand 'poster' (see morvane print --help)\n",
      2},
     {"MissingFile", {"print", "text", "{dir}/missing.txt"}, "morvane: {dir}/missing.txt: no such file\n", 3},
     {"MissingPicture", {"print", "image", "{dir}/missing.png"}, "morvane: {dir}/missing.png: no such file\n", 3},
@@ -319,16 +284,15 @@ const BadInputCase kBadInput[] = {
      {"print", "image", "{dir}/not-a-picture.png", "--align", "middle"},
      "morvane: unknown alignment 'middle' (one of center, centre, left, right)\n",
      2},
-    {"NegativeFeed",
-     {"feed", "-5"},
-     "morvane: DOTS: Value -5 not in range 0 to 100000 (see morvane feed --help)\n",
-     2},
+    {"NegativeFeed", {"feed", "-5"}, "morvane: DOTS: Value -5 not in range 0 to 100000 (see morvane feed --help)\n", 2},
     {"DensityNotANumber",
      {"density", "dark"},
      "morvane: PERCENT: Value dark not in range 1 to 1000 (see morvane density --help)\n",
      2},
-    {"InvalidUtf8", {"print", "text", "--utf8", "{dir}/latin1.txt"},
-     "morvane: {dir}/latin1.txt: not valid UTF-8: Invalid argument (-9)\n", 19},
+    {"InvalidUtf8",
+     {"print", "text", "--utf8", "{dir}/latin1.txt"},
+     "morvane: {dir}/latin1.txt: not valid UTF-8: Invalid argument (-9)\n",
+     19},
 };
 
 class MorvaneCliBadInput : public MorvaneCli, public ::testing::WithParamInterface<BadInputCase> {};
@@ -378,9 +342,11 @@ TEST_F(MorvaneCli, DeviceOptionMapsThePortForTheCall) {
 }
 
 TEST_F(MorvaneCli, HelpOnEveryLevelAndVersion) {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--help"}, {"print", "--help"}, {"print", "text", "--help"}, {"logo", "set", "-h"},
-          {"card", "--help"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
+                                                 {"print", "--help"},
+                                                 {"print", "text", "--help"},
+                                                 {"logo", "set", "-h"},
+                                                 {"card", "--help"}}) {
         const CliResult result = RunCli(args);
         EXPECT_EQ(result.status, 0) << args.front();
         EXPECT_NE(result.out.find("Usage: morvane"), std::string::npos) << result.out;
