@@ -105,7 +105,8 @@ const std::vector<SettingKey>& SettingKeys() {
         Of("LAN:IPAddress", F::kAddress),
         Of("LAN:SubnetMask", F::kAddress),
         Of("LAN:DefaultGateway", F::kAddress),
-        Of("LAN:MACAddress", F::kText),
+        // Each printer's own: never carried from one printer to another.
+        {"LAN:MACAddress", F::kText, 0, 0, false, false, true},
     };
     return keys;
 }

@@ -24,9 +24,11 @@ struct SettingKey {
     ValueForm form;
     long minimum = 0;
     long maximum = 0;
-    bool readOnly = false;       // reported by the printer, never sent back
-    bool secret = false;         // shown as *** unless asked for
-    bool volatileValue = false;  // changes by itself (clock, battery): not backed up
+    bool readOnly = false;  // reported by the printer, never sent back
+    bool secret = false;    // shown as *** unless asked for
+    // Changes by itself (clock, battery) or belongs to one printer (its MAC
+    // address): not backed up, not restored.
+    bool volatileValue = false;
 };
 
 const std::vector<SettingKey>& SettingKeys();
