@@ -68,7 +68,6 @@ void Commit(Context& context, bool commit, int changed) {
                     " change(s); nothing was sent to the printer (add --commit to store them).");
         return;
     }
-    context.ShowProgress();
     Check("storing the settings in the printer", quil_CommitPrinterSettings());
     context.Say("Stored " + std::to_string(changed) + " setting(s) in the printer.");
 }
