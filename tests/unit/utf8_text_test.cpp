@@ -31,19 +31,29 @@ constexpr int kZL = MORVANE_MODEL_ZL13;  // ESC t table
 
 const Utf8Case kUtf8Cases[] = {
     {"PlainAsciiNeedsNoCodePage", kHX, "{=C}Total 5.00", -1, "{=C}Total 5.00"},
-    {"Latin1AccentsIn437", kHX, "Caf\xC3\xA9 Stra\xC3\x9F"
-                                "e",
-     0, "Caf\x82 Stra\xE1"
-        "e"},
+    {"Latin1AccentsIn437", kHX,
+     "Caf\xC3\xA9 Stra\xC3\x9F"
+     "e",
+     0,
+     "Caf\x82 Stra\xE1"
+     "e"},
     {"CyrillicIn866OnHx", kHX, "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", 9, "\x8F\xE0\xA8\xA2\xA5\xE2"},
     {"CyrillicIn866OnZl", kZL, "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", 7, "\x8F\xE0\xA8\xA2\xA5\xE2"},
     {"GreekIn737OnHx", kHX, "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1", 11, "\x80\x9F\xE3\xA4\x98"},
     {"GreekIn737OnZl", kZL, "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1", 12, "\x80\x9F\xE3\xA4\x98"},
     {"EuroSignIn1252OnHx", kHX, "Z\xC3\xBCrich 5 \xE2\x82\xAC", 13, "Z\xFCrich 5 \x80"},
     {"EuroSignIn1252OnZl", kZL, "Z\xC3\xBCrich 5 \xE2\x82\xAC", 9, "Z\xFCrich 5 \x80"},
-    {"PolishIn852", kHX, "\xC5\x81\xC3\xB3" "d\xC5\xBA", 4, "\x9D\xA2" "d\xAB"},
+    {"PolishIn852", kHX,
+     "\xC5\x81\xC3\xB3"
+     "d\xC5\xBA",
+     4,
+     "\x9D\xA2"
+     "d\xAB"},
     // No code page holds a CJK character: it prints as '?', nothing selected.
-    {"CharacterNoPageHolds", kHX, "A\xE6\x97\xA5" "B", -1, "A?B"},
+    {"CharacterNoPageHolds", kHX,
+     "A\xE6\x97\xA5"
+     "B",
+     -1, "A?B"},
     // The page holding most of the text wins; the rest prints as '?'.
     {"MixedScriptsKeepTheLargerPart", kHX, "\xD0\x94\xD0\xB0 \xCE\xA9", 9, "\x84\xA0 ?"},
 };
@@ -159,8 +169,8 @@ TEST_F(JobProgress, CallsAreMonotonicThrottledAndEndAtTheJobSize) {
     printer::CurrentProgressHandler() = {Record, &calls};
 
     auto printer = Make(kHX);
-    line.set_max_write(100);          // the line takes 100 bytes a write
-    clock.AdvanceOnEachReading(20);   // and each write takes time
+    line.set_max_write(100);         // the line takes 100 bytes a write
+    clock.AdvanceOnEachReading(20);  // and each write takes time
     ASSERT_EQ(printer::RunPrintJob(*printer, [&] { return printer->PrintText(LongText().c_str()); }), kOk);
     EXPECT_EQ(line.written(), plain);  // the same bytes as without progress
 
