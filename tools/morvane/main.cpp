@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
         "Drive Morvane receipt printers from the shell: print, cut, read the configuration, "
         "back it up and restore it, read cards and barcodes.",
         "morvane"};
+    app.set_help_all_flag("--help-all", "Print the help of every subcommand and exit");
     app.set_version_flag("--version", std::string("morvane ") + MORVANE_VERSION);
     app.require_subcommand(1);
     app.fallthrough();
