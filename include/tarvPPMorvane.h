@@ -1233,6 +1233,51 @@ MORVANE_API int32_t BarcodeType2Text(int32_t symbology, char* name);
 MORVANE_API int32_t quil_bcr_Type2Text(int32_t symbology, char* name);
 /** @} */
 
+/**
+ * @defgroup messages Messages, UTF-8 text, progress
+ * @brief Readable result codes, UTF-8 text and progress of print jobs.
+ * @{
+ */
+
+/**
+ * @brief A static English message for a result code of either family.
+ * @param code a result code (::MorvaneResult); a positive count reads as
+ * success, a code the library never returns as "Unknown result code"
+ * @return the message; never null; the caller must not free it
+ */
+MORVANE_API const char* quil_GetResultText(int32_t code);
+/**
+ * @brief Prints a UTF-8 text with the tags of quil_PrintText.
+ *
+ * The library picks, from the connected model's code pages, one that holds
+ * every character of the text (the one selected before when it does;
+ * otherwise the one that holds the most), selects it and prints the text
+ * converted to it; characters no code page holds print as '?'.
+ * @param text zero-terminated UTF-8 text
+ * @retval 0 printed
+ * @retval -9 null text or text that is not valid UTF-8 (nothing is printed)
+ * @retval -6 no printer open
+ * @return the stream's code when a write fails
+ */
+MORVANE_API int32_t quil_PrintTextUtf8(const char* text);
+/**
+ * @brief Told how far a print job (text, picture, logo) has gone out.
+ *
+ * Called on the caller's thread from inside the printing call, at most
+ * every 50 ms and once when the job ends (sent == total when everything
+ * went out). Parameters: bytesSent, the bytes sent so far; bytesTotal, the
+ * job's size in bytes; context, as given to quil_SetProgressHandler.
+ */
+typedef void (*MorvaneProgressHandler)(int32_t bytesSent, int32_t bytesTotal, void* context);
+/**
+ * @brief Sets the progress handler for the jobs that follow.
+ * @param handler the handler; null removes it
+ * @param context passed to every call of the handler
+ * @return always 0
+ */
+MORVANE_API int32_t quil_SetProgressHandler(MorvaneProgressHandler handler, void* context);
+/** @} */
+
 #ifdef __cplusplus
 }
 #endif

@@ -30,7 +30,11 @@ cd "$work"
 morvane-virtual-printer --help | head -n 1
 if command -v morvane >/dev/null; then morvane --version; fi
 QT_QPA_PLATFORM=offscreen tarvPPDemo --version
-dpkg -L morvane-tools | grep -q '/man1/morvane-virtual-printer\.1' || { echo "no manual page"; exit 1; }
+for page in morvane-virtual-printer morvane; do
+  if [ "$page" = morvane-virtual-printer ] || command -v morvane >/dev/null; then
+    dpkg -L morvane-tools | grep -q "/man1/$page\.1" || { echo "no manual page of $page"; exit 1; }
+  fi
+done
 /usr/bin/python3 -c 'import morvane; morvane.library(); print("morvane", morvane.__version__, "from", morvane.__file__)'
 
 # The C example, built against the installed library both ways.
