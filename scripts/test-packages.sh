@@ -27,13 +27,11 @@ done
 
 # The installed programs, away from the source tree.
 cd "$work"
-morvane-virtual-printer --help | head -n 1
-if command -v morvane >/dev/null; then morvane --version; fi
+morvane-virtual-printer --help >help.txt && head -n 1 help.txt
+morvane --version
 QT_QPA_PLATFORM=offscreen tarvPPDemo --version
 for page in morvane-virtual-printer morvane; do
-  if [ "$page" = morvane-virtual-printer ] || command -v morvane >/dev/null; then
-    dpkg -L morvane-tools | grep -q "/man1/$page\.1" || { echo "no manual page of $page"; exit 1; }
-  fi
+  dpkg -L morvane-tools | grep -q "/man1/$page\.1" || { echo "no manual page of $page"; exit 1; }
 done
 /usr/bin/python3 -c 'import morvane; morvane.library(); print("morvane", morvane.__version__, "from", morvane.__file__)'
 

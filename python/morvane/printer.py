@@ -23,6 +23,8 @@ ProgressCallback = Callable[[int, int], None]
 
 # Track buffers: 1024 bytes hold any track the reader sends.
 _TRACK_BUFFER = 1024
+# A null function pointer: what removes the progress handler.
+_NO_HANDLER = PROGRESS_HANDLER()
 # The scanner's data buffer.
 _SCAN_BUFFER = 4096
 
@@ -68,10 +70,12 @@ class Printer:
         """Closes the connection (again: nothing happens)."""
         if self._open:
             self._open = False
-            if self._progress is not None:
-                self._lib.quil_SetProgressHandler(None, None)
-                self._progress = None
-            self._lib.quil_ClosePrinter()
+            try:
+                if self._progress is not None:
+                    self._lib.quil_SetProgressHandler(_NO_HANDLER, None)
+                    self._progress = None
+            finally:
+                self._lib.quil_ClosePrinter()
 
     @property
     def closed(self) -> bool:
@@ -242,7 +246,7 @@ class Printer:
         if not has_export("quil_SetProgressHandler"):
             raise NotImplementedError("this tarvPPMorvane library has no quil_SetProgressHandler")
         if callback is None:
-            self._call("quil_SetProgressHandler", None, None)
+            self._call("quil_SetProgressHandler", _NO_HANDLER, None)
             self._progress = None
             return
 

@@ -46,3 +46,14 @@ def test_wrong_argument_types_fail_in_python(printer: morvane.Printer) -> None:
         printer.image(12345)
     with pytest.raises(__import__("ctypes").ArgumentError):
         morvane.library().quil_FeedPaper("ten")
+
+
+def test_messages_without_the_library_export_come_from_the_binding(monkeypatch) -> None:
+    from morvane import errors
+
+    monkeypatch.setattr(errors, "has_export", lambda name: False)
+    assert morvane.result_text(-9) == "Invalid argument"
+    assert morvane.result_text(-5) == "Serial port already open"
+    assert morvane.result_text(3) == "Success"
+    assert morvane.result_text(-12345) == "Unknown result code"
+    assert morvane.PrinterError(-7, "x").message == morvane.result_text(-7)
