@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
     SmartCard, Apdus,
     ::testing::Values(
         ApduCase{"WriteWithData", [](auto& r, auto*) { return ApduWrite(r, 0x00, 0xA4, 0x04, 0x00, kSelectFile.data(), 4); },
-                 Apdu(0x11, Join({{0x00, 0xA4, 0x04, 0x00, 0x04}, kSelectFile})), {0x90, 0x00}, kOk, {}, 0x90, 0x00},
+                 Apdu(0x11, Concat({{0x00, 0xA4, 0x04, 0x00, 0x04}, kSelectFile})), {0x90, 0x00}, kOk, {}, 0x90, 0x00},
         ApduCase{"WriteLcZeroWithDataSendsFiveBytes",
                  [](auto& r, auto*) { return ApduWrite(r, 0x80, 0xCA, 0x9F, 0x7F, kSelectFile.data(), 0); },
                  Apdu(0x11, {0x80, 0xCA, 0x9F, 0x7F, 0x00}), {0x6A, 0x82}, kOk, {}, 0x6A, 0x82},
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PeripheralLineTest, ApduWithLc256SendsAllItsData) {
     const Bytes data(256, 0x42);
-    Exchange(PeripheralCommand(0x11, Join({{0, 0xD6, 0, 0, 0x00}, data})), {PeripheralReply({0x90, 0x00})});
+    Exchange(PeripheralCommand(0x11, Concat({{0, 0xD6, 0, 0, 0x00}, data})), {PeripheralReply({0x90, 0x00})});
     SmartCardReader reader(&channel);
     EXPECT_EQ(ApduWrite(reader, 0, 0xD6, 0, 0, data.data(), 256), kOk);
     EXPECT_TRUE(line.ScriptDone());

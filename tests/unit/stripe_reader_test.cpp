@@ -46,7 +46,7 @@ TEST_P(StripeTracks, FillTheGivenBuffersFromTheMarkers) {
     }
 }
 
-const Bytes kAllTracks = Join({{0x00, 'x', 0xF1}, Text("%B1^A?"), {0xF2}, Text(";1=2?"), {0xF3}, Text(";3?")});
+const Bytes kAllTracks = Concat({{0x00, 'x', 0xF1}, Text("%B1^A?"), {0xF2}, Text(";1=2?"), {0xF3}, Text(";3?")});
 
 INSTANTIATE_TEST_SUITE_P(
     Stripe, StripeTracks,
@@ -55,17 +55,17 @@ INSTANTIATE_TEST_SUITE_P(
                       TrackCase{"Track1And3", {true, false, true}, kAllTracks, 5, {"%B1^A?", "", ";3?"}},
                       TrackCase{"ReplyStartingWithTrack2LeavesTrack1Empty",
                                 {true, true, false},
-                                Join({{0x00, 0xF2}, Text(";12=34?")}),
+                                Concat({{0x00, 0xF2}, Text(";12=34?")}),
                                 3,
                                 {"", ";12=34?", ""}},
                       TrackCase{"BytesBeforeAnyMarkerAreDropped",
                                 {true, false, false},
-                                Join({{0x00}, Text("junk"), {0xF1}, Text("%B9")}),
+                                Concat({{0x00}, Text("junk"), {0xF1}, Text("%B9")}),
                                 1,
                                 {"%B9", "", ""}},
                       TrackCase{"AMarkerAgainAppendsToThatTrack",
                                 {true, false, false},
-                                Join({{0x00, 0xF1}, Text("ab"), {0xF3}, Text("zz"), {0xF1}, Text("cd")}),
+                                Concat({{0x00, 0xF1}, Text("ab"), {0xF3}, Text("zz"), {0xF1}, Text("cd")}),
                                 1,
                                 {"abcd", "", ""}}),
     [](const auto& param) { return std::string(param.param.name); });
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Stripe, StripeBudget,
 
 TEST_F(PeripheralLineTest, StripeReadGoesOnAfterAnEmptyAttempt) {
     Exchange(PeripheralCommand(kRead, {1}), {PeripheralReply({})});  // nothing at all: no card either
-    Exchange(PeripheralCommand(kRead, {1}), {PeripheralReply(Join({{0x00, 0xF1}, Text("%B5")}))});
+    Exchange(PeripheralCommand(kRead, {1}), {PeripheralReply(Concat({{0x00, 0xF1}, Text("%B5")}))});
     char track1[16];
     EXPECT_EQ(ReadStripeTracks(20000, link, {track1}, {}, {}), kOk);
     EXPECT_STREQ(track1, "%B5");
@@ -121,7 +121,7 @@ TEST_F(PeripheralLineTest, StripeReplyOver1024BytesIsTooLong) {
 
 TEST_F(PeripheralLineTest, SizedTrackTooLongIsLeftEmptyAndTheOthersFilled) {
     Exchange(PeripheralCommand(kRead, {3}),
-             {PeripheralReply(Join({{0x00, 0xF1}, Text("%B12345"), {0xF2}, Text(";12=?")}))});
+             {PeripheralReply(Concat({{0x00, 0xF1}, Text("%B12345"), {0xF2}, Text(";12=?")}))});
     char track1[8];
     std::memset(track1, '#', sizeof track1);
     char track2[6];

@@ -16,13 +16,13 @@ namespace morvane::test {
 
 // A peripheral command frame: code, 0, data length high and low, data.
 inline Bytes PeripheralCommand(std::uint8_t code, const Bytes& data = {}) {
-    return Join(
+    return Concat(
         {{code, 0, static_cast<std::uint8_t>(data.size() >> 8), static_cast<std::uint8_t>(data.size() & 0xFF)}, data});
 }
 
 // A peripheral reply frame: flags, status, data length, data.
 inline Bytes PeripheralReply(const Bytes& data, std::uint8_t flags = 0, std::uint8_t status = 0) {
-    return Join(
+    return Concat(
         {{flags, status, static_cast<std::uint8_t>(data.size() >> 8), static_cast<std::uint8_t>(data.size() & 0xFF)},
          data});
 }
@@ -33,12 +33,12 @@ inline Bytes PeripheralReply(const Bytes& data, std::uint8_t flags = 0, std::uin
 class PeripheralLineTest : public ::testing::Test {
 protected:
     static Bytes DataFrame(const Bytes& payload) {
-        return Join(
+        return Concat(
             {{16, 2, static_cast<std::uint8_t>(payload.size() >> 8), static_cast<std::uint8_t>(payload.size() & 0xFF)},
              payload});
     }
     static Bytes FetchReply(const Bytes& payload) {
-        return Join({{0x90, 0, static_cast<std::uint8_t>(payload.size() >> 8),
+        return Concat({{0x90, 0, static_cast<std::uint8_t>(payload.size() >> 8),
                       static_cast<std::uint8_t>(payload.size() & 0xFF)},
                      payload});
     }
