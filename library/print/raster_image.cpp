@@ -95,6 +95,8 @@ int BasePrinter::PrintImage(std::uint8_t* buffer, int width, int height, int ali
     // The picture ends at the first piece that fails: on a link that has
     // stopped taking data every further piece would only wait out its own
     // time limit.
+    // The bands go out in as few writes as the line takes.
+    transport::OutputHold hold(stream_);
     if (const int result = Send(kLineSpacingOne); result != kOk) return result;
     const int margin = LeftMargin(alignment, info_.paperWidth, bytesPerRow);
     const std::uint8_t marginCommand[] = {command::kGs, command::kLeftMargin, static_cast<std::uint8_t>(margin & 0xFF),
@@ -116,7 +118,8 @@ int BasePrinter::PrintImage(std::uint8_t* buffer, int width, int height, int ali
         if (result == kOk) result = Send(kLineFeed);
         if (result != kOk) return result;
     }
-    return Send(command::kLeftMarginZero);
+    if (const int result = Send(command::kLeftMarginZero); result != kOk) return result;
+    return hold.Release();
 }
 
 }  // namespace morvane::printer

@@ -106,3 +106,37 @@ TEST_F(VirtualPrinterTest, TextOnAClosedPortReportsTheFailedWrite) {
 
 }  // namespace
 }  // namespace morvane::test
+
+namespace morvane::test {
+namespace {
+
+// A framed text job of many lines reaches the printer in full data frames,
+// and a query right after it is answered with its own reply.
+TEST_F(VirtualPrinterTest, ALongFramedTextGoesOutInFullFramesAndAQueryAfterItGetsItsOwnReply) {
+    vp::Options options;
+    options.model = vp::ModelIndexByName("ZL-72");
+    options.sensor = 0x5A;
+    auto& printer = StartPrinter(options);
+    ASSERT_EQ(quil_OpenPrinter(kPort, kSpeed, 0), MORVANE_OK);
+    printer.ClearLog();
+
+    std::string text = "{+W}";
+    for (int line = 1; line <= 400; ++line)
+        text += "{=C}a centred line of words, number " + std::to_string(line) + "\n";
+    ASSERT_EQ(quil_PrintText(text.c_str()), MORVANE_OK);
+    EXPECT_EQ(quil_GetPrinterSensors(), 0x5A);
+
+    std::vector<std::size_t> dataFrames;
+    for (const Bytes& frame : printer.Frames())
+        if (frame.size() >= 4 && frame[0] == 1 && frame[1] == 2) dataFrames.push_back(frame.size() - 4);
+    const Bytes received = printer.Received(1);
+    ASSERT_GE(dataFrames.size(), 3u);
+    // The text in full frames, its last one partly filled, then the query.
+    for (std::size_t i = 0; i + 2 < dataFrames.size(); ++i) EXPECT_EQ(dataFrames[i], 2048u) << i;
+    EXPECT_EQ(dataFrames.back(), 2u);
+    EXPECT_EQ(dataFrames.size(), (received.size() - 2 + 2047) / 2048 + 1);
+    EXPECT_EQ(Bytes(received.end() - 2, received.end()), (Bytes{0x1B, 0x76}));
+}
+
+}  // namespace
+}  // namespace morvane::test

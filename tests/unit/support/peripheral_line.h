@@ -39,8 +39,8 @@ protected:
     }
     static Bytes FetchReply(const Bytes& payload) {
         return Concat({{0x90, 0, static_cast<std::uint8_t>(payload.size() >> 8),
-                      static_cast<std::uint8_t>(payload.size() & 0xFF)},
-                     payload});
+                        static_cast<std::uint8_t>(payload.size() & 0xFF)},
+                       payload});
     }
     inline static const Bytes kFetch{16, 3, 0, 0};
 
