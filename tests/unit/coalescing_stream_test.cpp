@@ -116,9 +116,8 @@ TEST(CoalescedOutput, AQueryAfterPrintingSendsTheTextFirstAndGetsItsOwnReply) {
     line.ClearWritten();
     const Bytes text = UncollectedBytes("a\nb\nc\n");
     // The printer chatters once the text has arrived, then answers the query.
-    line.Expect(text, {0xEE}).Expect(Bytes(std::begin(printer::command::kSensorQuery),
-                                           std::end(printer::command::kSensorQuery)),
-                                     {0x42});
+    line.Expect(text, {0xEE})
+        .Expect(Bytes(std::begin(printer::command::kSensorQuery), std::end(printer::command::kSensorQuery)), {0x42});
 
     ASSERT_EQ(printer->PrintText("a\nb\nc\n"), kOk);
     EXPECT_EQ(line.written(), text);  // sent when the call returned, not later
