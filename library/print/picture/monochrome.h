@@ -19,6 +19,10 @@ void ConvertToGrey(int rows, std::uint8_t* output, const std::uint8_t* rgb, int 
 // In-place error diffusion over rows x width grey bytes, plain raster order.
 // Afterwards every byte is 0 (black dot) or 255 (white).
 void DitherFloydSteinberg(int width, std::uint8_t* buffer, int rows);
+// The same for the first `rows` rows of a larger picture: with
+// rowBelowFollows the last of them diffuses into the row after it, which is
+// dithered later.
+void DitherFloydSteinberg(int width, std::uint8_t* buffer, int rows, bool rowBelowFollows);
 
 // Loads a picture as w x h bytes of 0 (black) and 255 (white), rows top to
 // bottom. On entry *maxWidth and *maxHeight are the limits (larger pictures

@@ -31,6 +31,11 @@ public:
     // 0..kept.height-1 arrives exactly once, but not necessarily in order
     // (bottom-up bitmaps and interlaced pictures deliver them as they come).
     virtual void Row(int y, const std::uint8_t* rgb) = 0;
+
+    // The same row of an opaque grey picture, one byte a pixel, `width`
+    // (= kept.width) long: a grey picture need not be spread to RGB and
+    // weighed back. By default it is spread and handed to Row().
+    virtual void GreyRow(int y, const std::uint8_t* grey, int width);
 };
 
 class PictureDecoder {
