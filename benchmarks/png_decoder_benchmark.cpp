@@ -42,6 +42,7 @@ std::uint64_t Mix(std::uint64_t sum, const std::uint8_t* row, std::size_t n) {
 struct Reader {
     const std::vector<std::uint8_t>* bytes;
     std::size_t at;
+    std::uint64_t sum;  // kept here, not in a local a longjmp could clobber
 };
 
 void ReadFromMemory(png_structp png, png_bytep data, std::size_t length) {
@@ -54,8 +55,7 @@ void ReadFromMemory(png_structp png, png_bytep data, std::size_t length) {
 std::uint64_t DecodeWithLibpng(const std::vector<std::uint8_t>& bytes) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    Reader reader{&bytes, 0};
-    std::uint64_t sum = 0;
+    Reader reader{&bytes, 0, 0};
     if (setjmp(png_jmpbuf(png)) == 0) {
         png_set_read_fn(png, &reader, ReadFromMemory);
         png_read_info(png, info);
@@ -66,11 +66,11 @@ std::uint64_t DecodeWithLibpng(const std::vector<std::uint8_t>& bytes) {
         std::vector<std::uint8_t> row(rowBytes);
         for (png_uint_32 y = 0; y < png_get_image_height(png, info); ++y) {
             png_read_row(png, row.data(), nullptr);
-            sum = Mix(sum, row.data(), rowBytes);
+            reader.sum = Mix(reader.sum, row.data(), rowBytes);
         }
     }
     png_destroy_read_struct(&png, &info, nullptr);
-    return sum;
+    return reader.sum;
 }
 
 std::uint64_t DecodeWithSpng(const std::vector<std::uint8_t>& bytes) {
