@@ -68,7 +68,9 @@ public:
     bool WaitReadable(int) override { return !toHost_.empty(); }
 
 private:
-    static bool IsIdentityQuery(const std::uint8_t* bytes, int n) { return n == 2 && bytes[0] == 0x1B && bytes[1] == 0x5A; }
+    static bool IsIdentityQuery(const std::uint8_t* bytes, int n) {
+        return n == 2 && bytes[0] == 0x1B && bytes[1] == 0x5A;
+    }
 
     // Frames arrive as a header write and payload writes; only their
     // lengths are followed, and a short payload is kept to spot ESC Z.
@@ -80,7 +82,8 @@ private:
                 continue;
             }
             const int part = std::min(n - i, payloadLeft_);
-            if (payloadSize_ <= 8) std::memcpy(small_ + (payloadSize_ - payloadLeft_), bytes + i, static_cast<std::size_t>(part));
+            if (payloadSize_ <= 8)
+                std::memcpy(small_ + (payloadSize_ - payloadLeft_), bytes + i, static_cast<std::size_t>(part));
             payloadLeft_ -= part;
             i += part;
             if (payloadLeft_ == 0) EndFrame();

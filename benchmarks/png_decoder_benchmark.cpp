@@ -78,7 +78,8 @@ std::uint64_t DecodeWithSpng(const std::vector<std::uint8_t>& bytes) {
     spng_set_png_buffer(ctx, bytes.data(), bytes.size());
     spng_ihdr ihdr{};
     std::uint64_t sum = 0;
-    if (spng_get_ihdr(ctx, &ihdr) == 0 && spng_decode_image(ctx, nullptr, 0, SPNG_FMT_G8, SPNG_DECODE_PROGRESSIVE) == 0) {
+    if (spng_get_ihdr(ctx, &ihdr) == 0 &&
+        spng_decode_image(ctx, nullptr, 0, SPNG_FMT_G8, SPNG_DECODE_PROGRESSIVE) == 0) {
         std::vector<std::uint8_t> row(ihdr.width);
         while (spng_decode_row(ctx, row.data(), row.size()) == 0 || false) sum = Mix(sum, row.data(), row.size());
         // The last row is reported with SPNG_EOI.
