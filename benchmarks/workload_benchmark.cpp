@@ -182,10 +182,10 @@ void InMemory(benchmark::State& state, Workload workload, bool framed) {
         state.SkipWithError(e.what());
     }
     const auto& after = line->counts;
-    SetCounters(state, static_cast<double>(after.bytes - before.bytes), static_cast<double>(after.frames - before.frames),
-                static_cast<double>(after.dataFrames - before.dataFrames),
-                static_cast<double>(after.writes - before.writes), static_cast<double>(after.purges - before.purges),
-                0, 0);
+    SetCounters(
+        state, static_cast<double>(after.bytes - before.bytes), static_cast<double>(after.frames - before.frames),
+        static_cast<double>(after.dataFrames - before.dataFrames), static_cast<double>(after.writes - before.writes),
+        static_cast<double>(after.purges - before.purges), 0, 0);
     quil_ClosePrinter();
     port.ReplaceBackend(morvane::transport::CreatePlatformSerialBackend());
 }
@@ -244,6 +244,37 @@ void BM_W1_Paced(benchmark::State& s) { OverPacedLine(s, Workload::kW1, static_c
 void BM_W2b_Paced(benchmark::State& s) { OverPacedLine(s, Workload::kW2b, static_cast<int>(s.range(0))); }
 void BM_W3_Paced(benchmark::State& s) { OverPacedLine(s, Workload::kW3, static_cast<int>(s.range(0))); }
 
+// A 20 s wait for a card swipe that never comes: the CPU the waiting costs.
+// The reader holds the read open past the budget, so the library waits out
+// its whole attempt.
+void BM_StripeWait(benchmark::State& state) {
+    vp::Options options;
+    options.model = vp::ModelIndexByName(kModel);
+    options.framed = true;
+    options.peripherals.stripeWaitMs = 30000;
+    vp::VirtualPrinter printer(options);
+    if (!printer.Start()) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    setenv(("MORVANE_COM" + std::to_string(kPort)).c_str(), printer.DevicePath().c_str(), 1);
+    quil_ClosePrinter();
+    if (quil_OpenPrinter(kPort, kBaud, 0) != MORVANE_OK) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    std::vector<char> tracks(3 * 1024);
+    double wallSeconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(quil_msr_ReadCard(tracks.data(), tracks.data() + 1024, tracks.data() + 2048, 20000));
+        wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["wait_s"] = wallSeconds / static_cast<double>(state.iterations());
+    quil_ClosePrinter();
+}
+BENCHMARK(BM_StripeWait)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 double Minimum(const std::vector<double>& values) {
     double least = values.empty() ? 0 : values.front();
     for (const double v : values) least = std::min(least, v);
@@ -251,9 +282,12 @@ double Minimum(const std::vector<double>& values) {
 }
 
 // The machine is shared: repeat, and report the least as well as the median.
-#define IN_MEMORY(name)                                                                                  \
-    BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->ComputeStatistics( \
-        "min", Minimum)
+#define IN_MEMORY(name)                 \
+    BENCHMARK(name)                     \
+        ->Unit(benchmark::kMillisecond) \
+        ->Repetitions(5)                \
+        ->ReportAggregatesOnly(true)    \
+        ->ComputeStatistics("min", Minimum)
 IN_MEMORY(BM_W1_Memory);
 IN_MEMORY(BM_W2b_Memory);
 IN_MEMORY(BM_W3_Memory);
