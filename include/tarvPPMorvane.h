@@ -236,14 +236,14 @@ MORVANE_API int32_t PrnBarcode(int32_t type, const void* data, int32_t length);
 MORVANE_API int32_t quil_PrintBarcode(int32_t type, const void* data, int32_t length);
 /* PDF417 symbol; p1 0-1, p2 0-1, p3 0-9, p4 0-15 go to the printer as
  * given. 0; -7 (Prn: -1) model without two-dimensional symbols; -9 (Prn:
- * -3) a parameter out of range, null data, length outside 0-65535; -6 write
+ * -3) a parameter out of range, null data, length outside 1-65535; -6 write
  * failed. */
 MORVANE_API int32_t PrnBarcodePDF417(int32_t p1, int32_t p2, int32_t p3, int32_t p4, const void* data, int32_t length);
 MORVANE_API int32_t quil_PrintBarcodePDF417(int32_t p1, int32_t p2, int32_t p3, int32_t p4, const void* data,
                                             int32_t length);
 /* QR symbol; q1 and q2 (low bytes) go to the printer as given. 0; -7 (Prn:
  * -1) model without two-dimensional symbols; -9 (Prn: -3) null data or
- * length outside 0-65535; -6 write failed. */
+ * length outside 1-65535; -6 write failed. */
 MORVANE_API int32_t PrnBarcodeQRCode(int32_t q1, int32_t q2, const void* data, int32_t length);
 MORVANE_API int32_t quil_PrintBarcodeQRCode(int32_t q1, int32_t q2, const void* data, int32_t length);
 
@@ -251,10 +251,12 @@ MORVANE_API int32_t quil_PrintBarcodeQRCode(int32_t q1, int32_t q2, const void* 
  * Prints a picture file (JPEG, PNG, GIF or BMP) in black and white dots,
  * cropped to the paper width. Alignment: 0 left, 1 centre, 2 right (any
  * other value prints at the left). 8-bit names are in the locale's
- * multibyte encoding and at most 259 UTF-16 units once converted. */
+ * multibyte encoding and at most 259 UTF-16 units once converted. Only
+ * regular files are read (a FIFO or device fails at once as not loadable);
+ * a picture whose image data is cut short or corrupt is not loadable. */
 
-/* 0 printed; -1 no printer or print failure; -3 file missing, unreadable or
- * not a picture (also a null or unconvertible name). */
+/* 0 printed; -1 no printer, print failure or no memory; -3 file missing,
+ * unreadable or not a picture (also a null or unconvertible name). */
 MORVANE_API int32_t PrnImage(const char* fileName, int32_t alignment);
 /* 0 printed; -6 no printer; -9 file not loadable (or null/unconvertible
  * name); -8 no memory; the stream's code (-6 when the printer does not

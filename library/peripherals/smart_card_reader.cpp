@@ -15,8 +15,14 @@ std::uint8_t Low(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
 // CLA INS P1 P2 Lc and the Lc data bytes (Lc 256 travels as 0).
 std::vector<std::uint8_t> CommandWithData(int cla, int ins, int p1, int p2, const std::uint8_t* data, int lc) {
     if (data == nullptr) lc = 0;
-    std::vector<std::uint8_t> apdu{Low(cla), Low(ins), Low(p1), Low(p2), Low(lc)};
-    if (lc > 0) apdu.insert(apdu.end(), data, data + lc);
+    constexpr std::size_t kHead = 5;
+    std::vector<std::uint8_t> apdu(kHead + static_cast<std::size_t>(lc > 0 ? lc : 0));
+    apdu[0] = Low(cla);
+    apdu[1] = Low(ins);
+    apdu[2] = Low(p1);
+    apdu[3] = Low(p2);
+    apdu[4] = Low(lc);
+    if (lc > 0) std::memcpy(apdu.data() + kHead, data, static_cast<std::size_t>(lc));
     return apdu;
 }
 

@@ -50,7 +50,8 @@ void PrintUsage(std::ostream& out) {
            "  --out DIR        write each receipt as DIR/receipt-0001.png, ... (created if\n"
            "                   missing); a cut ends a receipt, and on models that only tear\n"
            "                   off so does the host closing the port; SIGUSR1 writes the\n"
-           "                   receipt in progress\n"
+           "                   receipt in progress; a receipt taller than a million dots\n"
+           "                   is written in parts, DIR/receipt-0001-001.png, ...\n"
            "Peripherals (framed printers only):\n"
            "  --swipe TRACKS   queue a card swipe, tracks one after the other, each ending\n"
            "                   with '?' (\"%B...^NAME^YYMM...?;...=YYMM...?\"); repeatable\n"
@@ -227,8 +228,9 @@ int main(int argc, char** argv) {
     std::mutex outputMutex;
     vp::VirtualPrinter printer(line.options, [&outputMutex](const vp::WrittenReceipt& receipt) {
         const std::lock_guard lock(outputMutex);
-        std::cout << "Receipt " << receipt.number << " written: " << receipt.path << " (" << receipt.width << " x "
-                  << receipt.height << " dots)" << std::endl;
+        std::cout << "Receipt " << receipt.number << " written: ";
+        for (std::size_t i = 0; i < receipt.paths.size(); ++i) std::cout << (i > 0 ? ", " : "") << receipt.paths[i];
+        std::cout << " (" << receipt.width << " x " << receipt.height << " dots)" << std::endl;
     });
     if (!printer.Start()) {
         std::cerr << "morvane-virtual-printer: cannot open a pseudo-terminal: " << std::strerror(errno) << '\n';

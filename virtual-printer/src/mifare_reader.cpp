@@ -26,8 +26,9 @@ uint32_t BigEndian32(std::span<const uint8_t> bytes) {
 }
 
 std::vector<uint8_t> Answer(uint8_t status, std::initializer_list<uint8_t> data = {}) {
-    std::vector<uint8_t> reply{status};
-    reply.insert(reply.end(), data);
+    std::vector<uint8_t> reply(1 + data.size());
+    reply[0] = status;
+    std::copy(data.begin(), data.end(), reply.begin() + 1);
     return reply;
 }
 

@@ -51,6 +51,8 @@ public:
     int SelfTests() const { return selfTests_; }
     const PrintEngine& Engine() const { return engine_; }
     void ClearLog();
+    // Lets go of the first `count` printed items: a receipt that has ended.
+    void ForgetPrinted(std::size_t count) { engine_.ForgetItems(count); }
 
 private:
     void OnIdentityRequest() override;

@@ -67,6 +67,9 @@ public:
 
     // Tells the listener about receipts written; called without the mutex.
     void Announce(const std::vector<WrittenReceipt>& written) const;
+    // Lets go of the items of receipts that have ended, so that a printer
+    // that runs for long holds one receipt at most; called with the mutex.
+    void ForgetEndedReceipts();
 
     const Options options_;
     const ReceiptListener onReceipt_;
@@ -229,9 +232,17 @@ void VirtualPrinter::Impl::HostClosed() {
         if (TearOff()) {
             if (auto receipt = receipts_.EndInProgress(device_.Engine().Items()))
                 written.push_back(std::move(*receipt));
+            ForgetEndedReceipts();
         }
     }
     Announce(written);
+}
+
+void VirtualPrinter::Impl::ForgetEndedReceipts() {
+    const std::size_t ended = receipts_.Ended();
+    if (ended == 0) return;
+    device_.ForgetPrinted(ended);
+    receipts_.Forgotten(ended);
 }
 
 void VirtualPrinter::Impl::Announce(const std::vector<WrittenReceipt>& written) const {
@@ -278,6 +289,7 @@ bool VirtualPrinter::Impl::HandleInput() {
         replies = transport_->Consume(std::span(buffer.data(), static_cast<std::size_t>(n)));
         delayMs = device_.CurrentFaults().replyDelayMs;
         written = receipts_.AfterInput(device_.Engine().Items());
+        ForgetEndedReceipts();
     }
     logged_.notify_all();
     if (!replies.empty() && options_.latencyMs > 0) {
@@ -415,6 +427,7 @@ std::string VirtualPrinter::WriteReceiptNow() {
     {
         const std::lock_guard lock(impl_->mutex_);
         written = impl_->receipts_.WriteInProgress(impl_->device_.Engine().Items());
+        impl_->ForgetEndedReceipts();
     }
     if (!written) return {};
     impl_->Announce({*written});
@@ -430,16 +443,6 @@ int VirtualPrinter::SelfTests() const {
     const std::lock_guard lock(impl_->mutex_);
     return impl_->device_.SelfTests();
 }
-
-namespace {
-
-template <typename Item>
-int CountOf(const std::vector<PageItem>& items) {
-    return static_cast<int>(
-        std::ranges::count_if(items, [](const PageItem& item) { return std::holds_alternative<Item>(item); }));
-}
-
-}  // namespace
 
 std::vector<PageItem> VirtualPrinter::PageItems() const {
     const std::lock_guard lock(impl_->mutex_);
@@ -470,12 +473,12 @@ std::vector<int> VirtualPrinter::Feeds() const {
 
 int VirtualPrinter::Cuts() const {
     const std::lock_guard lock(impl_->mutex_);
-    return CountOf<PaperCut>(impl_->device_.Engine().Items());
+    return impl_->device_.Engine().Cuts();
 }
 
 int VirtualPrinter::LogoPrints() const {
     const std::lock_guard lock(impl_->mutex_);
-    return CountOf<LogoPrint>(impl_->device_.Engine().Items());
+    return impl_->device_.Engine().LogoPrints();
 }
 
 int VirtualPrinter::LastLogoMode() const {

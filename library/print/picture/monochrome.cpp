@@ -99,10 +99,18 @@ public:
         size_ = kept;
         const std::size_t count = static_cast<std::size_t>(kept.width) * static_cast<std::size_t>(kept.height);
         pixels_.reset(new (std::nothrow) std::uint8_t[count]);
-        if (!pixels_) return false;
+        if (!pixels_) {
+            NoMemory();
+            return false;
+        }
         // Only a decoder that broke its promise leaves rows unset; make them white.
         std::memset(pixels_.get(), 255, count);
-        arrived_.assign(static_cast<std::size_t>(kept.height), false);
+        try {
+            arrived_.assign(static_cast<std::size_t>(kept.height), false);
+        } catch (const std::bad_alloc&) {
+            NoMemory();
+            return false;
+        }
         return true;
     }
 
@@ -117,6 +125,9 @@ public:
         std::memcpy(RowAt(y), grey, static_cast<std::size_t>(width));
         Arrived(y);
     }
+
+    void NoMemory() override { noMemory_ = true; }
+    bool OutOfMemory() const { return noMemory_; }
 
     std::unique_ptr<std::uint8_t[]> Finish(int* maxWidth, int* maxHeight) {
         // Whatever a decoder left out stays white and is dithered as such.
@@ -147,13 +158,21 @@ private:
     std::vector<bool> arrived_;
     int complete_ = 0;  // rows 0..complete_-1 have all arrived
     int dithered_ = 0;  // rows 0..dithered_-1 are dots
+    bool noMemory_ = false;
 };
 
 template <typename DecodeFn>
-std::unique_ptr<std::uint8_t[]> Load(DecodeFn&& decode, int* maxWidth, int* maxHeight) {
+std::unique_ptr<std::uint8_t[]> Load(DecodeFn&& decode, int* maxWidth, int* maxHeight, LoadFailure* failure) {
+    LoadFailure ignored = LoadFailure::kNone;
+    LoadFailure& why = failure != nullptr ? *failure : ignored;
+    why = LoadFailure::kNotLoaded;
     if (maxWidth == nullptr || maxHeight == nullptr) return nullptr;
     MonochromeSink sink;
-    if (!decode(*maxWidth, *maxHeight, sink)) return nullptr;
+    if (!decode(*maxWidth, *maxHeight, sink)) {
+        if (sink.OutOfMemory()) why = LoadFailure::kNoMemory;
+        return nullptr;
+    }
+    why = LoadFailure::kNone;
     return sink.Finish(maxWidth, maxHeight);
 }
 
@@ -181,21 +200,26 @@ void DitherFloydSteinberg(int width, std::uint8_t* buffer, int rows) {
 }
 
 std::unique_ptr<std::uint8_t[]> LoadMonochromeImage(PictureDecoder& decoder, const char16_t* name, int* maxWidth,
-                                                    int* maxHeight) {
-    if (name == nullptr) return nullptr;
-    return Load([&](int w, int h, RowSink& sink) { return decoder.Decode(name, w, h, sink); }, maxWidth, maxHeight);
+                                                    int* maxHeight, LoadFailure* failure) {
+    if (name == nullptr) {
+        if (failure != nullptr) *failure = LoadFailure::kNotLoaded;
+        return nullptr;
+    }
+    return Load([&](int w, int h, RowSink& sink) { return decoder.Decode(name, w, h, sink); }, maxWidth, maxHeight,
+                failure);
 }
 
-std::unique_ptr<std::uint8_t[]> LoadMonochromeImage(const char16_t* name, int* maxWidth, int* maxHeight) {
+std::unique_ptr<std::uint8_t[]> LoadMonochromeImage(const char16_t* name, int* maxWidth, int* maxHeight,
+                                                    LoadFailure* failure) {
     DefaultPictureDecoder decoder;
-    return LoadMonochromeImage(decoder, name, maxWidth, maxHeight);
+    return LoadMonochromeImage(decoder, name, maxWidth, maxHeight, failure);
 }
 
 std::unique_ptr<std::uint8_t[]> LoadMonochromeImageFromMemory(const DefaultPictureDecoder& decoder,
                                                               std::span<const std::uint8_t> bytes, int* maxWidth,
                                                               int* maxHeight) {
     return Load([&](int w, int h, RowSink& sink) { return decoder.DecodeMemory(bytes, w, h, sink); }, maxWidth,
-                maxHeight);
+                maxHeight, nullptr);
 }
 
 }  // namespace morvane::picture

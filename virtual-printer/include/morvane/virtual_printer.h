@@ -77,11 +77,14 @@ struct Options {
 
 // A receipt written as receipt-NNNN.png: every cut ends one; on a tear-off
 // model the host closing the line ends one too (when anything was printed).
+// A receipt taller than one PNG file holds (a million rows) is written as
+// parts from the top, receipt-NNNN-001.png, receipt-NNNN-002.png, ...
 struct WrittenReceipt {
-    int number = 0;    // 1, 2, ... in the order written
-    std::string path;  // outputDir/receipt-0001.png, ...
-    int width = 0;     // dots
-    int height = 0;
+    int number = 0;                  // 1, 2, ... in the order ended
+    std::string path;                // outputDir/receipt-0001.png, ...; the first part
+    int width = 0;                   // dots
+    std::int64_t height = 0;         // the whole receipt, all parts
+    std::vector<std::string> paths;  // every file written, top part first
 };
 
 // Deliberate misbehaviour; may be changed at any time while the printer runs.
@@ -146,7 +149,11 @@ public:
     int IdentityRequests() const;  // ESC Z interpreted (answered or ignored)
     int SelfTests() const;         // ESC . interpreted
 
-    // What the printing commands printed since ClearLog, in paper order.
+    // What the printing commands printed on the receipt in progress, in
+    // paper order. A receipt's items are let go once it ends (a cut, or a
+    // tear-off model's host closing the line) or, with an output folder,
+    // once it is written, so a printer that runs for long holds no more than
+    // one receipt; the accessors below that read the page see the same.
     std::vector<PageItem> PageItems() const;
     // The raster bands (ESC *) stacked top to bottom on a picture as wide as
     // the paper, each at the left margin it was printed with.
@@ -154,7 +161,7 @@ public:
     std::vector<TextRun> TextRuns() const;
     std::vector<BarcodeRecord> Barcodes() const;
     std::vector<int> Feeds() const;  // ESC J distances in order
-    int Cuts() const;                // ESC i and GS V
+    int Cuts() const;                // ESC i and GS V since ClearLog
     int LogoPrints() const;          // GS / since ClearLog
     int LastLogoMode() const;        // mode of the latest GS /; -1 when none since ClearLog
     // The logo as last downloaded with GS *, decoded in the model's format;
