@@ -155,6 +155,8 @@ TEST(CommandLineTest, BadArgumentsExitWithUsageError) {
         {"--firmware", "1a2"}, {"--sensor", "256"}, {"--sensor", "-1"},
         {"--port", "x"},       {"--name", ""},      {"--name", std::string(23, 'N')},
         {"--bogus"},           {"--raw=1"},         {"--out"},
+        {"--baud", "0"},       {"--baud", "fast"},  {"--latency", "-1"},
+        {"--latency"},
     };
     for (const auto& args : cases) {
         Program program = Spawn(args);
