@@ -244,37 +244,6 @@ void BM_W1_Paced(benchmark::State& s) { OverPacedLine(s, Workload::kW1, static_c
 void BM_W2b_Paced(benchmark::State& s) { OverPacedLine(s, Workload::kW2b, static_cast<int>(s.range(0))); }
 void BM_W3_Paced(benchmark::State& s) { OverPacedLine(s, Workload::kW3, static_cast<int>(s.range(0))); }
 
-// A 20 s wait for a card swipe that never comes: the CPU the waiting costs.
-// The reader holds the read open past the budget, so the library waits out
-// its whole attempt.
-void BM_StripeWait(benchmark::State& state) {
-    vp::Options options;
-    options.model = vp::ModelIndexByName(kModel);
-    options.framed = true;
-    options.peripherals.stripeWaitMs = 30000;
-    vp::VirtualPrinter printer(options);
-    if (!printer.Start()) {
-        state.SkipWithError("no pseudo-terminal");
-        return;
-    }
-    setenv(("MORVANE_COM" + std::to_string(kPort)).c_str(), printer.DevicePath().c_str(), 1);
-    quil_ClosePrinter();
-    if (quil_OpenPrinter(kPort, kBaud, 0) != MORVANE_OK) {
-        state.SkipWithError("open failed");
-        return;
-    }
-    std::vector<char> tracks(3 * 1024);
-    double wallSeconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(quil_msr_ReadCard(tracks.data(), tracks.data() + 1024, tracks.data() + 2048, 20000));
-        wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    state.counters["wait_s"] = wallSeconds / static_cast<double>(state.iterations());
-    quil_ClosePrinter();
-}
-BENCHMARK(BM_StripeWait)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-
 double Minimum(const std::vector<double>& values) {
     double least = values.empty() ? 0 : values.front();
     for (const double v : values) least = std::min(least, v);
@@ -300,6 +269,35 @@ IN_MEMORY(BM_W3_MemoryFramed);
 PACED(BM_W1_Paced);
 PACED(BM_W2b_Paced);
 PACED(BM_W3_Paced);
+
+// A 20 s wait for a card swipe that never comes: the CPU the waiting costs.
+// The reader holds the read open past the budget, so the library waits out
+// its whole attempt.
+void BM_StripeWait(benchmark::State& state) {
+    vp::Options options;
+    options.model = vp::ModelIndexByName(kModel);
+    options.framed = true;
+    options.peripherals.stripeWaitMs = 30000;
+    vp::VirtualPrinter printer(options);
+    if (!printer.Start()) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    setenv(("MORVANE_COM" + std::to_string(kPort)).c_str(), printer.DevicePath().c_str(), 1);
+    quil_ClosePrinter();
+    if (quil_OpenPrinter(kPort, kBaud, 0) != MORVANE_OK) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    std::vector<char> tracks(3 * 1024);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(quil_msr_ReadCard(tracks.data(), tracks.data() + 1024, tracks.data() + 2048, 20000));
+    // The same columns as the workloads, so that everything is one table:
+    // the wait's own figures are its wall time and CPU time.
+    SetCounters(state, 0, 0, 0, 0, 0, 0, 0);
+    quil_ClosePrinter();
+}
+BENCHMARK(BM_StripeWait)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 
