@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,10 +16,13 @@
 #include "transport/protocol_stream.h"
 #include "transport/result_codes.h"
 #include "transport/rs232_stream.h"
+#include "support/test_names.h"
 
 namespace morvane::test {
 namespace {
 
+using morvane::test::CaseName;
+using morvane::test::PrintTo;
 using printer::BasePrinter;
 using transport::CoalescingStream;
 
@@ -140,7 +144,19 @@ TEST(CoalescedOutput, ATextJobIsOneWriteAfterOnePurge) {
     EXPECT_EQ(line.writeCalls() - writes, 1);
 }
 
-TEST(CoalescedOutput, AFailedWriteIsReportedByTheOperationAndEndsIt) {
+// A line that fails while an operation's bytes are collected: the
+// operation reports the failure as it did when each piece went out alone
+// (the stream's code, or -6 where the operation folds failures), and tries
+// nothing after it.
+struct FailureCase {
+    const char* name;
+    std::function<int(BasePrinter&)> run;
+    bool foldsToTimeout;
+};
+
+class CollectedWriteFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(CollectedWriteFailure, IsReportedByTheOperationThatCollectedIt) {
     FakeClock clock;
     ScriptedStream line;
     CoalescingStream output(&line);
@@ -148,11 +164,30 @@ TEST(CoalescedOutput, AFailedWriteIsReportedByTheOperationAndEndsIt) {
     for (const int fault : {kSystemError, 0}) {
         line.set_write_result(fault);
         const int writes = line.writeCalls();
-        EXPECT_EQ(printer->PrintText(LongText().c_str()), fault == 0 ? kTimeout : fault);
+        const int expected = fault == 0 || GetParam().foldsToTimeout ? kTimeout : fault;
+        EXPECT_EQ(GetParam().run(*printer), expected);
         EXPECT_EQ(line.writeCalls() - writes, 1);  // nothing tried after the failure
         EXPECT_EQ(output.Collected(), 0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, CollectedWriteFailure,
+    ::testing::Values(FailureCase{"LongText", [](BasePrinter& p) { return p.PrintText(LongText().c_str()); }, false},
+                      FailureCase{"Picture",
+                                  [](BasePrinter& p) {
+                                      std::vector<std::uint8_t> pixels(384 * 100, 0);
+                                      return p.PrintImage(pixels.data(), 384, 100, 0);
+                                  },
+                                  false},
+                      FailureCase{"LongFeed", [](BasePrinter& p) { return p.FeedPaper(1000); }, true},
+                      FailureCase{"Barcode",
+                                  [](BasePrinter& p) {
+                                      const std::uint8_t data[] = {'1', '2', '3', '4'};
+                                      return p.PrintBarcode(8, data, 4);
+                                  },
+                                  true}),
+    CaseName());
 
 TEST(CoalescedOutput, ReadsAndWaitsSendWhatWasCollectedFirst) {
     FakeClock clock;
