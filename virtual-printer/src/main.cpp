@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -67,6 +68,9 @@ void PrintUsage(std::ostream& out) {
            "                   carries them (10 bits a byte; default: unpaced)\n"
            "  --latency MS     send every reply MS milliseconds after its request has\n"
            "                   arrived (about 1 for USB, 30 for Bluetooth; default 0)\n"
+           "  --config FILE    keep the printer's configuration (its settings by name) in\n"
+           "                   FILE as JSON: read at start when it exists, written on\n"
+           "                   every store command, so it survives a restart\n"
            "  --help           show this text\n";
 }
 
@@ -137,6 +141,10 @@ bool Parse(int argc, char** argv, CommandLine& line, bool& help) {
             const auto text = value();
             if (!text || text->empty()) return fail("--out needs a folder");
             line.options.outputDir = *text;
+        } else if (arg == "--config") {
+            const auto text = value();
+            if (!text || text->empty()) return fail("--config needs a file");
+            line.options.configFile = *text;
         } else if (arg == "--swipe") {
             const auto text = value();
             const auto swipe = text ? vp::ParseSwipe(*text) : std::nullopt;
@@ -205,6 +213,15 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (!line.options.configFile.empty() && std::filesystem::exists(line.options.configFile)) {
+        std::map<std::string, std::string> stored;
+        std::string error;
+        if (!vp::ReadConfigurationFile(line.options.configFile, stored, error)) {
+            std::cerr << "morvane-virtual-printer: " << error << '\n';
+            return kExitFailure;
+        }
+    }
+
     // Block the stop signals before any thread starts so that only sigwait
     // below sees them.
     sigset_t stopSignals;
@@ -264,6 +281,7 @@ int main(int argc, char** argv) {
 
     // Wait for signals; in between, report commands the printer did not know.
     std::size_t unknownReported = 0;
+    std::size_t rejectedReported = 0;
     const timespec reportInterval{0, 250'000'000};
     for (;;) {
         const int signal = sigtimedwait(&stopSignals, nullptr, &reportInterval);
@@ -271,6 +289,10 @@ int main(int argc, char** argv) {
         for (; unknownReported < unknown.size(); ++unknownReported)
             std::cerr << "morvane-virtual-printer: unknown command " << unknown[unknownReported] << " skipped"
                       << std::endl;
+        const std::vector<std::string> rejected = printer.RejectedWrites();
+        for (; rejectedReported < rejected.size(); ++rejectedReported)
+            std::cerr << "morvane-virtual-printer: configuration write " << rejected[rejectedReported]
+                      << " not understood, skipped" << std::endl;
         if (signal < 0) {
             if (errno == EAGAIN || errno == EINTR) continue;
             break;
