@@ -15,8 +15,9 @@ namespace morvane::transport {
 // frame, and one acknowledgement, per line piece. The bytes and their order
 // do not change.
 //
-// Collected bytes go out before anything is read or waited for, when the
-// buffer is full and when the hold ends, so a reply is always the answer to
+// Collected bytes go out before anything is read or waited for (any
+// transport::WaitMs while holding, too), when the buffer is full and when
+// the hold ends, so a reply is always the answer to
 // everything sent before it. Input purges asked for while holding are done
 // once, just before the collected bytes go out: with nothing read in
 // between, one purge discards what several would. Outside a hold every
@@ -41,20 +42,25 @@ public:
     int Flush() override;
     int PurgeInput() override;
     void WaitForInput(int ms) override;
-    void HoldOutput() override { ++holds_; }
+    void HoldOutput() override;
     int ReleaseOutput() override;
+    ~CoalescingStream() override;
+    CoalescingStream(const CoalescingStream&) = delete;
+    CoalescingStream& operator=(const CoalescingStream&) = delete;
 
 private:
     // Sends the collected bytes (after a pending purge): 0 or the failing
     // write's code; the bytes are dropped either way.
     int SendCollected();
     int PurgeNow();
+    static void SendBeforeWait(void* context);
 
     Stream* inner_;
     std::array<std::uint8_t, kCapacity> buffer_{};
     int size_ = 0;
     bool purgePending_ = false;
     int holds_ = 0;
+    int deferredFailure_ = 0;  // a send before a wait failed: told to the next caller
 };
 
 }  // namespace morvane::transport

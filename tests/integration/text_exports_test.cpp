@@ -140,3 +140,28 @@ TEST_F(VirtualPrinterTest, ALongFramedTextGoesOutInFullFramesAndAQueryAfterItGet
 
 }  // namespace
 }  // namespace morvane::test
+
+namespace morvane::test {
+namespace {
+
+// A settings query right after a long text: the text has gone out before
+// the query, and the answers are the printer's configuration, not a reply
+// meant for something else.
+TEST_F(VirtualPrinterTest, ASettingsQueryAfterPrintingGetsItsOwnReply) {
+    vp::Options options;
+    options.model = vp::ModelIndexByName("ZL-72");
+    options.firmware = "170";
+    options.settings["WiFi:NetworkSSID"] = "Shop floor";
+    StartPrinter(options);
+    ASSERT_EQ(quil_OpenPrinter(kPort, kSpeed, 0), MORVANE_OK);
+
+    std::string text;
+    for (int line = 1; line <= 300; ++line) text += "{=R}item " + std::to_string(line) + "  4.50\n";
+    ASSERT_EQ(quil_PrintText(text.c_str()), MORVANE_OK);
+    char value[64] = {};
+    ASSERT_EQ(quil_GetPrinterSetting("WiFi:NetworkSSID", value, sizeof value), MORVANE_OK);
+    EXPECT_STREQ(value, "Shop floor");
+}
+
+}  // namespace
+}  // namespace morvane::test

@@ -12,6 +12,7 @@
 #include "core/printer_commands.h"
 #include "support/fake_serial_backend.h"
 #include "support/printer_fixture.h"
+#include "transport/clock.h"
 #include "transport/coalescing_stream.h"
 #include "transport/protocol_stream.h"
 #include "transport/result_codes.h"
@@ -202,6 +203,7 @@ TEST(CoalescedOutput, ReadsAndWaitsSendWhatWasCollectedFirst) {
             s.Read(&byte, 1);
         },
         [](CoalescingStream& s) { s.WaitForInput(10); },
+        [](CoalescingStream&) { transport::WaitMs(10); },  // any wait while holding
         [](CoalescingStream& s) { s.Flush(); },
     };
     for (const Probe probe : probes) {
@@ -214,6 +216,23 @@ TEST(CoalescedOutput, ReadsAndWaitsSendWhatWasCollectedFirst) {
         EXPECT_EQ(output.ReleaseOutput(), kOk);
         EXPECT_EQ(line.written(), piece);  // and not again
     }
+}
+
+TEST(CoalescedOutput, ASendBeforeAWaitThatFailsIsReportedByTheRelease) {
+    FakeClock clock;
+    ScriptedStream line;
+    CoalescingStream output(&line);
+    const std::uint8_t byte = 7;
+    output.HoldOutput();
+    output.Write(&byte, 1);
+    line.set_write_result(kSystemError);
+    transport::WaitMs(10);
+    EXPECT_EQ(output.ReleaseOutput(), kSystemError);
+    // Told once; a stream that is no longer held leaves waits alone.
+    line.set_write_result(1);
+    output.Write(&byte, 1);
+    transport::WaitMs(10);
+    EXPECT_EQ(line.written(), Bytes{7});
 }
 
 TEST(CoalescedOutput, HoldsNestAndOnlyTheOutermostReleaseSends) {
