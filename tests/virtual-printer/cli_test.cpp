@@ -157,8 +157,7 @@ TEST(CommandLineTest, BadArgumentsExitWithUsageError) {
         {"--port", "x"},       {"--name", ""},      {"--name", std::string(23, 'N')},
         {"--bogus"},           {"--raw=1"},         {"--out"},
         {"--baud", "0"},       {"--baud", "fast"},  {"--latency", "-1"},
-        {"--latency"},
-        {"--config"},
+        {"--latency"},         {"--config"},
     };
     for (const auto& args : cases) {
         Program program = Spawn(args);

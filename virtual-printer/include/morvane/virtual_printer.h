@@ -78,7 +78,7 @@ struct Options {
     // asked for it have arrived. 0: as fast as the pseudo-terminal goes.
     int baud = 0;
     int latencyMs = 0;
-    PeripheralOptions peripherals;   // card readers and scanner (framed printers only)
+    PeripheralOptions peripherals;  // card readers and scanner (framed printers only)
     // The printer's own configuration (settings by name, such as
     // "Print:Density" or "WiFi:IPAddress", with text values) starts from the
     // model's defaults and these values; with a configuration file, the
