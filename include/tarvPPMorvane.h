@@ -31,6 +31,21 @@
 #define MORVANE_API
 #endif
 
+/* Calling convention. 32-bit Windows: __stdcall with undecorated export
+ * names (PrnOpen, not _PrnOpen@12), as printer SDKs on Windows use, so that
+ * C, C++, Delphi (stdcall) and .NET (CallingConvention.StdCall, the
+ * P/Invoke default) callers declare the functions alike. The two
+ * printf-style exports take a variable argument list and are __cdecl
+ * there (the caller removes the arguments). 64-bit Windows and every other
+ * platform have a single convention: both macros are empty. */
+#if defined(_WIN32) && !defined(_WIN64)
+#define MORVANE_CALL __stdcall
+#define MORVANE_CDECL __cdecl
+#else
+#define MORVANE_CALL
+#define MORVANE_CDECL
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -122,40 +137,40 @@ MORVANE_STATIC_ASSERT(offsetof(PrinterInfo, moreConfigFlags) == 86, "PrinterInfo
  * reply; -2 printer not recognised (the port stays open: call PrnClose).
  * An open refused because the port is already open changes nothing: the
  * connection keeps its speed, flow control, time limits and printer. */
-MORVANE_API int32_t PrnOpen(int32_t port, int32_t baudRate, int32_t hardwareFlow);
+MORVANE_API int32_t MORVANE_CALL PrnOpen(int32_t port, int32_t baudRate, int32_t hardwareFlow);
 /* 0 connected; -5 port already open (the connection stays as it was);
  * -3 port cannot be opened or configured; -6 no identity reply;
  * -7 printer not recognised (the port stays open). */
-MORVANE_API int32_t quil_OpenPrinter(int32_t port, int32_t baudRate, int32_t hardwareFlow);
+MORVANE_API int32_t MORVANE_CALL quil_OpenPrinter(int32_t port, int32_t baudRate, int32_t hardwareFlow);
 /* Closes the port; the printer object stays. Always 0. */
-MORVANE_API int32_t PrnClose(void);
+MORVANE_API int32_t MORVANE_CALL PrnClose(void);
 /* Releases the printer object and closes the port. Always 0. */
-MORVANE_API int32_t quil_ClosePrinter(void);
+MORVANE_API int32_t MORVANE_CALL quil_ClosePrinter(void);
 
 /* ---- Sensors, self-test, raw bytes ---------------------------------------- */
 
 /* The printer's sensor byte as a signed 8-bit value; -1 no printer or no
  * answer. A sensor byte 0xFF also reads as -1. */
-MORVANE_API int32_t PrnSensors(void);
+MORVANE_API int32_t MORVANE_CALL PrnSensors(void);
 /* As PrnSensors, but -6 when no printer or no answer. */
-MORVANE_API int32_t quil_GetPrinterSensors(void);
+MORVANE_API int32_t MORVANE_CALL quil_GetPrinterSensors(void);
 /* Prints the printer's self-test page. 0, or a negative code. */
-MORVANE_API int32_t quil_PrintSelfTest(void);
+MORVANE_API int32_t MORVANE_CALL quil_PrintSelfTest(void);
 /* Sends count raw bytes to the printer. 0, or a negative code; -9 for a
  * null pointer with a positive count. */
-MORVANE_API int32_t quil_WriteBuffer(const void* bytes, int32_t count);
+MORVANE_API int32_t MORVANE_CALL quil_WriteBuffer(const void* bytes, int32_t count);
 
 /* ---- Identity queries --------------------------------------------------- */
 
 /* Printable width in dots. */
-MORVANE_API int32_t PrnPaperWidth(void);
-MORVANE_API int32_t quil_GetPaperWidth(void);
+MORVANE_API int32_t MORVANE_CALL PrnPaperWidth(void);
+MORVANE_API int32_t MORVANE_CALL quil_GetPaperWidth(void);
 /* Model index 0-12 (enum MorvaneModel). */
-MORVANE_API int32_t PrnGetPrinterModel(void);
-MORVANE_API int32_t quil_GetPrinterModel(void);
+MORVANE_API int32_t MORVANE_CALL PrnGetPrinterModel(void);
+MORVANE_API int32_t MORVANE_CALL quil_GetPrinterModel(void);
 /* Copies the 92-byte identity record; -9 (Prn: -1) for a null buffer. */
-MORVANE_API int32_t PrnGetPrinterInfo(PrinterInfo* info);
-MORVANE_API int32_t quil_GetPrinterInfo(PrinterInfo* info);
+MORVANE_API int32_t MORVANE_CALL PrnGetPrinterInfo(PrinterInfo* info);
+MORVANE_API int32_t MORVANE_CALL quil_GetPrinterInfo(PrinterInfo* info);
 
 /* ---- Tagged text ----------------------------------------------------------
  * Tags in braces switch the layout: {=L} {=C} {=R} {=J} alignment,
@@ -170,16 +185,16 @@ MORVANE_API int32_t quil_GetPrinterInfo(PrinterInfo* info);
 #endif
 
 /* 0; -3 for a null text; -1 when a write fails (the text ends there). */
-MORVANE_API int32_t PrnText(const char* text);
+MORVANE_API int32_t MORVANE_CALL PrnText(const char* text);
 /* printf-style; output longer than 49999 characters is cut. 0; -3 for a
  * null format; -1 when a write fails. */
-MORVANE_API int32_t PrnTextf(const char* format, ...) MORVANE_PRINTF_FORMAT(1, 2);
+MORVANE_API int32_t MORVANE_CDECL PrnTextf(const char* format, ...) MORVANE_PRINTF_FORMAT(1, 2);
 /* 0; -9 for a null text; the stream's code (-6 when the printer does not
  * answer) when a write fails: the text ends at that write. */
-MORVANE_API int32_t quil_PrintText(const char* text);
+MORVANE_API int32_t MORVANE_CALL quil_PrintText(const char* text);
 /* printf-style; output longer than 49999 characters is cut. 0; -9 for a
  * null format; the stream's code when a write fails. */
-MORVANE_API int32_t quil_PrintTextf(const char* format, ...) MORVANE_PRINTF_FORMAT(1, 2);
+MORVANE_API int32_t MORVANE_CDECL quil_PrintTextf(const char* format, ...) MORVANE_PRINTF_FORMAT(1, 2);
 
 /* ---- Paper, density, code pages and metrics -------------------------------
  * Prn exports: 0 stays 0, other failures give -1 unless said otherwise.
@@ -188,36 +203,36 @@ MORVANE_API int32_t quil_PrintTextf(const char* format, ...) MORVANE_PRINTF_FORM
 
 /* Cuts the paper, or feeds it to the tear-off edge on models without a
  * cutter. 0, or a negative code. */
-MORVANE_API int32_t PrnPaperCut(void);
-MORVANE_API int32_t quil_CutPaper(void);
+MORVANE_API int32_t MORVANE_CALL PrnPaperCut(void);
+MORVANE_API int32_t MORVANE_CALL quil_CutPaper(void);
 /* Feeds the paper by dots. 0; -6 write failed; -9 negative distance. */
-MORVANE_API int32_t PrnPaperFeed(int32_t dots);
-MORVANE_API int32_t quil_FeedPaper(int32_t dots);
+MORVANE_API int32_t MORVANE_CALL PrnPaperFeed(int32_t dots);
+MORVANE_API int32_t MORVANE_CALL quil_FeedPaper(int32_t dots);
 /* Prints a line of one character (low byte) across the paper in a font
  * 0-7. 0; -6 write failed; -9 font outside 0-7. */
-MORVANE_API int32_t PrnDelimiter(int32_t character, int32_t font);
-MORVANE_API int32_t quil_PrintDelimiter(int32_t character, int32_t font);
+MORVANE_API int32_t MORVANE_CALL PrnDelimiter(int32_t character, int32_t font);
+MORVANE_API int32_t MORVANE_CALL quil_PrintDelimiter(int32_t character, int32_t font);
 /* Print density in per cent (70, 80, 90, 100, 120, 150 are the steps).
  * 0, or a negative stream code. */
-MORVANE_API int32_t PrnDensity(int32_t percent);
-MORVANE_API int32_t quil_SetDensity(int32_t percent);
+MORVANE_API int32_t MORVANE_CALL PrnDensity(int32_t percent);
+MORVANE_API int32_t MORVANE_CALL quil_SetDensity(int32_t percent);
 /* Selects a code page by number (437, 850, 1252...). 0; -7 (Prn: -2) a
  * code page the printer does not have; -6 write failed. */
-MORVANE_API int32_t PrnCodepage(int32_t codepage);
-MORVANE_API int32_t quil_SetCodepage(int32_t codepage);
+MORVANE_API int32_t MORVANE_CALL PrnCodepage(int32_t codepage);
+MORVANE_API int32_t MORVANE_CALL quil_SetCodepage(int32_t codepage);
 /* Character code 0-255 of the euro sign. 0; -9 (Prn: -3) code outside
  * 0-255; -7 (Prn: -2) model without the command; -6 write failed. */
-MORVANE_API int32_t PrnSetEuroCode(int32_t code);
-MORVANE_API int32_t quil_SetEuroCode(int32_t code);
+MORVANE_API int32_t MORVANE_CALL PrnSetEuroCode(int32_t code);
+MORVANE_API int32_t MORVANE_CALL quil_SetEuroCode(int32_t code);
 /* Character cell of a font 0-7 in dots, unrotated; 0 for other fonts. */
-MORVANE_API int32_t PrnGetCharWidth(int32_t font);
-MORVANE_API int32_t quil_GetPrinterCharWidth(int32_t font);
-MORVANE_API int32_t PrnGetCharHeight(int32_t font);
-MORVANE_API int32_t quil_GetPrinterCharHeight(int32_t font);
+MORVANE_API int32_t MORVANE_CALL PrnGetCharWidth(int32_t font);
+MORVANE_API int32_t MORVANE_CALL quil_GetPrinterCharWidth(int32_t font);
+MORVANE_API int32_t MORVANE_CALL PrnGetCharHeight(int32_t font);
+MORVANE_API int32_t MORVANE_CALL quil_GetPrinterCharHeight(int32_t font);
 /* Width in dots of a text printed plainly in a font: cell width times the
  * byte count; 0 for a null text. */
-MORVANE_API int32_t PrnGetTextWidth(const char* text, int32_t font);
-MORVANE_API int32_t quil_GetTextWidth(const char* text, int32_t font);
+MORVANE_API int32_t MORVANE_CALL PrnGetTextWidth(const char* text, int32_t font);
+MORVANE_API int32_t MORVANE_CALL quil_GetTextWidth(const char* text, int32_t font);
 
 /* ---- Barcodes --------------------------------------------------------------
  * The data is sent as given (it may hold zero bytes); the printer encodes it. */
@@ -225,27 +240,30 @@ MORVANE_API int32_t quil_GetTextWidth(const char* text, int32_t font);
 /* Settings of the linear barcodes that follow: alignment 0 left, 1 centre,
  * 2 right; module width in dots (2-4); human-readable text 0 none, 1 above,
  * 2 below, 3 both; bar height in dots. Always 0. */
-MORVANE_API int32_t PrnBarcodeSettings(int32_t alignment, int32_t scale, int32_t hriPosition, int32_t height);
-MORVANE_API int32_t quil_SetBarcodePrintSettings(int32_t alignment, int32_t scale, int32_t hriPosition, int32_t height);
+MORVANE_API int32_t MORVANE_CALL PrnBarcodeSettings(int32_t alignment, int32_t scale, int32_t hriPosition,
+                                                    int32_t height);
+MORVANE_API int32_t MORVANE_CALL quil_SetBarcodePrintSettings(int32_t alignment, int32_t scale, int32_t hriPosition,
+                                                              int32_t height);
 /* Barcode of type 0 UPC-A, 1 UPC-E, 2 EAN-13, 3 EAN-8, 4 Code 39, 5 ITF,
  * 6 Codabar, 7 Code 93, 8 Code 128 (starts in code set B unless the data
  * begins with "{"), 9 PDF417. 0; -6 write failed; -9 (Prn: -3) null data,
  * length below 1, unknown type, or more data than the type carries (255
  * bytes, 253 for Code 128 without "{", 65535 for PDF417). */
-MORVANE_API int32_t PrnBarcode(int32_t type, const void* data, int32_t length);
-MORVANE_API int32_t quil_PrintBarcode(int32_t type, const void* data, int32_t length);
+MORVANE_API int32_t MORVANE_CALL PrnBarcode(int32_t type, const void* data, int32_t length);
+MORVANE_API int32_t MORVANE_CALL quil_PrintBarcode(int32_t type, const void* data, int32_t length);
 /* PDF417 symbol; p1 0-1, p2 0-1, p3 0-9, p4 0-15 go to the printer as
  * given. 0; -7 (Prn: -1) model without two-dimensional symbols; -9 (Prn:
  * -3) a parameter out of range, null data, length outside 0-65535; -6 write
  * failed. */
-MORVANE_API int32_t PrnBarcodePDF417(int32_t p1, int32_t p2, int32_t p3, int32_t p4, const void* data, int32_t length);
-MORVANE_API int32_t quil_PrintBarcodePDF417(int32_t p1, int32_t p2, int32_t p3, int32_t p4, const void* data,
-                                            int32_t length);
+MORVANE_API int32_t MORVANE_CALL PrnBarcodePDF417(int32_t p1, int32_t p2, int32_t p3, int32_t p4, const void* data,
+                                                  int32_t length);
+MORVANE_API int32_t MORVANE_CALL quil_PrintBarcodePDF417(int32_t p1, int32_t p2, int32_t p3, int32_t p4,
+                                                         const void* data, int32_t length);
 /* QR symbol; q1 and q2 (low bytes) go to the printer as given. 0; -7 (Prn:
  * -1) model without two-dimensional symbols; -9 (Prn: -3) null data or
  * length outside 0-65535; -6 write failed. */
-MORVANE_API int32_t PrnBarcodeQRCode(int32_t q1, int32_t q2, const void* data, int32_t length);
-MORVANE_API int32_t quil_PrintBarcodeQRCode(int32_t q1, int32_t q2, const void* data, int32_t length);
+MORVANE_API int32_t MORVANE_CALL PrnBarcodeQRCode(int32_t q1, int32_t q2, const void* data, int32_t length);
+MORVANE_API int32_t MORVANE_CALL quil_PrintBarcodeQRCode(int32_t q1, int32_t q2, const void* data, int32_t length);
 
 /* ---- Pictures --------------------------------------------------------------
  * Prints a picture file (JPEG, PNG, GIF or BMP) in black and white dots,
@@ -255,13 +273,13 @@ MORVANE_API int32_t quil_PrintBarcodeQRCode(int32_t q1, int32_t q2, const void* 
 
 /* 0 printed; -1 no printer or print failure; -3 file missing, unreadable or
  * not a picture (also a null or unconvertible name). */
-MORVANE_API int32_t PrnImage(const char* fileName, int32_t alignment);
+MORVANE_API int32_t MORVANE_CALL PrnImage(const char* fileName, int32_t alignment);
 /* 0 printed; -6 no printer; -9 file not loadable (or null/unconvertible
  * name); -8 no memory; the stream's code (-6 when the printer does not
  * answer) when a write fails: the picture ends at that write. */
-MORVANE_API int32_t quil_PrintImage(const char* fileName, int32_t alignment);
+MORVANE_API int32_t MORVANE_CALL quil_PrintImage(const char* fileName, int32_t alignment);
 /* As quil_PrintImage, for a null-terminated UTF-16 name. */
-MORVANE_API int32_t quil_PrintImage16(const uint16_t* fileName, int32_t alignment);
+MORVANE_API int32_t MORVANE_CALL quil_PrintImage16(const uint16_t* fileName, int32_t alignment);
 
 /* ---- Logo ------------------------------------------------------------------
  * The printer keeps one logo. A picture file is stored cropped to the
@@ -270,18 +288,18 @@ MORVANE_API int32_t quil_PrintImage16(const uint16_t* fileName, int32_t alignmen
 
 /* 0 stored or cleared; -1 no printer or the download failed; -3 file not
  * loadable. No logo-memory check. */
-MORVANE_API int32_t PrnSetLogo(const char* fileName);
+MORVANE_API int32_t MORVANE_CALL PrnSetLogo(const char* fileName);
 /* 0 stored or cleared; -6 no printer or nothing written; -9 file not
  * loadable or larger than logoMemory - 6 bytes (nothing sent); -8 no
  * memory; another negative code when the line fails mid-download. */
-MORVANE_API int32_t quil_SetLogo(const char* fileName);
+MORVANE_API int32_t MORVANE_CALL quil_SetLogo(const char* fileName);
 /* As quil_SetLogo, for a null-terminated UTF-16 name. */
-MORVANE_API int32_t quil_SetLogo16(const uint16_t* fileName);
+MORVANE_API int32_t MORVANE_CALL quil_SetLogo16(const uint16_t* fileName);
 /* Prints the stored logo. 0 printed; -1 no printer or write failure. */
-MORVANE_API int32_t PrnLogo(void);
+MORVANE_API int32_t MORVANE_CALL PrnLogo(void);
 /* Prints the stored logo. 0 printed; -6 no printer or nothing written;
  * another negative code from the line. */
-MORVANE_API int32_t quil_PrintLogo(void);
+MORVANE_API int32_t MORVANE_CALL quil_PrintLogo(void);
 
 #ifdef __cplusplus
 }
