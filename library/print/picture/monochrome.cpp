@@ -40,19 +40,18 @@ private:
     std::unique_ptr<std::uint8_t[]> pixels_;
 };
 
-template <typename DecodeFn>
-std::unique_ptr<std::uint8_t[]> Load(DecodeFn&& decode, int* maxWidth, int* maxHeight) {
-    if (maxWidth == nullptr || maxHeight == nullptr) return nullptr;
-    MonochromeSink sink;
-    if (!decode(*maxWidth, *maxHeight, sink)) return nullptr;
-    return sink.Finish(maxWidth, maxHeight);
-}
-
 std::uint8_t AddClamped(std::uint8_t pixel, int share) {
     return static_cast<std::uint8_t>(std::clamp(pixel + share, 0, 255));
 }
 
 }  // namespace
+
+std::unique_ptr<std::uint8_t[]> LoadMonochrome(const DecodeInto& decode, int* maxWidth, int* maxHeight) {
+    if (maxWidth == nullptr || maxHeight == nullptr) return nullptr;
+    MonochromeSink sink;
+    if (!decode(*maxWidth, *maxHeight, sink)) return nullptr;
+    return sink.Finish(maxWidth, maxHeight);
+}
 
 void ConvertToGrey(int rows, std::uint8_t* output, const std::uint8_t* rgb, int width) {
     const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(width);
@@ -87,19 +86,13 @@ void DitherFloydSteinberg(int width, std::uint8_t* buffer, int rows) {
 std::unique_ptr<std::uint8_t[]> LoadMonochromeImage(PictureDecoder& decoder, const char16_t* name, int* maxWidth,
                                                     int* maxHeight) {
     if (name == nullptr) return nullptr;
-    return Load([&](int w, int h, RowSink& sink) { return decoder.Decode(name, w, h, sink); }, maxWidth, maxHeight);
+    return LoadMonochrome([&](int w, int h, RowSink& sink) { return decoder.Decode(name, w, h, sink); }, maxWidth,
+                          maxHeight);
 }
 
 std::unique_ptr<std::uint8_t[]> LoadMonochromeImage(const char16_t* name, int* maxWidth, int* maxHeight) {
-    DefaultPictureDecoder decoder;
-    return LoadMonochromeImage(decoder, name, maxWidth, maxHeight);
-}
-
-std::unique_ptr<std::uint8_t[]> LoadMonochromeImageFromMemory(const DefaultPictureDecoder& decoder,
-                                                              std::span<const std::uint8_t> bytes, int* maxWidth,
-                                                              int* maxHeight) {
-    return Load([&](int w, int h, RowSink& sink) { return decoder.DecodeMemory(bytes, w, h, sink); }, maxWidth,
-                maxHeight);
+    const std::unique_ptr<PictureDecoder> decoder = CreatePlatformPictureDecoder();
+    return LoadMonochromeImage(*decoder, name, maxWidth, maxHeight);
 }
 
 }  // namespace morvane::picture
