@@ -41,8 +41,9 @@ trap cleanup EXIT
 # its standard error.
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
 echo "== Wine prefix"
-wineboot -i > "$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log"; exit 1; }
+mkdir -p "$WINEPREFIX"
 wineserver -p > "$work/wineserver.log" 2>&1
+wineboot -i > "$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log"; exit 1; }
 
 "$native/tests/wine/morvane-vp-server" "$work/server-port" &
 server_pid=$!
