@@ -253,7 +253,7 @@ MORVANE_API int32_t MORVANE_CALL PrnBarcode(int32_t type, const void* data, int3
 MORVANE_API int32_t MORVANE_CALL quil_PrintBarcode(int32_t type, const void* data, int32_t length);
 /* PDF417 symbol; p1 0-1, p2 0-1, p3 0-9, p4 0-15 go to the printer as
  * given. 0; -7 (Prn: -1) model without two-dimensional symbols; -9 (Prn:
- * -3) a parameter out of range, null data, length outside 0-65535; -6 write
+ * -3) a parameter out of range, null data, length outside 1-65535; -6 write
  * failed. */
 MORVANE_API int32_t MORVANE_CALL PrnBarcodePDF417(int32_t p1, int32_t p2, int32_t p3, int32_t p4, const void* data,
                                                   int32_t length);
@@ -261,7 +261,7 @@ MORVANE_API int32_t MORVANE_CALL quil_PrintBarcodePDF417(int32_t p1, int32_t p2,
                                                          const void* data, int32_t length);
 /* QR symbol; q1 and q2 (low bytes) go to the printer as given. 0; -7 (Prn:
  * -1) model without two-dimensional symbols; -9 (Prn: -3) null data or
- * length outside 0-65535; -6 write failed. */
+ * length outside 1-65535; -6 write failed. */
 MORVANE_API int32_t MORVANE_CALL PrnBarcodeQRCode(int32_t q1, int32_t q2, const void* data, int32_t length);
 MORVANE_API int32_t MORVANE_CALL quil_PrintBarcodeQRCode(int32_t q1, int32_t q2, const void* data, int32_t length);
 
@@ -269,10 +269,12 @@ MORVANE_API int32_t MORVANE_CALL quil_PrintBarcodeQRCode(int32_t q1, int32_t q2,
  * Prints a picture file (JPEG, PNG, GIF or BMP) in black and white dots,
  * cropped to the paper width. Alignment: 0 left, 1 centre, 2 right (any
  * other value prints at the left). 8-bit names are in the locale's
- * multibyte encoding and at most 259 UTF-16 units once converted. */
+ * multibyte encoding and at most 259 UTF-16 units once converted. Only
+ * regular files are read (a FIFO or device fails at once as not loadable);
+ * a picture whose image data is cut short or corrupt is not loadable. */
 
-/* 0 printed; -1 no printer or print failure; -3 file missing, unreadable or
- * not a picture (also a null or unconvertible name). */
+/* 0 printed; -1 no printer, print failure or no memory; -3 file missing,
+ * unreadable or not a picture (also a null or unconvertible name). */
 MORVANE_API int32_t MORVANE_CALL PrnImage(const char* fileName, int32_t alignment);
 /* 0 printed; -6 no printer; -9 file not loadable (or null/unconvertible
  * name); -8 no memory; the stream's code (-6 when the printer does not
@@ -300,6 +302,159 @@ MORVANE_API int32_t MORVANE_CALL PrnLogo(void);
 /* Prints the stored logo. 0 printed; -6 no printer or nothing written;
  * another negative code from the line. */
 MORVANE_API int32_t MORVANE_CALL quil_PrintLogo(void);
+
+/* ---- Card readers and barcode scanner --------------------------------------
+ * These exports talk to the printer's peripherals over the framed protocol;
+ * they need the open port but not the printer object. A printer that does
+ * not answer the framed protocol has no peripherals: the calls that first
+ * check for it fail with the code given, sending nothing. Card data never
+ * reaches the library's trace. */
+
+/* A payment card's fields, 100 bytes, packed; texts zero-terminated. */
+#pragma pack(push, 1)
+typedef struct FinancialCardRecord {
+    char pan[20];           /* primary account number, at most 19 characters */
+    char name[28];          /* cardholder name (track 1), at most 27 characters */
+    int32_t month;          /* expiry month */
+    int32_t year;           /* expiry year with century (YY < 80: 20YY, else 19YY) */
+    char serviceCode[4];    /* three characters */
+    char discretionary[40]; /* discretionary data, at most 39 characters */
+} FinancialCardRecord;
+#pragma pack(pop)
+MORVANE_STATIC_ASSERT(sizeof(FinancialCardRecord) == 100, "FinancialCardRecord must be 100 bytes");
+MORVANE_STATIC_ASSERT(offsetof(FinancialCardRecord, month) == 48, "FinancialCardRecord.month offset");
+MORVANE_STATIC_ASSERT(offsetof(FinancialCardRecord, discretionary) == 60, "FinancialCardRecord.discretionary offset");
+
+/* Magnetic stripe. Waits for a swipe: one attempt per started 10 s of the
+ * budget (at least one), each up to 20 s. Each given track buffer (null: not
+ * wanted) receives the track as read, sentinels included, zero-terminated;
+ * it must hold the longest track plus the zero byte (1024 bytes always do).
+ * MSReadCard: 0; -6 not framed; -3 no buffer; -4 reply too long or no
+ * memory; -1 any other failure, no card within the budget included. */
+MORVANE_API int32_t MORVANE_CALL MSReadCard(char* track1, char* track2, char* track3, int32_t budgetMs);
+/* 0; -6 not framed or no card within the budget; -9 no buffer; -8 reply
+ * too long or no memory; other negative codes of the line. */
+MORVANE_API int32_t MORVANE_CALL quil_msr_ReadCard(char* track1, char* track2, char* track3, int32_t budgetMs);
+/* As quil_msr_ReadCard with the size of each buffer (zero byte included):
+ * -9 also for a given buffer of size below 1; a track longer than its
+ * buffer gives -8 and leaves that buffer an empty string (the other
+ * tracks are filled). */
+MORVANE_API int32_t MORVANE_CALL quil_msr_ReadCardSized(char* track1, int32_t size1, char* track2, int32_t size2,
+                                                        char* track3, int32_t size3, int32_t budgetMs);
+/* Splits track 1 ("%B...^NAME^YYMM...?") and track 2 (";...=YYMM...?")
+ * into the record; either may be null or empty; with both, the account
+ * number and expiry come from track 2. 0; -2 a track of the wrong form or a
+ * field longer than its slot; -1 null record. */
+MORVANE_API int32_t MORVANE_CALL MSProcessFinancialCard(const char* track1, const char* track2,
+                                                        FinancialCardRecord* record);
+/* 0; -6 not framed; -7 wrong form or field too long; -9 null record. */
+MORVANE_API int32_t MORVANE_CALL quil_msr_ProcessFinancialCard(const char* track1, const char* track2,
+                                                               FinancialCardRecord* record);
+
+/* Contact smart card. CLA, INS, P1, P2 and Le: the low byte is sent; Lc is
+ * 0-256 when data is given (no data: Lc is sent as 0). Results are the
+ * line's codes unchanged; the response length where there is one. */
+/* Powers the reader (older family object). 0; -2 not framed. */
+MORVANE_API int32_t MORVANE_CALL SCOpen(void);
+/* 0 powered off; -2 not powered; a line code (still powered). */
+MORVANE_API int32_t MORVANE_CALL SCClose(void);
+/* The answer to reset: its first byte into *first, the rest into answer
+ * (capacity in *capacity, which is not updated). The count; -2 not
+ * powered; -9 null pointer; -8 answer too long; -1 empty answer. */
+MORVANE_API int32_t MORVANE_CALL SCReset(int32_t* first, uint8_t* answer, int32_t* capacity);
+/* Status words through sw1 and sw2 (both required: -9); -2 not powered. */
+MORVANE_API int32_t MORVANE_CALL SCAPDU_write(int32_t cla, int32_t ins, int32_t p1, int32_t p2, const uint8_t* data,
+                                              int32_t lc, uint8_t* sw1, uint8_t* sw2);
+MORVANE_API int32_t MORVANE_CALL SCAPDU_read(int32_t cla, int32_t ins, int32_t p1, int32_t p2, uint8_t* response,
+                                             int32_t le, uint8_t* sw1, uint8_t* sw2);
+MORVANE_API int32_t MORVANE_CALL SCAPDU_combined(int32_t cla, int32_t ins, int32_t p1, int32_t p2, const uint8_t* data,
+                                                 int32_t lc, uint8_t* response, int32_t capacity, uint8_t* sw1,
+                                                 uint8_t* sw2);
+/* Newer family: -4 not powered by quil_scr_SetPowerOn; status words kept
+ * for quil_scr_GetStatus. */
+/* 0; -7 not framed; -5 already powered. */
+MORVANE_API int32_t MORVANE_CALL quil_scr_SetPowerOn(void);
+/* 0 or a line code; the reader object is released either way. */
+MORVANE_API int32_t MORVANE_CALL quil_scr_SetPowerOff(void);
+/* *present = 1 card in the slot, 0 none. 0; -9 null pointer. */
+MORVANE_API int32_t MORVANE_CALL quil_scr_IsCardPresent(int32_t* present);
+MORVANE_API int32_t MORVANE_CALL quil_scr_Reset(int32_t* first, uint8_t* answer, int32_t capacity);
+MORVANE_API int32_t MORVANE_CALL quil_scr_Select(int32_t slot);
+MORVANE_API int32_t MORVANE_CALL quil_scr_Write(int32_t cla, int32_t ins, int32_t p1, int32_t p2, const uint8_t* data,
+                                                int32_t lc);
+MORVANE_API int32_t MORVANE_CALL quil_scr_Read(int32_t cla, int32_t ins, int32_t p1, int32_t p2, int32_t le,
+                                               uint8_t* response, int32_t capacity);
+MORVANE_API int32_t MORVANE_CALL quil_scr_Transmit(int32_t cla, int32_t ins, int32_t p1, int32_t p2,
+                                                   const uint8_t* data, int32_t lc, uint8_t* response,
+                                                   int32_t capacity);
+/* SW1 and SW2 (0-255) of the card's last answer that carried them. */
+MORVANE_API int32_t MORVANE_CALL quil_scr_GetStatus(int32_t* sw1, int32_t* sw2);
+
+/* Contactless card (MIFARE Classic command set). Blocks are 16 bytes, keys
+ * 6 bytes, serials 32-bit. Newer family: 0 success, the reader's status s
+ * as s - 10000, or a line code; -4 not powered; -9 null pointer. */
+/* 0; -7 not framed; -5 already powered. */
+MORVANE_API int32_t MORVANE_CALL quil_mfr_SetPowerOn(void);
+/* 0 or a line code; the reader object is released either way. */
+MORVANE_API int32_t MORVANE_CALL quil_mfr_SetPowerOff(void);
+/* The reader's identification (at most 32 bytes, not terminated): the count. */
+MORVANE_API int32_t MORVANE_CALL quil_mfr_GetIdentification(uint8_t* buffer);
+MORVANE_API int32_t MORVANE_CALL quil_mfr_Config(void);
+/* mode 0: idle cards only, otherwise all (low byte). */
+MORVANE_API int32_t MORVANE_CALL quil_mfr_Request(int32_t mode, int32_t* answerToRequest);
+MORVANE_API int32_t MORVANE_CALL quil_mfr_AntiCollision(uint32_t* serial);
+MORVANE_API int32_t MORVANE_CALL quil_mfr_Select(uint32_t serial, int32_t* acknowledge);
+/* keyType 'A' or 0x60 key A, 'B' or 0x61 key B (other values: -9). */
+MORVANE_API int32_t MORVANE_CALL quil_mfr_Authenticate(int32_t keyType, int32_t block, const uint8_t* key,
+                                                       uint32_t serial);
+MORVANE_API int32_t MORVANE_CALL quil_mfr_AuthenticateEX(int32_t keyType, int32_t block, const uint8_t* key,
+                                                         uint32_t serial);
+MORVANE_API int32_t MORVANE_CALL quil_mfr_Read(int32_t block, uint8_t* data);
+/* The block number is not sent: the reader writes the block it last read
+ * or authenticated. */
+MORVANE_API int32_t MORVANE_CALL quil_mfr_WriteData(int32_t block, const uint8_t* data);
+MORVANE_API int32_t MORVANE_CALL quil_mfr_Increment(int32_t block, int32_t transferBlock, int32_t value);
+MORVANE_API int32_t MORVANE_CALL quil_mfr_Decrement(int32_t block, int32_t transferBlock, int32_t value);
+MORVANE_API int32_t MORVANE_CALL quil_mfr_Restore(int32_t block, int32_t transferBlock, int32_t value);
+MORVANE_API int32_t MORVANE_CALL quil_mfr_WriteValue(int32_t block, int32_t value);
+MORVANE_API int32_t MORVANE_CALL quil_mfr_GetSerialNumber(uint32_t* serial);
+MORVANE_API int32_t MORVANE_CALL quil_mfr_Halt(void);
+MORVANE_API int32_t MORVANE_CALL quil_mfr_LoadKey(int32_t keyNumber, const uint8_t* key);
+/* length 0-255; -9 otherwise. */
+MORVANE_API int32_t MORVANE_CALL quil_mfr_ReadEeprom(int32_t address, uint8_t* buffer, int32_t length);
+MORVANE_API int32_t MORVANE_CALL quil_mfr_WriteEeprom(int32_t address, const uint8_t* data, int32_t length);
+/* Older family: 10000 success, the reader's status s as s, a line code e
+ * as 10000 + e; -2 not powered (-1 for MFRequestCard and MFWriteValue). */
+MORVANE_API int32_t MORVANE_CALL MFIdent(uint8_t* buffer);
+/* Powers the reader on first when needed (-2 not framed), then configures it. */
+MORVANE_API int32_t MORVANE_CALL MFInit(void);
+/* 0 powered off and released; -2 not powered; a line code (kept). */
+MORVANE_API int32_t MORVANE_CALL MFClose(void);
+/* Request, then anticollision: the card's serial into *serial. */
+MORVANE_API int32_t MORVANE_CALL MFRequestCard(int32_t mode, uint32_t* serial);
+MORVANE_API int32_t MORVANE_CALL MFSelectCard(uint32_t serial);
+MORVANE_API int32_t MORVANE_CALL MFHaltCard(void);
+/* keyType 'B' selects key B, any other value key A; authenticates the card
+ * last found by anticollision, select or serial query. */
+MORVANE_API int32_t MORVANE_CALL MFAuthByKey(int32_t keyType, int32_t block, const uint8_t* key);
+MORVANE_API int32_t MORVANE_CALL MFRead(int32_t block, uint8_t* data);
+MORVANE_API int32_t MORVANE_CALL MFWrite(int32_t block, const uint8_t* data);
+/* operation 0xC0 decrement, 0xC1 increment, 0xC2 restore (others: -2). */
+MORVANE_API int32_t MORVANE_CALL MFValueOperation(int32_t operation, int32_t block, int32_t transferBlock,
+                                                  int32_t value);
+MORVANE_API int32_t MORVANE_CALL MFRGetSerial(uint32_t* serial);
+MORVANE_API int32_t MORVANE_CALL MFWriteValue(int32_t block, int32_t value);
+
+/* Barcode scanner. Triggers one scan (up to 6 s): the symbology number into
+ * *symbology and the data, not terminated, into buffer. The data length;
+ * -2 (quil_: -7) not framed; -8 data longer than capacity; -9 null pointer
+ * or negative capacity; -6 no scan. */
+MORVANE_API int32_t MORVANE_CALL BarcodeScan(int32_t* symbology, uint8_t* buffer, int32_t capacity);
+MORVANE_API int32_t MORVANE_CALL quil_bcr_ScanBarcode(int32_t* symbology, uint8_t* buffer, int32_t capacity);
+/* The symbology's name, zero-terminated, into name (22 bytes always do);
+ * "" for a number without a name. 0; -9 null buffer. */
+MORVANE_API int32_t MORVANE_CALL BarcodeType2Text(int32_t symbology, char* name);
+MORVANE_API int32_t MORVANE_CALL quil_bcr_Type2Text(int32_t symbology, char* name);
 
 #ifdef __cplusplus
 }

@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg62-turbo-dev libpng-dev libgif-dev zlib1g-dev libzint-dev console-setup-linux
   libzxing-dev clang-format
+  qt6-base-dev libsodium-dev libarchive-dev python3 xvfb xauth fonts-wine
 )
 
 # --windows: the mingw-w64 cross compilers, Wine to run the Windows build's

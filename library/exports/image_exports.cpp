@@ -17,12 +17,15 @@ namespace {
 constexpr int kNoHeightLimit = 9999999;
 
 // Loads and prints the file; `notLoaded` when the picture cannot be loaded
-// (missing, unreadable, not a picture, no name), else PrintImage's result.
+// (missing, unreadable, not a picture, no name), the no-memory code when
+// the picture is sound but too large for the memory at hand, else
+// PrintImage's result.
 int PrintPictureFile(morvane::printer::BasePrinter& printer, const char16_t* name, int alignment, int notLoaded) {
     int width = printer.Info().paperWidth;
     int height = kNoHeightLimit;
-    auto pixels = morvane::picture::LoadMonochromeImage(name, &width, &height);
-    if (!pixels) return notLoaded;
+    morvane::picture::LoadFailure failure = morvane::picture::LoadFailure::kNone;
+    auto pixels = morvane::picture::LoadMonochromeImage(name, &width, &height, &failure);
+    if (!pixels) return failure == morvane::picture::LoadFailure::kNoMemory ? morvane::kOverflow : notLoaded;
     return printer.PrintImage(pixels.get(), width, height, alignment);
 }
 

@@ -27,13 +27,18 @@ bool FitsLogoMemory(const PrinterInfo& info, int width, int height) {
 
 // Stores the file as the logo, cropped to the model's logo limits; a null
 // name clears the logo. SetLogo's result, -9 for a picture too large for
-// the logo memory when checked, nothing when the picture does not load.
+// the logo memory when checked, -8 when memory for the picture could not
+// be had, nothing when the picture does not load.
 std::optional<int> StoreLogoFile(morvane::printer::BasePrinter& printer, const char16_t* name, MemoryCheck check) {
     if (name == nullptr) return printer.SetLogo(nullptr, 0, 0);
     int width = printer.Info().paperWidth;
     int height = printer.Info().logoMaxHeight;
-    const auto pixels = morvane::picture::LoadMonochromeImage(name, &width, &height);
-    if (!pixels) return std::nullopt;
+    morvane::picture::LoadFailure failure = morvane::picture::LoadFailure::kNone;
+    const auto pixels = morvane::picture::LoadMonochromeImage(name, &width, &height, &failure);
+    if (!pixels) {
+        if (failure == morvane::picture::LoadFailure::kNoMemory) return morvane::kOverflow;
+        return std::nullopt;
+    }
     if (check == MemoryCheck::kLogoMemory && !FitsLogoMemory(printer.Info(), width, height))
         return morvane::kInvalidArgument;
     return printer.SetLogo(pixels.get(), width, height);

@@ -21,10 +21,12 @@ constexpr int kTwoByteLength = 0xFFFF;
 constexpr std::uint8_t Low(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
 constexpr std::uint8_t High(int value) { return static_cast<std::uint8_t>((value >> 8) & 0xFF); }
 
-// A length that does not fit its field would leave the rest of the data to
-// be read as commands, so such data is refused rather than cut short.
-bool FitsTwoByteLength(const std::uint8_t* data, int length) {
-    return length >= 0 && length <= kTwoByteLength && (data != nullptr || length == 0);
+// A symbol needs data: an empty symbol command only leaves the printer
+// waiting for bytes or printing nothing. A length that does not fit its
+// field would leave the rest of the data to be read as commands, so such
+// data is refused rather than cut short.
+bool IsSymbolData(const std::uint8_t* data, int length) {
+    return data != nullptr && length > 0 && length <= kTwoByteLength;
 }
 
 }  // namespace
@@ -79,22 +81,22 @@ int BasePrinter::PrintBarcodePDF417(int p1, int p2, int p3, int p4, const std::u
     if (static_cast<unsigned>(p1) > 1 || static_cast<unsigned>(p2) > 1 || static_cast<unsigned>(p3) > 9 ||
         static_cast<unsigned>(p4) > 15)
         return kInvalidArgument;
-    if (!FitsTwoByteLength(data, length)) return kInvalidArgument;
+    if (!IsSymbolData(data, length)) return kInvalidArgument;
     const std::uint8_t head[] = {
         command::kGs, command::kTwoDimensionalCode, 0x02, Low(p1), Low(p2), Low(p3), Low(p4), Low(length),
         High(length)};
     if (Send(head) != kOk) return kTimeout;
-    if (length > 0 && Send(data, length) != kOk) return kTimeout;
+    if (Send(data, length) != kOk) return kTimeout;
     return kOk;
 }
 
 int BasePrinter::PrintBarcodeQRCode(int q1, int q2, const std::uint8_t* data, int length) {
     if (!Traits().twoDimensionalBarcodes) return kNotSupported;
-    if (!FitsTwoByteLength(data, length)) return kInvalidArgument;
+    if (!IsSymbolData(data, length)) return kInvalidArgument;
     const std::uint8_t head[] = {command::kGs, command::kTwoDimensionalCode, 0x06, Low(q1), Low(q2), Low(length),
                                  High(length)};
     if (Send(head) != kOk) return kTimeout;
-    if (length > 0 && Send(data, length) != kOk) return kTimeout;
+    if (Send(data, length) != kOk) return kTimeout;
     return kOk;
 }
 

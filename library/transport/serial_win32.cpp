@@ -41,7 +41,8 @@ bool Win32SerialBackend::Open(const char* deviceName) {
     if (!WidenPortName(deviceName, name)) return Fail("serial open: port name", ERROR_INVALID_NAME);
     // No sharing: a COM port is exclusive by nature, and the share mode
     // asks for it on drivers that would allow more.
-    const HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE handle =
+        CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return FailLast("serial open");
     handle_ = handle;
     return true;

@@ -195,5 +195,31 @@ TEST_F(PaperAndBarcodeExports, TwoDimensionalSymbolsWhereTheModelHasThem) {
     EXPECT_TRUE(Received().empty());
 }
 
+struct MissingSymbolDataCase {
+    const char* name;
+    std::function<int32_t()> older;
+    std::function<int32_t()> newer;
+};
+
+TEST_F(PaperAndBarcodeExports, TwoDimensionalSymbolsWithoutDataAreRefusedAndNothingIsSent) {
+    Connect("HX-41");
+    const Bytes text = Text("HELLO");
+    const MissingSymbolDataCase cases[] = {
+        {"pdf417 null data, length 0", [] { return PrnBarcodePDF417(0, 0, 0, 0, nullptr, 0); },
+         [] { return quil_PrintBarcodePDF417(0, 0, 0, 0, nullptr, 0); }},
+        {"pdf417 length 0", [&] { return PrnBarcodePDF417(0, 0, 0, 0, text.data(), 0); },
+         [&] { return quil_PrintBarcodePDF417(0, 0, 0, 0, text.data(), 0); }},
+        {"qr null data, length 0", [] { return PrnBarcodeQRCode(1, 2, nullptr, 0); },
+         [] { return quil_PrintBarcodeQRCode(1, 2, nullptr, 0); }},
+        {"qr length 0", [&] { return PrnBarcodeQRCode(1, 2, text.data(), 0); },
+         [&] { return quil_PrintBarcodeQRCode(1, 2, text.data(), 0); }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.older(), MORVANE_ERR_PORT) << c.name;
+        EXPECT_EQ(c.newer(), MORVANE_ERR_ARGUMENT) << c.name;
+        EXPECT_TRUE(Received().empty()) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace morvane::test

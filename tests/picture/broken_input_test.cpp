@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <string>
 
 #include <png.h>
@@ -52,6 +58,27 @@ Bytes NoisyJpeg() {
 
 Bytes JpegWithSize(std::uint16_t width, std::uint16_t height) {
     Bytes jpeg = NoisyJpeg();
+    const std::size_t sof = FindJpegMarker(jpeg, 0xC0);
+    jpeg[sof + 5] = static_cast<std::uint8_t>(height >> 8);
+    jpeg[sof + 6] = static_cast<std::uint8_t>(height);
+    jpeg[sof + 7] = static_cast<std::uint8_t>(width >> 8);
+    jpeg[sof + 8] = static_cast<std::uint8_t>(width);
+    return jpeg;
+}
+
+Bytes WhiteJpeg() { return testing::EncodeJpeg(64, 64, Bytes(64 * 64 * 3, 255), {3, false, 95}); }
+
+// The entropy-coded data cut after a few bytes, the end marker kept: the
+// decoder meets the marker where it expects image data.
+Bytes JpegDataEndsBeforeEndMarker(Bytes jpeg) {
+    const std::size_t sos = FindJpegMarker(jpeg, 0xDA);
+    const std::size_t data = sos + 2 + (static_cast<std::size_t>(jpeg[sos + 2]) << 8 | jpeg[sos + 3]);
+    jpeg.resize(data + 2);
+    jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+    return jpeg;
+}
+
+Bytes WithJpegSize(Bytes jpeg, std::uint16_t width, std::uint16_t height) {
     const std::size_t sof = FindJpegMarker(jpeg, 0xC0);
     jpeg[sof + 5] = static_cast<std::uint8_t>(height >> 8);
     jpeg[sof + 6] = static_cast<std::uint8_t>(height);
@@ -147,6 +174,8 @@ std::vector<BrokenCase> BrokenCases() {
         {"JpegOnlyMagic", Truncated(jpeg, 3)},
         {"JpegTruncatedHeader", Truncated(jpeg, 120)},
         {"JpegTruncatedData", Truncated(jpeg, jpeg.size() * 6 / 10)},
+        {"JpegDataEndsBeforeEndMarker", JpegDataEndsBeforeEndMarker(WhiteJpeg())},
+        {"JpegHugeClaimWithoutData", WithJpegSize(JpegDataEndsBeforeEndMarker(WhiteJpeg()), 16384, 16384)},
         {"JpegBadHuffmanTable", JpegBadHuffmanTable()},
         {"JpegZeroHeight", JpegWithSize(64, 0)},
         {"JpegAbsurdSize", JpegWithSize(40000, 40000)},
@@ -206,8 +235,8 @@ INSTANTIATE_TEST_SUITE_P(Files, BrokenInput, ::testing::ValuesIn(BrokenCases()),
 // are down to the damage.
 TEST(BrokenInput, UndamagedOriginalsLoad) {
     DefaultPictureDecoder decoder;
-    for (const Bytes& file : {NoisyJpeg(), NoisyPng(), NoisyGif(), NoisyBmp(), NoisyBmp(8, 1), JpegWithSize(64, 64),
-                              PngWithSize(64, 64), GifWithSize(64, 64)}) {
+    for (const Bytes& file : {NoisyJpeg(), WhiteJpeg(), NoisyPng(), NoisyGif(), NoisyBmp(), NoisyBmp(8, 1),
+                              JpegWithSize(64, 64), PngWithSize(64, 64), GifWithSize(64, 64)}) {
         RgbPictureSink sink;
         EXPECT_TRUE(decoder.DecodeMemory(file, 65535, 65535, sink));
     }
@@ -224,10 +253,30 @@ TEST(BrokenInput, MissingFileAndNullNameFail) {
     EXPECT_EQ(height, 100);
 }
 
+TEST(BrokenInput, FifoFailsAtOnceAsAFileThatCannotBeLoaded) {
+    testing::TempDir dir;
+    const auto fifo = dir.Path() / "picture.jpg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto load = std::async(std::launch::async, [&] {
+        int width = 384;
+        int height = 9999999;
+        return LoadMonochromeImage(testing::ToU16(fifo).c_str(), &width, &height) == nullptr;
+    });
+    if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Blocked waiting for a writer: give it one that closes at once so
+        // that the load can end and the test report the fault.
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+        load.wait();
+        FAIL() << "loading a FIFO blocked";
+    }
+    EXPECT_TRUE(load.get());
+}
+
 TEST(BrokenInput, SizeLimitsAreConfigurable) {
     // A 64 x 64 picture is refused once the decoder allows fewer pixels.
     DefaultPictureDecoder strict({.maxSide = 65535, .maxPixels = 64 * 63, .maxJpegScans = 1000});
-    for (const Bytes& file : {NoisyJpeg(), NoisyPng(), NoisyGif(), NoisyBmp()}) {
+    for (const Bytes& file : {NoisyJpeg(), WhiteJpeg(), NoisyPng(), NoisyGif(), NoisyBmp()}) {
         RgbPictureSink sink;
         EXPECT_FALSE(strict.DecodeMemory(file, 100, 100, sink));
     }

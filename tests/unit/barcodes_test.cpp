@@ -186,12 +186,11 @@ TEST_F(Barcodes, TwoDimensionalArgumentsOutOfRangeSendNothing) {
     EXPECT_EQ(printer->PrintBarcodeQRCode(0, 0, nullptr, 3), kInvalidArgument);
     EXPECT_EQ(printer->PrintBarcodeQRCode(0, 0, data.data(), -1), kInvalidArgument);
     EXPECT_EQ(printer->PrintBarcodeQRCode(0, 0, tooLong.data(), 65536), kInvalidArgument);
+    // A symbol without data is refused like one with null data.
+    EXPECT_EQ(printer->PrintBarcodeQRCode(1, 2, nullptr, 0), kInvalidArgument);
+    EXPECT_EQ(printer->PrintBarcodePDF417(1, 1, 9, 15, data.data(), 0), kInvalidArgument);
     EXPECT_EQ(line.writeCalls(), writesBefore);
 
-    // An empty symbol is the printer's to judge: only the head goes out.
-    EXPECT_EQ(printer->PrintBarcodeQRCode(1, 2, nullptr, 0), kOk);
-    EXPECT_EQ(line.written(), (Bytes{0x1D, 0x51, 0x06, 0x01, 0x02, 0x00, 0x00}));
-    line.ClearWritten();
     EXPECT_EQ(printer->PrintBarcodePDF417(1, 1, 9, 15, tooLong.data(), 65535), kOk);
     EXPECT_EQ(Bytes(line.written().begin(), line.written().begin() + 9),
               (Bytes{0x1D, 0x51, 0x02, 0x01, 0x01, 0x09, 0x0F, 0xFF, 0xFF}));

@@ -322,8 +322,7 @@ TEST(PrintingTest, PrinterOnTheLineReportsWhatItPrinted) {
                                  {0x0A, 0x1D, 0x2A, 0x01, 0x01, 0x01, 0x1D, 0x2F, 0x00},
                                  {0x1D, 0x6B, 0x41, 0x02},
                                  Text("12"),
-                                 Text("ok\n"),
-                                 {0x1B, 0x69}});
+                                 Text("ok\n")});
     ASSERT_TRUE(host.Write(Frame(1, 2, first)));
     ASSERT_EQ(host.Read(4).size(), 4u);
     ASSERT_TRUE(host.Write(Frame(1, 2, second)));
@@ -336,7 +335,7 @@ TEST(PrintingTest, PrinterOnTheLineReportsWhatItPrinted) {
     EXPECT_EQ(printer.LogoPrints(), 1);
     EXPECT_EQ(printer.LastLogoMode(), 0);
     EXPECT_EQ(printer.Feeds(), std::vector<int>{32});
-    EXPECT_EQ(printer.Cuts(), 1);
+    EXPECT_EQ(printer.Cuts(), 0);
     ASSERT_EQ(printer.Barcodes().size(), 1u);
     EXPECT_EQ(printer.Barcodes()[0].data, Text("12"));
     ASSERT_EQ(printer.TextRuns().size(), 1u);
@@ -344,6 +343,13 @@ TEST(PrintingTest, PrinterOnTheLineReportsWhatItPrinted) {
     EXPECT_EQ(printer.TextRuns()[0].leftMargin, 16);
     EXPECT_EQ(printer.TextRuns()[0].codePage, 2);
     EXPECT_TRUE(printer.UnknownCommands().empty());
+
+    // The cut ends the receipt, whose items are then let go; the counts stay.
+    ASSERT_TRUE(host.Write(Frame(1, 2, {0x1B, 0x69})));
+    ASSERT_EQ(host.Read(4).size(), 4u);
+    EXPECT_EQ(printer.Cuts(), 1);
+    EXPECT_TRUE(printer.PageItems().empty());
+    EXPECT_EQ(printer.LogoPrints(), 1);
 
     // Clearing the log empties the page; what the printer holds stays.
     printer.ClearLog();

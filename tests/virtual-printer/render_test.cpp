@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -347,6 +349,60 @@ TEST(RenderTest, QrSymbolHasItsFinderPatternsInPlace) {
     }
     EXPECT_EQ(Crop(page, kQuiet, kQuiet + 14 * 4, 28, 4).BlackCount(), 28 * 4);  // bottom-left finder
     EXPECT_EQ(Crop(page, kQuiet + 21 * 4, 0, page.width - kQuiet - 21 * 4, page.height).BlackCount(), 0);
+}
+
+// Records how a page is handed on: drawn rows in pieces, blank rows as counts.
+class RowLog final : public PageRowSink {
+public:
+    void Rows(const uint8_t* dots, int count) override {
+        page.insert(page.end(), dots, dots + static_cast<std::size_t>(kPaper384) * count);
+        drawn += count;
+        largestPiece = std::max(largestPiece, count);
+    }
+    void BlankRows(std::int64_t count) override {
+        blank += count;
+        page.resize(page.size() + static_cast<std::size_t>(kPaper384) * static_cast<std::size_t>(count), 0);
+    }
+    std::vector<uint8_t> page;
+    std::int64_t drawn = 0;
+    std::int64_t blank = 0;
+    int largestPiece = 0;
+};
+
+TEST(RenderTest, RowsAreHandedOnAsTheyAreLaidOutAndFedPaperIsOnlyCounted) {
+    Options options;
+    options.model = kHX41;
+    options.framed = false;
+    PrinterDevice device(options, kRawChannel);
+    device.Deliver(kRawChannel, Concat({Text("Top\n"), {0x1B, 0x4A, 200, 0x1B, 0x4A, 200}, Text("A\nB\n")}));
+    const auto& items = device.Engine().Items();
+
+    RowLog rows;
+    const std::int64_t height = RenderPageRows(items, kPaper384, rows);
+    const Bitmap page = RenderPage(items, kPaper384);
+    EXPECT_EQ(height, page.height);
+    EXPECT_EQ(rows.page, page.dots);  // the same page as drawn in one piece
+    // A line is 30 dots apart and its characters 24 high: the 6 dots under
+    // them and the 400 of feed are counted, never drawn.
+    EXPECT_EQ(rows.blank, 400 + 3 * 6);
+    EXPECT_EQ(rows.drawn, 3 * 24);
+    EXPECT_EQ(rows.largestPiece, 24);  // one line at a time
+
+    // Two million dots of feed cost no more than one line.
+    Bytes feeds;
+    for (int i = 0; i < 7843; ++i) feeds.insert(feeds.end(), {0x1B, 0x4A, 255});
+    PrinterDevice tall(options, kRawChannel);
+    tall.Deliver(kRawChannel, Concat({feeds, {0x1B, 0x4A, 35}, Text("End\n")}));
+    class Counts final : public PageRowSink {
+    public:
+        void Rows(const uint8_t*, int count) override { drawn += count; }
+        void BlankRows(std::int64_t count) override { blank += count; }
+        std::int64_t drawn = 0;
+        std::int64_t blank = 0;
+    } counts;
+    EXPECT_EQ(RenderPageRows(tall.Engine().Items(), kPaper384, counts), 2'000'030);
+    EXPECT_EQ(counts.blank, 2'000'000 + 6);
+    EXPECT_EQ(counts.drawn, 24);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "morvane/control_socket.h"
 #include "morvane/virtual_printer.h"
 
 namespace {
@@ -30,6 +31,7 @@ struct CommandLine {
     vp::Options options;
     int port = 1;
     std::string link;
+    std::string control;
 };
 
 void PrintUsage(std::ostream& out) {
@@ -48,7 +50,19 @@ void PrintUsage(std::ostream& out) {
            "  --out DIR        write each receipt as DIR/receipt-0001.png, ... (created if\n"
            "                   missing); a cut ends a receipt, and on models that only tear\n"
            "                   off so does the host closing the port; SIGUSR1 writes the\n"
-           "                   receipt in progress\n"
+           "                   receipt in progress; a receipt taller than a million dots\n"
+           "                   is written in parts, DIR/receipt-0001-001.png, ...\n"
+           "Peripherals (framed printers only):\n"
+           "  --swipe TRACKS   queue a card swipe, tracks one after the other, each ending\n"
+           "                   with '?' (\"%B...^NAME^YYMM...?;...=YYMM...?\"); repeatable\n"
+           "  --scan 'N DATA'  queue a barcode of symbology N for the scanner; repeatable\n"
+           "  --card-inserted  start with a card in the smart-card slot\n"
+           "  --no-contactless start with no card in the contactless reader's field\n"
+           "  --stripe-wait MS how long a stripe read waits for a swipe (default 10000)\n"
+           "  --scan-wait MS   how long a scan waits for a barcode (default 5000)\n"
+           "  --control PATH   listen on a Unix socket at PATH for commands, one a line:\n"
+           "                   swipe TRACKS, scan N DATA, insert-card, remove-card,\n"
+           "                   contactless on|off, status, help\n"
            "  --help           show this text\n";
 }
 
@@ -119,6 +133,32 @@ bool Parse(int argc, char** argv, CommandLine& line, bool& help) {
             const auto text = value();
             if (!text || text->empty()) return fail("--out needs a folder");
             line.options.outputDir = *text;
+        } else if (arg == "--swipe") {
+            const auto text = value();
+            const auto swipe = text ? vp::ParseSwipe(*text) : std::nullopt;
+            if (!swipe) return fail("--swipe needs tracks each ending with '?', such as %B4111^DOE/J^2512101?");
+            line.options.peripherals.swipes.push_back(*swipe);
+        } else if (arg == "--scan") {
+            const auto text = value();
+            const auto scan = text ? vp::ParseScan(*text) : std::nullopt;
+            if (!scan) return fail("--scan needs a symbology number and data, such as '8 4006381333931'");
+            line.options.peripherals.scans.push_back(*scan);
+        } else if (arg == "--card-inserted" || arg == "--no-contactless") {
+            if (inlineValue) return fail(arg + " takes no value");
+            if (arg == "--card-inserted")
+                line.options.peripherals.smartCardInserted = true;
+            else
+                line.options.peripherals.contactlessCard = false;
+        } else if (arg == "--stripe-wait" || arg == "--scan-wait") {
+            const auto text = value();
+            const auto number = text ? ParseNumber(*text, 0, 600000) : std::nullopt;
+            if (!number) return fail(arg + " needs milliseconds from 0 to 600000");
+            (arg == "--stripe-wait" ? line.options.peripherals.stripeWaitMs : line.options.peripherals.scanWaitMs) =
+                static_cast<int>(*number);
+        } else if (arg == "--control") {
+            const auto text = value();
+            if (!text || text->empty()) return fail("--control needs a path");
+            line.control = *text;
         } else if (arg == "--link") {
             const auto text = value();
             if (!text || text->empty()) return fail("--link needs a path");
@@ -174,8 +214,9 @@ int main(int argc, char** argv) {
     std::mutex outputMutex;
     vp::VirtualPrinter printer(line.options, [&outputMutex](const vp::WrittenReceipt& receipt) {
         const std::lock_guard lock(outputMutex);
-        std::cout << "Receipt " << receipt.number << " written: " << receipt.path << " (" << receipt.width << " x "
-                  << receipt.height << " dots)" << std::endl;
+        std::cout << "Receipt " << receipt.number << " written: ";
+        for (std::size_t i = 0; i < receipt.paths.size(); ++i) std::cout << (i > 0 ? ", " : "") << receipt.paths[i];
+        std::cout << " (" << receipt.width << " x " << receipt.height << " dots)" << std::endl;
     });
     if (!printer.Start()) {
         std::cerr << "morvane-virtual-printer: cannot open a pseudo-terminal: " << std::strerror(errno) << '\n';
@@ -186,6 +227,16 @@ int main(int argc, char** argv) {
         std::cerr << "morvane-virtual-printer: cannot create link " << line.link << ": " << std::strerror(errno)
                   << '\n';
         return kExitFailure;
+    }
+
+    std::optional<vp::ControlServer> control;
+    if (!line.control.empty()) {
+        control.emplace(printer, line.control);
+        if (!control->Start()) {
+            std::cerr << "morvane-virtual-printer: cannot listen on " << line.control << ": " << std::strerror(errno)
+                      << '\n';
+            return kExitFailure;
+        }
     }
 
     {
@@ -216,6 +267,7 @@ int main(int argc, char** argv) {
                       << (line.options.outputDir.empty() ? ", or no --out folder" : "") << ")" << std::endl;
         }
     }
+    control.reset();
     printer.Stop();
     if (!line.link.empty()) ::unlink(line.link.c_str());
     return 0;

@@ -66,6 +66,7 @@ void PrintEngine::EscCommand(std::span<const uint8_t> command) {
             x_ = 0;
             break;
         case 'i':
+            ++cuts_;
             Add(PaperCut{0});
             break;
         case '2':
@@ -127,6 +128,7 @@ void PrintEngine::GsCommand(std::span<const uint8_t> command) {
             break;
         case '/':
             lastLogoMode_ = command[2];
+            ++logoPrints_;
             Add(LogoPrint{command[2], logo_});
             break;
         case 'L':
@@ -134,6 +136,7 @@ void PrintEngine::GsCommand(std::span<const uint8_t> command) {
             break;
         case 'V':
             // GS V 41/42 n feed n dots before cutting; the short forms cut at once.
+            ++cuts_;
             Add(PaperCut{command.size() > 3 ? command[3] : 0});
             break;
         case 'k':
@@ -211,6 +214,14 @@ void PrintEngine::ClearLog() {
     runOpen_ = false;
     line_ = 0;
     lastLogoMode_ = -1;
+    cuts_ = 0;
+    logoPrints_ = 0;
+}
+
+void PrintEngine::ForgetItems(std::size_t count) {
+    count = std::min(count, items_.size());
+    items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(count));
+    if (items_.empty()) runOpen_ = false;
 }
 
 Bitmap PrintEngine::Picture() const {

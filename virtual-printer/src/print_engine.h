@@ -22,10 +22,14 @@ public:
     void UnknownCommand(uint8_t prefix, uint8_t code);
     // Forgets the page and the notes; the modes in force and the logo stay.
     void ClearLog();
+    // Forgets the first `count` items of the page: a receipt that has ended.
+    void ForgetItems(std::size_t count);
 
     const std::vector<PageItem>& Items() const { return items_; }
     Bitmap Picture() const;
     int LastLogoMode() const { return lastLogoMode_; }
+    int Cuts() const { return cuts_; }              // since ClearLog
+    int LogoPrints() const { return logoPrints_; }  // since ClearLog
     const Bitmap& StoredLogo() const { return logo_; }
     int CodePage() const { return codePage_; }
     char CodePageCommand() const { return codePageCommand_; }
@@ -60,6 +64,8 @@ private:
     char codePageCommand_ = 0;
     int density_ = -1;
     int lastLogoMode_ = -1;
+    int cuts_ = 0;
+    int logoPrints_ = 0;
     Bitmap logo_;
     std::vector<PageItem> items_;
     std::vector<std::string> unknown_;

@@ -26,10 +26,17 @@ PrinterDevice::PrinterDevice(const Options& options, int printerChannel)
       printerChannel_(printerChannel),
       sensor_(options.sensor),
       engine_(ModelOf(options).paperWidth, ModelOf(options).logoFormat),
-      interpreter_(*this, ModelOf(options).logoFormat) {}
+      interpreter_(*this, ModelOf(options).logoFormat),
+      peripherals_(options.peripherals) {}
 
 void PrinterDevice::Deliver(int channel, std::span<const uint8_t> bytes) {
-    if (channel == printerChannel_) interpreter_.Feed(bytes);
+    if (channel == printerChannel_) {
+        interpreter_.Feed(bytes);
+    } else if (channel == kPeripheralChannel) {
+        std::vector<uint8_t> replies;
+        peripherals_.Feed(bytes, replies);
+        QueueForHost(channel, replies);
+    }
 }
 
 void PrinterDevice::QueueForHost(int channel, std::span<const uint8_t> bytes) {
@@ -43,6 +50,12 @@ std::size_t PrinterDevice::QueuedForHost(int channel) const {
 }
 
 std::vector<uint8_t> PrinterDevice::TakeForHost(int channel, std::size_t maxBytes) {
+    if (channel == kPeripheralChannel) {
+        // A read held open answers once its card came or its wait ran out.
+        std::vector<uint8_t> replies;
+        peripherals_.Serve(replies);
+        QueueForHost(channel, replies);
+    }
     auto& queue = forHost_[channel];
     const auto count = static_cast<std::ptrdiff_t>(std::min(maxBytes, queue.size()));
     std::vector<uint8_t> taken(queue.begin(), queue.begin() + count);

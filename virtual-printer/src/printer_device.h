@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "command_interpreter.h"
+#include "peripheral_bus.h"
 #include "print_engine.h"
 #include "morvane/virtual_printer.h"
 
@@ -18,13 +19,20 @@ namespace morvane::virtualprinter {
 
 class PrinterDevice final : private CommandHandler {
 public:
+    static constexpr int kPeripheralChannel = 16;
+
     // printerChannel: where printer commands arrive and answers go (1 framed, 0 raw).
     PrinterDevice(const Options& options, int printerChannel);
 
     Faults& CurrentFaults() { return faults_; }
     void SetSensorByte(uint8_t sensor) { sensor_ = sensor; }
     // Forgets a half-received command (the line was reopened).
-    void ResetInput() { interpreter_.Reset(); }
+    void ResetInput() {
+        interpreter_.Reset();
+        peripherals_.ResetInput();
+    }
+    // The card readers and the scanner; only a framed printer lets the host reach them.
+    PeripheralBus& Peripherals() { return peripherals_; }
 
     // Data for a channel of the device; printer-channel data is interpreted.
     void Deliver(int channel, std::span<const uint8_t> bytes);
@@ -43,6 +51,8 @@ public:
     int SelfTests() const { return selfTests_; }
     const PrintEngine& Engine() const { return engine_; }
     void ClearLog();
+    // Lets go of the first `count` printed items: a receipt that has ended.
+    void ForgetPrinted(std::size_t count) { engine_.ForgetItems(count); }
 
 private:
     void OnIdentityRequest() override;
@@ -58,6 +68,7 @@ private:
     Faults faults_;
     PrintEngine engine_;
     CommandInterpreter interpreter_;
+    PeripheralBus peripherals_;
     std::map<int, std::deque<uint8_t>> forHost_;
 
     std::map<int, std::vector<uint8_t>> received_;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <system_error>
 
 #include "morvane/receipt_renderer.h"
+#include "png_writer.h"
 
 namespace morvane::virtualprinter {
 namespace {
@@ -15,11 +17,18 @@ bool ShowsOnPaper(const PageItem& item) {
            std::holds_alternative<LogoPrint>(item) || std::holds_alternative<BarcodeRecord>(item);
 }
 
-std::vector<PageItem> Slice(const std::vector<PageItem>& items, std::size_t begin, std::size_t end) {
-    begin = std::min(begin, items.size());
+std::span<const PageItem> Slice(const std::vector<PageItem>& items, std::size_t begin, std::size_t end) {
     end = std::min(end, items.size());
-    return {items.begin() + static_cast<std::ptrdiff_t>(begin), items.begin() + static_cast<std::ptrdiff_t>(end)};
+    begin = std::min(begin, end);
+    return std::span(items).subspan(begin, end - begin);
 }
+
+// Lays a page out only to learn its height.
+class NoRows final : public PageRowSink {
+public:
+    void Rows(const uint8_t*, int) override {}
+    void BlankRows(std::int64_t) override {}
+};
 
 }  // namespace
 
@@ -66,19 +75,33 @@ void ReceiptBook::Restart() {
     seen_ = 0;
 }
 
+void ReceiptBook::Forgotten(std::size_t count) {
+    count = std::min(count, start_);
+    start_ -= count;
+    seen_ -= std::min(count, seen_);
+}
+
 std::optional<WrittenReceipt> ReceiptBook::Write(const std::vector<PageItem>& items, std::size_t end) {
     if (outputDir_.empty()) return std::nullopt;
-    const std::vector<PageItem> receipt = Slice(items, start_, end);
+    const std::span<const PageItem> receipt = Slice(items, start_, end);
     if (std::ranges::none_of(receipt, ShowsOnPaper)) return std::nullopt;  // a cut of blank paper
-    const Bitmap page = RenderPage(receipt, paperWidth_);
+    // The height goes in the file's head before the first row, so the page is
+    // laid out twice rather than held drawn in full.
+    NoRows measure;
+    const std::int64_t height = RenderPageRows(receipt, paperWidth_, measure);
+    const int number = nextNumber_++;
     std::error_code ignored;
     std::filesystem::create_directories(outputDir_, ignored);
     char name[32];
-    std::snprintf(name, sizeof name, "receipt-%04d.png", nextNumber_);
-    const std::string path = (std::filesystem::path(outputDir_) / name).string();
-    if (!WritePng(page, path)) return std::nullopt;
-    paths_.push_back(path);
-    return WrittenReceipt{nextNumber_++, path, page.width, page.height};
+    std::snprintf(name, sizeof name, "receipt-%04d", number);
+    PngPageWriter writer((std::filesystem::path(outputDir_) / name).string(), paperWidth_, height);
+    RenderPageRows(receipt, paperWidth_, writer);
+    if (!writer.Finish()) {
+        std::fprintf(stderr, "morvane-virtual-printer: receipt %d not written: %s\n", number, writer.Error().c_str());
+        return std::nullopt;
+    }
+    paths_.insert(paths_.end(), writer.Paths().begin(), writer.Paths().end());
+    return WrittenReceipt{number, writer.Paths().front(), paperWidth_, height, writer.Paths()};
 }
 
 }  // namespace morvane::virtualprinter

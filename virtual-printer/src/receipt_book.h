@@ -1,5 +1,7 @@
 // Cuts the printed items into receipts and writes each finished receipt as
-// a numbered PNG. Not thread safe; the pty server guards it with its mutex.
+// a numbered PNG (in parts when it is taller than one PNG holds). The items
+// of ended receipts are then the owner's to let go (Ended, Forgotten). Not
+// thread safe; the pty server guards it with its mutex.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +33,10 @@ public:
     std::optional<WrittenReceipt> WriteInProgress(const std::vector<PageItem>& items);
     // The items were forgotten; the next receipt starts with the next item.
     void Restart();
+    // How many leading items belong to receipts that have ended.
+    std::size_t Ended() const { return start_; }
+    // The owner let go of that many leading items (at most Ended()).
+    void Forgotten(std::size_t count);
     const std::vector<std::string>& Written() const { return paths_; }
 
 private:

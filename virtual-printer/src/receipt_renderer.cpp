@@ -1,7 +1,9 @@
 // Lays the printed items out on paper the way the printer's head and feed
 // would: text collects in a line until a line feed, a feed or a block
 // (barcode, logo) prints it, and the paper moves on by the line spacing or
-// by what the line holds, whichever is more.
+// by what the line holds, whichever is more. Nothing is ever drawn above the
+// paper position, so rows above it are handed on at once and only the line
+// or block being drawn is held; paper fed past without print is only counted.
 #include "morvane/receipt_renderer.h"
 
 #include <algorithm>
@@ -46,18 +48,37 @@ Bitmap Enlarge(const Bitmap& source, int scaleX, int scaleY) {
     return out;
 }
 
+// Gathers the rows into one bitmap.
+class BitmapRows final : public PageRowSink {
+public:
+    explicit BitmapRows(int width) : page_(width, 0) {}
+    void Rows(const uint8_t* dots, int count) override {
+        page_.dots.insert(page_.dots.end(), dots, dots + static_cast<std::size_t>(page_.width) * count);
+        page_.height += count;
+    }
+    void BlankRows(std::int64_t count) override {
+        page_.dots.resize(page_.dots.size() + static_cast<std::size_t>(page_.width) * count, 0);
+        page_.height += static_cast<int>(count);
+    }
+    Bitmap Take() { return std::move(page_); }
+
+private:
+    Bitmap page_;
+};
+
 class PageLayout {
 public:
-    explicit PageLayout(int paperWidth) : page_(std::max(paperWidth, 0), 0) {}
+    PageLayout(int paperWidth, PageRowSink& sink) : window_(std::max(paperWidth, 0), 0), sink_(sink) {}
 
     void Add(const PageItem& item) {
         std::visit([this](const auto& each) { Place(each); }, item);
+        HandOn();
     }
 
-    Bitmap Finish() {
+    std::int64_t Finish() {
         EndLine(0);
-        EnsureHeight(page_, y_);
-        return std::move(page_);
+        HandOn();
+        return y_;
     }
 
 private:
@@ -88,16 +109,17 @@ private:
         EndLine(0);
         const int mode = print.mode & 3;  // GS / 0-3 or '0'-'3': double width, double height
         const Bitmap logo = Enlarge(print.logo, (mode & 1) != 0 ? 2 : 1, (mode & 2) != 0 ? 2 : 1);
-        Blit(page_, logo, 0, y_, false);
+        Draw(logo, 0, y_, false);
         y_ += logo.height;
     }
     void Place(const BarcodeRecord& record) {
         EndLine(0);
-        const Bitmap symbol = PaintBarcode(record, page_.width);
+        const Bitmap symbol = PaintBarcode(record, window_.width);
         int left = 0;
-        if (record.settings.alignment == 1 || record.settings.alignment == '1') left = (page_.width - symbol.width) / 2;
-        if (record.settings.alignment == 2 || record.settings.alignment == '2') left = page_.width - symbol.width;
-        Blit(page_, symbol, std::max(left, 0), y_, false);
+        if (record.settings.alignment == 1 || record.settings.alignment == '1')
+            left = (window_.width - symbol.width) / 2;
+        if (record.settings.alignment == 2 || record.settings.alignment == '2') left = window_.width - symbol.width;
+        Draw(symbol, std::max(left, 0), y_, false);
         y_ += symbol.height;
     }
 
@@ -111,8 +133,8 @@ private:
         }
         if (runs_.empty()) return rows;
         const TextRun& last = *runs_.back();
-        const int margin = std::clamp(last.leftMargin, 0, page_.width);
-        const int room = page_.width - margin;
+        const int margin = std::clamp(last.leftMargin, 0, window_.width);
+        const int room = window_.width - margin;
         int right = 0;
         for (const TextRun* run : runs_) {
             right = std::max(right, run->x + static_cast<int>(run->text.size()) * run->style.CellWidth());
@@ -127,7 +149,7 @@ private:
             const int width = run->style.CellWidth();
             for (std::size_t i = 0; i < run->text.size(); ++i) {
                 int x = margin + offset + run->x + static_cast<int>(i) * width - shift;
-                if (x + width > page_.width && x > margin) {
+                if (x + width > window_.width && x > margin) {
                     rows.emplace_back();
                     shift += x - margin;
                     x = margin;
@@ -136,7 +158,7 @@ private:
                     CharacterPainter::Shared().Cell(characters[static_cast<uint8_t>(run->text[i])], run->style);
                 // Upside-down print is read with the paper turned: the line runs
                 // from the right edge.
-                if (run->style.upsideDown) x = page_.width - x - width;
+                if (run->style.upsideDown) x = window_.width - x - width;
                 rows.back().height = std::max(rows.back().height, cell.height);
                 rows.back().cells.push_back({x, std::move(cell), run->style.reverse});
             }
@@ -150,9 +172,9 @@ private:
         const std::vector<Row> rows = LayOutRows();
         for (std::size_t r = 0; r < rows.size(); ++r) {
             const Row& row = rows[r];
-            for (const RasterBand* band : row.bands) Blit(page_, band->dots, band->left, y_, false);
+            for (const RasterBand* band : row.bands) Draw(band->dots, band->left, y_, false);
             for (const Placed& placed : row.cells) {
-                Blit(page_, placed.cell, placed.x, y_ + row.height - placed.cell.height, placed.opaque);
+                Draw(placed.cell, placed.x, y_ + row.height - placed.cell.height, placed.opaque);
             }
             const bool lastRow = r + 1 == rows.size();
             y_ += std::max(lastRow ? minimumFeed : spacing, row.height);
@@ -161,18 +183,47 @@ private:
         bands_.clear();
     }
 
-    Bitmap page_;
-    int y_ = 0;
+    // Draws at a place on the page, which is never above the rows handed on.
+    void Draw(const Bitmap& source, int left, std::int64_t top, bool opaque) {
+        Blit(window_, source, left, static_cast<int>(top - windowTop_), opaque);
+    }
+
+    // Hands on every row above the paper position: those drawn, then those
+    // the paper moved past without print.
+    void HandOn() {
+        const std::int64_t due = y_ - windowTop_;
+        if (due <= 0) return;
+        const int drawn = static_cast<int>(std::min<std::int64_t>(due, window_.height));
+        if (drawn > 0) {
+            sink_.Rows(window_.dots.data(), drawn);
+            window_.dots.erase(window_.dots.begin(),
+                               window_.dots.begin() + static_cast<std::ptrdiff_t>(drawn) * window_.width);
+            window_.height -= drawn;
+        }
+        if (due > drawn) sink_.BlankRows(due - drawn);
+        windowTop_ = y_;
+    }
+
+    Bitmap window_;               // rows from windowTop_ down, as far as anything was drawn
+    std::int64_t windowTop_ = 0;  // page row of the window's first row
+    std::int64_t y_ = 0;          // paper position: where the next line or block goes
+    PageRowSink& sink_;
     std::vector<const TextRun*> runs_;
     std::vector<const RasterBand*> bands_;
 };
 
 }  // namespace
 
-Bitmap RenderPage(const std::vector<PageItem>& items, int paperWidth) {
-    PageLayout layout(paperWidth);
+std::int64_t RenderPageRows(std::span<const PageItem> items, int paperWidth, PageRowSink& sink) {
+    PageLayout layout(paperWidth, sink);
     for (const PageItem& item : items) layout.Add(item);
     return layout.Finish();
+}
+
+Bitmap RenderPage(std::span<const PageItem> items, int paperWidth) {
+    BitmapRows rows(std::max(paperWidth, 0));
+    RenderPageRows(items, paperWidth, rows);
+    return rows.Take();
 }
 
 }  // namespace morvane::virtualprinter

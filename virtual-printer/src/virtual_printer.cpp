@@ -67,6 +67,9 @@ public:
 
     // Tells the listener about receipts written; called without the mutex.
     void Announce(const std::vector<WrittenReceipt>& written) const;
+    // Lets go of the items of receipts that have ended, so that a printer
+    // that runs for long holds one receipt at most; called with the mutex.
+    void ForgetEndedReceipts();
 
     const Options options_;
     const ReceiptListener onReceipt_;
@@ -224,9 +227,17 @@ void VirtualPrinter::Impl::HostClosed() {
         if (TearOff()) {
             if (auto receipt = receipts_.EndInProgress(device_.Engine().Items()))
                 written.push_back(std::move(*receipt));
+            ForgetEndedReceipts();
         }
     }
     Announce(written);
+}
+
+void VirtualPrinter::Impl::ForgetEndedReceipts() {
+    const std::size_t ended = receipts_.Ended();
+    if (ended == 0) return;
+    device_.ForgetPrinted(ended);
+    receipts_.Forgotten(ended);
 }
 
 void VirtualPrinter::Impl::Announce(const std::vector<WrittenReceipt>& written) const {
@@ -249,6 +260,7 @@ bool VirtualPrinter::Impl::HandleInput() {
         replies = transport_->Consume(std::span(buffer.data(), static_cast<std::size_t>(n)));
         delayMs = device_.CurrentFaults().replyDelayMs;
         written = receipts_.AfterInput(device_.Engine().Items());
+        ForgetEndedReceipts();
     }
     logged_.notify_all();
     Send(replies, delayMs);
@@ -382,6 +394,7 @@ std::string VirtualPrinter::WriteReceiptNow() {
     {
         const std::lock_guard lock(impl_->mutex_);
         written = impl_->receipts_.WriteInProgress(impl_->device_.Engine().Items());
+        impl_->ForgetEndedReceipts();
     }
     if (!written) return {};
     impl_->Announce({*written});
@@ -397,16 +410,6 @@ int VirtualPrinter::SelfTests() const {
     const std::lock_guard lock(impl_->mutex_);
     return impl_->device_.SelfTests();
 }
-
-namespace {
-
-template <typename Item>
-int CountOf(const std::vector<PageItem>& items) {
-    return static_cast<int>(
-        std::ranges::count_if(items, [](const PageItem& item) { return std::holds_alternative<Item>(item); }));
-}
-
-}  // namespace
 
 std::vector<PageItem> VirtualPrinter::PageItems() const {
     const std::lock_guard lock(impl_->mutex_);
@@ -437,12 +440,12 @@ std::vector<int> VirtualPrinter::Feeds() const {
 
 int VirtualPrinter::Cuts() const {
     const std::lock_guard lock(impl_->mutex_);
-    return CountOf<PaperCut>(impl_->device_.Engine().Items());
+    return impl_->device_.Engine().Cuts();
 }
 
 int VirtualPrinter::LogoPrints() const {
     const std::lock_guard lock(impl_->mutex_);
-    return CountOf<LogoPrint>(impl_->device_.Engine().Items());
+    return impl_->device_.Engine().LogoPrints();
 }
 
 int VirtualPrinter::LastLogoMode() const {
@@ -473,6 +476,53 @@ int VirtualPrinter::Density() const {
 std::vector<std::string> VirtualPrinter::UnknownCommands() const {
     const std::lock_guard lock(impl_->mutex_);
     return impl_->device_.Engine().UnknownCommands();
+}
+
+void VirtualPrinter::QueueSwipe(const Swipe& swipe) {
+    const std::lock_guard lock(impl_->mutex_);
+    impl_->device_.Peripherals().QueueSwipe(swipe);
+}
+
+void VirtualPrinter::QueueScan(const Scan& scan) {
+    const std::lock_guard lock(impl_->mutex_);
+    impl_->device_.Peripherals().QueueScan(scan);
+}
+
+void VirtualPrinter::SetSmartCardInserted(bool inserted) {
+    const std::lock_guard lock(impl_->mutex_);
+    impl_->device_.Peripherals().SetSmartCardInserted(inserted);
+}
+
+void VirtualPrinter::SetContactlessCard(bool present) {
+    const std::lock_guard lock(impl_->mutex_);
+    impl_->device_.Peripherals().SetContactlessCard(present);
+}
+
+std::size_t VirtualPrinter::QueuedSwipes() const {
+    const std::lock_guard lock(impl_->mutex_);
+    return impl_->device_.Peripherals().QueuedSwipes();
+}
+
+std::size_t VirtualPrinter::QueuedScans() const {
+    const std::lock_guard lock(impl_->mutex_);
+    return impl_->device_.Peripherals().QueuedScans();
+}
+
+std::array<uint8_t, 16> VirtualPrinter::ContactlessBlock(int block) const {
+    const std::lock_guard lock(impl_->mutex_);
+    if (block < 0 || block >= MifareReader::kBlocks) return {};
+    return impl_->device_.Peripherals().Contactless().CardBlock(block);
+}
+
+uint32_t VirtualPrinter::ContactlessSerial() const {
+    const std::lock_guard lock(impl_->mutex_);
+    return impl_->device_.Peripherals().Contactless().Serial();
+}
+
+std::vector<uint8_t> VirtualPrinter::SmartCardRecord(int number) const {
+    const std::lock_guard lock(impl_->mutex_);
+    return number == 1 || number == 2 ? impl_->device_.Peripherals().ContactCard().Record(number)
+                                      : std::vector<uint8_t>{};
 }
 
 bool VirtualPrinter::WaitForFrames(std::size_t count, std::chrono::milliseconds limit) const {

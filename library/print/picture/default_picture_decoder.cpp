@@ -1,5 +1,9 @@
 #include "print/picture/default_picture_decoder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +17,23 @@
 
 namespace morvane::picture {
 namespace {
+
+// Opens a picture file for reading, or null. Only a regular file is a
+// picture: a FIFO or a device could block the caller forever waiting for
+// bytes, so the open never waits (O_NONBLOCK) and anything else is refused.
+std::FILE* OpenRegularFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) ::close(fd);
+    return file;
+}
 
 bool DecodeSource(detail::ByteSource& source, const detail::DecodeRequest& request, RowSink& sink) {
     std::uint8_t head[8] = {};
@@ -33,6 +54,7 @@ bool DecodeSource(detail::ByteSource& source, const detail::DecodeRequest& reque
         }
     } catch (const std::bad_alloc&) {
         // A picture whose working memory cannot be had is a failed load.
+        sink.NoMemory();
     }
     return false;
 }
@@ -55,7 +77,7 @@ PictureFormat SniffFormat(std::span<const std::uint8_t> head) {
 bool DefaultPictureDecoder::Decode(const char16_t* fileName, int maxWidth, int maxHeight, RowSink& sink) {
     const std::optional<std::string> path = NarrowFileName(fileName);
     if (!path) return false;
-    std::FILE* file = std::fopen(path->c_str(), "rb");
+    std::FILE* file = OpenRegularFile(*path);
     if (file == nullptr) return false;
     detail::FileSource source(file);
     return DecodeSource(source, {maxWidth, maxHeight, limits_}, sink);

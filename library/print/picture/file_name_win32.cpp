@@ -13,8 +13,8 @@ std::optional<std::u16string> WidenFileName(const char* name) {
     std::array<wchar_t, kWideFileNameBufferUnits> buffer{};
     // Counts the terminating null; 0 for an invalid sequence or a name that
     // does not fit the buffer.
-    const int units = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name, -1, buffer.data(),
-                                          static_cast<int>(buffer.size()));
+    const int units =
+        MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name, -1, buffer.data(), static_cast<int>(buffer.size()));
     if (units <= 0) return std::nullopt;
     return std::u16string(reinterpret_cast<const char16_t*>(buffer.data()), static_cast<std::size_t>(units - 1));
 }

@@ -43,6 +43,19 @@ struct ProgressMonitor {
 
 void OnMessage(j_common_ptr) {}  // the decoder never prints
 
+// The one warning that says nothing about the data: a newer JFIF revision.
+bool HarmlessWarning(int code) { return code == JWRN_JFIF_MAJOR; }
+
+// libjpeg reports damaged image data (data ending early, a marker inside the
+// entropy-coded data, bad Huffman codes) as warnings and carries on with
+// grey filler. Printed, that is a grey block reported as success, so every
+// such warning fails the load.
+void OnEmitMessage(j_common_ptr cinfo, int level) {
+    if (level >= 0) return;  // trace messages
+    if (HarmlessWarning(cinfo->err->msg_code)) return;
+    OnError(cinfo);
+}
+
 void OnInitSource(j_decompress_ptr) {}
 void OnTermSource(j_decompress_ptr) {}
 
@@ -107,7 +120,11 @@ bool Run(JpegDecodeState& s, ByteSource& bytes, const DecodeRequest& request, Ro
     cinfo.err = jpeg_std_error(&s.error.base);
     s.error.base.error_exit = OnError;
     s.error.base.output_message = OnMessage;
-    if (setjmp(s.error.jump) != 0) return false;
+    s.error.base.emit_message = OnEmitMessage;
+    if (setjmp(s.error.jump) != 0) {
+        if (s.created && cinfo.err->msg_code == JERR_OUT_OF_MEMORY) sink.NoMemory();
+        return false;
+    }
 
     jpeg_create_decompress(&cinfo);
     s.created = true;

@@ -16,7 +16,10 @@ public:
         size_ = kept;
         const std::size_t count = static_cast<std::size_t>(kept.width) * static_cast<std::size_t>(kept.height);
         pixels_.reset(new (std::nothrow) std::uint8_t[count]);
-        if (!pixels_) return false;
+        if (!pixels_) {
+            NoMemory();
+            return false;
+        }
         // Only a decoder that broke its promise leaves rows unset; make them white.
         std::memset(pixels_.get(), 255, count);
         return true;
@@ -28,6 +31,9 @@ public:
                       size_.width);
     }
 
+    void NoMemory() override { noMemory_ = true; }
+    bool OutOfMemory() const { return noMemory_; }
+
     std::unique_ptr<std::uint8_t[]> Finish(int* maxWidth, int* maxHeight) {
         DitherFloydSteinberg(size_.width, pixels_.get(), size_.height);
         *maxWidth = size_.width;
@@ -38,6 +44,7 @@ public:
 private:
     PictureSize size_;
     std::unique_ptr<std::uint8_t[]> pixels_;
+    bool noMemory_ = false;
 };
 
 std::uint8_t AddClamped(std::uint8_t pixel, int share) {
@@ -46,10 +53,18 @@ std::uint8_t AddClamped(std::uint8_t pixel, int share) {
 
 }  // namespace
 
-std::unique_ptr<std::uint8_t[]> LoadMonochrome(const DecodeInto& decode, int* maxWidth, int* maxHeight) {
+std::unique_ptr<std::uint8_t[]> LoadMonochrome(const DecodeInto& decode, int* maxWidth, int* maxHeight,
+                                               LoadFailure* failure) {
+    LoadFailure ignored = LoadFailure::kNone;
+    LoadFailure& why = failure != nullptr ? *failure : ignored;
+    why = LoadFailure::kNotLoaded;
     if (maxWidth == nullptr || maxHeight == nullptr) return nullptr;
     MonochromeSink sink;
-    if (!decode(*maxWidth, *maxHeight, sink)) return nullptr;
+    if (!decode(*maxWidth, *maxHeight, sink)) {
+        if (sink.OutOfMemory()) why = LoadFailure::kNoMemory;
+        return nullptr;
+    }
+    why = LoadFailure::kNone;
     return sink.Finish(maxWidth, maxHeight);
 }
 
@@ -84,15 +99,19 @@ void DitherFloydSteinberg(int width, std::uint8_t* buffer, int rows) {
 }
 
 std::unique_ptr<std::uint8_t[]> LoadMonochromeImage(PictureDecoder& decoder, const char16_t* name, int* maxWidth,
-                                                    int* maxHeight) {
-    if (name == nullptr) return nullptr;
+                                                    int* maxHeight, LoadFailure* failure) {
+    if (name == nullptr) {
+        if (failure != nullptr) *failure = LoadFailure::kNotLoaded;
+        return nullptr;
+    }
     return LoadMonochrome([&](int w, int h, RowSink& sink) { return decoder.Decode(name, w, h, sink); }, maxWidth,
-                          maxHeight);
+                          maxHeight, failure);
 }
 
-std::unique_ptr<std::uint8_t[]> LoadMonochromeImage(const char16_t* name, int* maxWidth, int* maxHeight) {
+std::unique_ptr<std::uint8_t[]> LoadMonochromeImage(const char16_t* name, int* maxWidth, int* maxHeight,
+                                                    LoadFailure* failure) {
     const std::unique_ptr<PictureDecoder> decoder = CreatePlatformPictureDecoder();
-    return LoadMonochromeImage(*decoder, name, maxWidth, maxHeight);
+    return LoadMonochromeImage(*decoder, name, maxWidth, maxHeight, failure);
 }
 
 }  // namespace morvane::picture

@@ -21,18 +21,28 @@ void ConvertToGrey(int rows, std::uint8_t* output, const std::uint8_t* rgb, int 
 // Afterwards every byte is 0 (black dot) or 255 (white).
 void DitherFloydSteinberg(int width, std::uint8_t* buffer, int rows);
 
+// Why a load gave nothing.
+enum class LoadFailure {
+    kNone,
+    kNotLoaded,  // no name, or the file is missing, unreadable, not a picture, damaged or too large
+    kNoMemory,   // the picture is sound but memory for it could not be had
+};
+
 // Loads a picture as w x h bytes of 0 (black) and 255 (white), rows top to
 // bottom. On entry *maxWidth and *maxHeight are the limits (larger pictures
 // are cropped to their top-left part, never scaled); on success they hold
-// the loaded size. Returns null on any failure, including a null name.
-std::unique_ptr<std::uint8_t[]> LoadMonochromeImage(const char16_t* name, int* maxWidth, int* maxHeight);
+// the loaded size. Returns null on any failure, including a null name, and
+// then tells why through `failure` when given.
+std::unique_ptr<std::uint8_t[]> LoadMonochromeImage(const char16_t* name, int* maxWidth, int* maxHeight,
+                                                    LoadFailure* failure = nullptr);
 std::unique_ptr<std::uint8_t[]> LoadMonochromeImage(PictureDecoder& decoder, const char16_t* name, int* maxWidth,
-                                                    int* maxHeight);
+                                                    int* maxHeight, LoadFailure* failure = nullptr);
 
 // The loading steps around any decode: `decode(maxWidth, maxHeight, sink)`
 // feeds the sink; the result is as LoadMonochromeImage's.
 using DecodeInto = std::function<bool(int maxWidth, int maxHeight, RowSink& sink)>;
-std::unique_ptr<std::uint8_t[]> LoadMonochrome(const DecodeInto& decode, int* maxWidth, int* maxHeight);
+std::unique_ptr<std::uint8_t[]> LoadMonochrome(const DecodeInto& decode, int* maxWidth, int* maxHeight,
+                                               LoadFailure* failure = nullptr);
 
 // The same from a picture held in memory; does only the work of a load
 // minus the file reading, for benchmarks and fuzzing.

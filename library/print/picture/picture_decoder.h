@@ -32,6 +32,10 @@ public:
     // 0..kept.height-1 arrives exactly once, but not necessarily in order
     // (bottom-up bitmaps and interlaced pictures deliver them as they come).
     virtual void Row(int y, const std::uint8_t* rgb) = 0;
+
+    // Told, before the decode returns false, that it gave up because working
+    // memory could not be had (as opposed to a file that cannot be read).
+    virtual void NoMemory() {}
 };
 
 class PictureDecoder {

@@ -2,6 +2,7 @@
 // function holding the setjmp keeps its C++ objects in PngDecodeState.
 
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -23,14 +24,24 @@ void OnRead(png_structp png, png_bytep data, std::size_t length) {
 struct PngDecodeState {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    std::vector<std::uint8_t> rgba;     // one row, or every kept row when interlaced
-    std::vector<std::uint8_t> scratch;  // interlaced rows below the kept part
+    bool outOfMemory = false;        // one of libpng's own allocations failed
+    std::vector<std::uint8_t> rgba;  // one row as libpng delivers it
+    std::vector<std::uint8_t> kept;  // interlaced: the kept part as RGB, filled in pass by pass
     std::vector<std::uint8_t> rgb;
 
     ~PngDecodeState() {
         if (png != nullptr) png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
     }
 };
+
+// libpng's allocations, watched so that a failure is told apart from a bad file.
+png_voidp OnAllocate(png_structp png, png_alloc_size_t size) {
+    void* memory = std::malloc(size);
+    if (memory == nullptr) static_cast<PngDecodeState*>(png_get_mem_ptr(png))->outOfMemory = true;
+    return memory;
+}
+
+void OnRelease(png_structp, png_voidp memory) { std::free(memory); }
 
 void RgbaOverWhite(const std::uint8_t* rgba, std::uint8_t* rgb, int width) {
     for (int x = 0; x < width; ++x, rgba += 4, rgb += 3) {
@@ -43,12 +54,46 @@ void RgbaOverWhite(const std::uint8_t* rgba, std::uint8_t* rgb, int width) {
     }
 }
 
+// Interlaced pictures arrive as seven reduced pictures (passes), each row of
+// a pass holding every 8th, 4th or 2nd pixel. Each pixel goes straight to its
+// place in the kept part, so only the kept columns and rows are ever held,
+// whatever the width of the file.
+void ReadInterlaced(PngDecodeState& s, png_uint_32 width, png_uint_32 height, PictureSize kept) {
+    const std::size_t keptRowBytes = static_cast<std::size_t>(kept.width) * 3;
+    const auto keptWidth = static_cast<png_uint_32>(kept.width);
+    const auto keptHeight = static_cast<png_uint_32>(kept.height);
+    int lastPass = 0;
+    for (int pass = 0; pass < 7; ++pass)
+        if (PNG_PASS_ROWS(height, pass) != 0 && PNG_PASS_COLS(width, pass) != 0) lastPass = pass;
+    for (int pass = 0; pass <= lastPass; ++pass) {
+        const png_uint_32 rows = PNG_PASS_ROWS(height, pass);
+        const png_uint_32 columns = PNG_PASS_COLS(width, pass);
+        if (rows == 0 || columns == 0) continue;  // libpng skips empty passes too
+        for (png_uint_32 passRow = 0; passRow < rows; ++passRow) {
+            const png_uint_32 y = PNG_ROW_FROM_PASS_ROW(passRow, pass);
+            // Rows below the kept part are read only while later passes follow.
+            if (pass == lastPass && y >= keptHeight) return;
+            png_read_row(s.png, s.rgba.data(), nullptr);
+            if (y >= keptHeight) continue;
+            std::uint8_t* row = s.kept.data() + keptRowBytes * y;
+            for (png_uint_32 passColumn = 0; passColumn < columns; ++passColumn) {
+                const png_uint_32 x = PNG_COL_FROM_PASS_COL(passColumn, pass);
+                if (x >= keptWidth) break;
+                RgbaOverWhite(s.rgba.data() + 4 * static_cast<std::size_t>(passColumn), row + 3 * x, 1);
+            }
+        }
+    }
+}
+
 bool Run(PngDecodeState& s, ByteSource& bytes, const DecodeRequest& request, RowSink& sink) {
-    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+    s.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning, &s, OnAllocate, OnRelease);
     if (s.png == nullptr) return false;
     s.info = png_create_info_struct(s.png);
     if (s.info == nullptr) return false;
-    if (setjmp(png_jmpbuf(s.png)) != 0) return false;
+    if (setjmp(png_jmpbuf(s.png)) != 0) {
+        if (s.outOfMemory) sink.NoMemory();
+        return false;
+    }
 
     png_set_read_fn(s.png, &bytes, OnRead);
     const auto side = static_cast<png_uint_32>(request.limits.maxSide);
@@ -72,14 +117,15 @@ bool Run(PngDecodeState& s, ByteSource& bytes, const DecodeRequest& request, Row
     if ((colorType & PNG_COLOR_MASK_ALPHA) == 0 && !png_get_valid(s.png, s.info, PNG_INFO_tRNS)) {
         png_set_filler(s.png, 0xFF, PNG_FILLER_AFTER);
     }
-    const int passes = png_set_interlace_handling(s.png);
+    // Interlaced rows are placed by ReadInterlaced, not merged by libpng,
+    // which would need every row at full width.
     png_read_update_info(s.png, s.info);
     const std::size_t rowBytes = png_get_rowbytes(s.png, s.info);
     if (rowBytes != static_cast<std::size_t>(width) * 4) return false;
 
+    s.rgba.resize(rowBytes);
     s.rgb.resize(static_cast<std::size_t>(kept.width) * 3);
-    if (passes == 1) {
-        s.rgba.resize(rowBytes);
+    if (interlace == PNG_INTERLACE_NONE) {
         for (int y = 0; y < kept.height; ++y) {
             png_read_row(s.png, s.rgba.data(), nullptr);
             RgbaOverWhite(s.rgba.data(), s.rgb.data(), kept.width);
@@ -88,23 +134,9 @@ bool Run(PngDecodeState& s, ByteSource& bytes, const DecodeRequest& request, Row
         return true;
     }
 
-    // Interlaced: each pass refines every row, so the kept rows stay in memory
-    // until the last pass; rows below them only pass through a scratch row.
-    s.rgba.resize(rowBytes * static_cast<std::size_t>(kept.height));
-    s.scratch.resize(rowBytes);
-    for (int pass = 0; pass < passes; ++pass) {
-        const bool last = pass == passes - 1;
-        for (png_uint_32 y = 0; y < height; ++y) {
-            if (last && y >= static_cast<png_uint_32>(kept.height)) break;
-            std::uint8_t* row =
-                y < static_cast<png_uint_32>(kept.height) ? s.rgba.data() + rowBytes * y : s.scratch.data();
-            png_read_row(s.png, row, nullptr);
-        }
-    }
-    for (int y = 0; y < kept.height; ++y) {
-        RgbaOverWhite(s.rgba.data() + rowBytes * static_cast<std::size_t>(y), s.rgb.data(), kept.width);
-        sink.Row(y, s.rgb.data());
-    }
+    s.kept.assign(s.rgb.size() * static_cast<std::size_t>(kept.height), 255);
+    ReadInterlaced(s, width, height, kept);
+    for (int y = 0; y < kept.height; ++y) sink.Row(y, s.kept.data() + s.rgb.size() * static_cast<std::size_t>(y));
     return true;
 }
 

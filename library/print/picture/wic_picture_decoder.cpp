@@ -127,7 +127,9 @@ bool WicPictureDecoder::Decode(const char16_t* fileName, int maxWidth, int maxHe
         if (FAILED(decoder->GetFrame(0, frame.Out()))) return false;
         return DecodeFrame(*frame.Get(), {maxWidth, maxHeight, limits_}, sink);
     } catch (const std::bad_alloc&) {
-        return false;  // a picture whose working memory cannot be had is a failed load
+        // A picture whose working memory cannot be had is a failed load.
+        sink.NoMemory();
+        return false;
     }
 }
 

@@ -11,6 +11,7 @@
 // receipt is written there as a PNG file.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "morvane/printed_page.h"
+#include "morvane/virtual_peripherals.h"
 
 namespace morvane::virtualprinter {
 
@@ -64,15 +66,19 @@ struct Options {
     uint8_t config[2] = {0, 0};      // identity reply bytes 30, 31
     uint8_t sensor = 0;              // answer to ESC v
     std::string outputDir;           // receipts are written here as PNG files; empty: none
+    PeripheralOptions peripherals;   // card readers and scanner (framed printers only)
 };
 
 // A receipt written as receipt-NNNN.png: every cut ends one; on a tear-off
 // model the host closing the line ends one too (when anything was printed).
+// A receipt taller than one PNG file holds (a million rows) is written as
+// parts from the top, receipt-NNNN-001.png, receipt-NNNN-002.png, ...
 struct WrittenReceipt {
-    int number = 0;    // 1, 2, ... in the order written
-    std::string path;  // outputDir/receipt-0001.png, ...
-    int width = 0;     // dots
-    int height = 0;
+    int number = 0;                  // 1, 2, ... in the order ended
+    std::string path;                // outputDir/receipt-0001.png, ...; the first part
+    int width = 0;                   // dots
+    std::int64_t height = 0;         // the whole receipt, all parts
+    std::vector<std::string> paths;  // every file written, top part first
 };
 
 // Deliberate misbehaviour; may be changed at any time while the printer runs.
@@ -137,7 +143,11 @@ public:
     int IdentityRequests() const;  // ESC Z interpreted (answered or ignored)
     int SelfTests() const;         // ESC . interpreted
 
-    // What the printing commands printed since ClearLog, in paper order.
+    // What the printing commands printed on the receipt in progress, in
+    // paper order. A receipt's items are let go once it ends (a cut, or a
+    // tear-off model's host closing the line) or, with an output folder,
+    // once it is written, so a printer that runs for long holds no more than
+    // one receipt; the accessors below that read the page see the same.
     std::vector<PageItem> PageItems() const;
     // The raster bands (ESC *) stacked top to bottom on a picture as wide as
     // the paper, each at the left margin it was printed with.
@@ -145,7 +155,7 @@ public:
     std::vector<TextRun> TextRuns() const;
     std::vector<BarcodeRecord> Barcodes() const;
     std::vector<int> Feeds() const;  // ESC J distances in order
-    int Cuts() const;                // ESC i and GS V
+    int Cuts() const;                // ESC i and GS V since ClearLog
     int LogoPrints() const;          // GS / since ClearLog
     int LastLogoMode() const;        // mode of the latest GS /; -1 when none since ClearLog
     // The logo as last downloaded with GS *, decoded in the model's format;
@@ -166,6 +176,20 @@ public:
     // Ends the receipt in progress and writes it; its path, or empty when
     // there is no output folder or nothing was printed since the last cut.
     std::string WriteReceiptNow();
+
+    // The peripherals, driven from outside while the printer runs (a
+    // printer in raw mode has none: these change nothing it shows).
+    void QueueSwipe(const Swipe& swipe);
+    void QueueScan(const Scan& scan);
+    void SetSmartCardInserted(bool inserted);
+    void SetContactlessCard(bool present);
+    std::size_t QueuedSwipes() const;
+    std::size_t QueuedScans() const;
+    // The MIFARE card's memory and serial, as the card holds them.
+    std::array<uint8_t, 16> ContactlessBlock(int block) const;
+    uint32_t ContactlessSerial() const;
+    // A record of the smart card's application (1 or 2).
+    std::vector<uint8_t> SmartCardRecord(int number) const;
 
     // Sleep until the log holds at least that many frames / received bytes on
     // a channel, or the time limit passes. True when the count was reached.

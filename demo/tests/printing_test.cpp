@@ -1,0 +1,191 @@
+// The demo's main window against a virtual printer on a pseudo-terminal,
+// through the real library found by export name: what the buttons print
+// arrives at the printer and shows on its receipts.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+// ZXing 1.4 hands out text as UTF-8 only with this switch.
+#define ZX_USE_UTF8
+#include <ZXing/ImageView.h>
+#include <ZXing/ReadBarcode.h>
+#include <cstdlib>
+#include <optional>
+
+#include "main_window.h"
+#include "morvane/virtual_printer.h"
+#include "printer_library.h"
+
+namespace vp = morvane::virtualprinter;
+using tarv::TfMain;
+
+namespace {
+
+constexpr int kPort = 7;
+
+// What ZXing reads from a receipt picture, with a white border around it as
+// paper has.
+std::optional<std::string> DecodeReceipt(const QString& pngFile) {
+    const QImage receipt = QImage(pngFile).convertToFormat(QImage::Format_Grayscale8);
+    if (receipt.isNull()) return std::nullopt;
+    QImage page(receipt.width() + 80, receipt.height() + 80, QImage::Format_Grayscale8);
+    page.fill(255);
+    QPainter(&page).drawImage(40, 40, receipt);
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::EAN13).setTryHarder(true);
+    const ZXing::Result result = ZXing::ReadBarcode(
+        {page.constBits(), page.width(), page.height(), ZXing::ImageFormat::Lum, static_cast<int>(page.bytesPerLine())},
+        hints);
+    if (!result.isValid()) return std::nullopt;
+    return result.text();
+}
+
+// A black frame with a black diagonal on white.
+QImage TestPicture(int width, int height) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (int x = 0; x < width; ++x) picture.setPixel(x, 0, 0), picture.setPixel(x, height - 1, 0);
+    for (int y = 0; y < height; ++y) {
+        picture.setPixel(0, y, 0);
+        picture.setPixel(width - 1, y, 0);
+        picture.setPixel(y * (width - 1) / (height - 1), y, 0);
+    }
+    return picture;
+}
+
+}  // namespace
+
+class PrintingTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir receipts;
+    std::unique_ptr<vp::VirtualPrinter> printer;
+    std::unique_ptr<TfMain> window;
+
+    // Waits until the printer has answered a query sent after everything else.
+    void Sync() { QVERIFY(window->Printer()->PrintSensors() != -1); }
+
+private slots:
+    void init() {
+        vp::Options options;
+        options.model = vp::ModelIndexByName("ZL-31");
+        // A model with a knife: each cut ends a receipt, written as a PNG.
+        options.framed = false;
+        options.outputDir = receipts.path().toStdString();
+        printer = std::make_unique<vp::VirtualPrinter>(options);
+        QVERIFY(printer->Start());
+        setenv("MORVANE_COM7", printer->DevicePath().c_str(), 1);
+
+        std::string error;
+        const auto exports = tarv::LoadPrinterExports(TARV_PRINTER_LIBRARY, error);
+        QVERIFY2(exports.has_value(), error.c_str());
+        window = std::make_unique<TfMain>(*exports);
+        window->show();
+        window->ePort->setValue(kPort);
+        window->eSpeed->setValue(115200);
+        QTest::mouseClick(window->bConnect, Qt::LeftButton);
+        QCOMPARE(window->lStatus->text(), QStringLiteral("Connected"));
+        QCOMPARE(window->lModel->text(), QStringLiteral("MORVANE ZL-31"));
+        printer->ClearLog();
+    }
+    void cleanup() {
+        window.reset();  // closing disconnects
+        printer.reset();
+        unsetenv("MORVANE_COM7");
+    }
+
+    void textIsPrintedAndCut() {
+        window->eTextToPrint->setPlainText(QStringLiteral("Demo receipt"));
+        QTest::mouseClick(window->bPrintText, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return printer->WrittenReceipts().size() == 1; }, 5000));
+        // The cut ended the receipt, so its text runs are gone; the printed-text log keeps them.
+        const auto bytes = printer->Printed();
+        const std::string printed(bytes.begin(), bytes.end());
+        QVERIFY2(printed.find("Demo receipt") != std::string::npos, printed.c_str());
+        QCOMPARE(printer->Cuts(), 1);
+        QVERIFY(!QImage(QString::fromStdString(printer->WrittenReceipts()[0])).isNull());
+    }
+
+    void chosenStylesReachThePrinter() {
+        window->ePrnDefault->setChecked(false);
+        window->eFontSize->setCurrentIndex(5);
+        window->ePrnBold->setChecked(true);
+        window->eCutter->setChecked(false);
+        window->eTextToPrint->setPlainText(QStringLiteral("Bold big"));
+        QTest::mouseClick(window->bPrintText, Qt::LeftButton);
+        Sync();
+        const auto runs = printer->TextRuns();
+        QVERIFY(!runs.empty());
+        QCOMPARE(runs.back().text, std::string("Bold big"));
+        QVERIFY(runs.back().style.Bold());
+        QCOMPARE(runs.back().style.Font(), 5);
+        QCOMPARE(printer->Cuts(), 0);
+    }
+
+    void barcodeDecodesFromTheReceipt() {
+        // Without the cut the receipt stays in progress, so its barcode settings can be read.
+        window->eCutter->setChecked(false);
+        QTest::mouseClick(window->bPrintBarcode, Qt::LeftButton);
+        Sync();
+        const auto barcodes = printer->Barcodes();
+        QCOMPARE(barcodes.size(), std::size_t{1});
+        QCOMPARE(barcodes[0].settings.hriPosition, 1);
+        QCOMPARE(barcodes[0].settings.moduleWidth, 3);
+        QCOMPARE(barcodes[0].settings.height, 126);
+        QCOMPARE(printer->Cuts(), 0);
+        QCOMPARE(DecodeReceipt(QString::fromStdString(printer->WriteReceiptNow())),
+                 std::optional<std::string>("5000112607116"));
+    }
+
+    void imageIsPrintedCentred() {
+        const QString file = receipts.filePath(QStringLiteral("picture.png"));
+        QVERIFY(TestPicture(64, 32).save(file));
+        window->eImage->setText(file);
+        QTest::mouseClick(window->bPrintImage, Qt::LeftButton);
+        Sync();
+        const vp::Bitmap picture = printer->Picture();
+        QVERIFY(picture.height >= 32);
+        // Centred on the paper: the frame's left edge lies half the spare width in.
+        const int left = (picture.width - 64) / 2;
+        QVERIFY(picture.Black(left, 0));
+        QVERIFY(picture.Black(left + 63, 31));
+        QVERIFY(!picture.Black(left - 1, 10));
+        QCOMPARE(printer->Cuts(), 0);
+        const QString written = QString::fromStdString(printer->WriteReceiptNow());
+        QVERIFY(!QImage(written).isNull());
+    }
+
+    void logoIsStoredAndCleared() {
+        const QString file = receipts.filePath(QStringLiteral("logo.png"));
+        QVERIFY(TestPicture(48, 24).save(file));
+        window->eLogo->setText(file);
+        QTest::mouseClick(window->bPrintLogo, Qt::LeftButton);
+        Sync();
+        const vp::Bitmap logo = printer->StoredLogo();
+        QVERIFY(logo.width >= 48 && logo.height >= 24);
+        QVERIFY(logo.Black(0, 0));
+        QVERIFY(logo.Black(47, 23));
+        QVERIFY(!logo.Black(10, 2));
+        // Storing the logo does not print it.
+        QCOMPARE(printer->LogoPrints(), 0);
+        QTest::mouseClick(window->bClearLogo, Qt::LeftButton);
+        Sync();
+        QCOMPARE(printer->StoredLogo().BlackCount(), 0);
+    }
+
+    void disconnectClosesTheLine() {
+        QTest::mouseClick(window->bDisconnect, Qt::LeftButton);
+        QCOMPARE(window->lStatus->text(), QStringLiteral("Disconnected"));
+        QCOMPARE(window->Printer()->PrintSensors(), 0);
+    }
+};
+
+QTEST_MAIN(PrintingTest)
+#include "printing_test.moc"

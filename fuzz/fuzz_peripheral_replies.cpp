@@ -1,0 +1,131 @@
+// Feeds arbitrary peripheral replies to every reply parser of the card
+// readers and the scanner, and arbitrary track texts to the payment-card
+// parser: each must end with a result code, never a crash, a hang or an
+// access outside the caller's buffers.
+//
+// Input: byte 0 picks the routine; the rest is what the peripheral sends
+// (for the card parser: two texts separated by a zero byte).
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "peripherals/barcode_scanner.h"
+#include "peripherals/contactless_reader.h"
+#include "peripherals/peripheral_link.h"
+#include "peripherals/smart_card_reader.h"
+#include "peripherals/stripe_reader.h"
+#include "transport/clock.h"
+
+namespace {
+
+using namespace morvane::peripherals;
+
+class InstantClock final : public morvane::transport::Clock {
+public:
+    std::int64_t NowMs() override { return now_; }
+    void SleepMs(int ms) override { now_ += ms; }
+
+private:
+    std::int64_t now_ = 0;
+};
+
+// A peripheral whose every reply byte comes from the fuzzer's input.
+class ReplayLine final : public morvane::transport::Stream {
+public:
+    ReplayLine(const std::uint8_t* data, std::size_t size) : input_(data, data + size) {}
+    int Available() override { return static_cast<int>(input_.size()); }
+    int Read(std::uint8_t* buffer, int n) override {
+        int count = 0;
+        while (count < n && !input_.empty()) {
+            buffer[count++] = input_.front();
+            input_.pop_front();
+        }
+        return count;
+    }
+    int Write(const std::uint8_t*, int n) override { return n; }
+    int Flush() override { return 0; }
+    int PurgeInput() override { return 0; }  // keep the replies for the parser
+
+private:
+    std::deque<std::uint8_t> input_;
+};
+
+void ParseCard(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const std::string track1 = text.substr(0, text.find('\0'));
+    const std::string track2 = track1.size() < text.size() ? text.substr(track1.size() + 1) : std::string{};
+    FinancialCardRecord record;
+    ParseFinancialCard(track1.c_str(), track2.c_str(), &record);
+    ParseFinancialCard(nullptr, track1.c_str(), &record);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static InstantClock clock;
+    morvane::transport::SetClock(&clock);
+    if (size == 0) return 0;
+    const std::uint8_t pick = data[0];
+    ++data;
+    --size;
+
+    ReplayLine line(data, size);
+    PeripheralLink link{&line};
+    SmartCardReader card(&line);
+    std::uint8_t buffer[300];
+    std::int32_t number = 0;
+    std::uint32_t serial = 0;
+    switch (pick % 12) {
+        case 0: {
+            char tracks[3][32];
+            ReadStripeTracks(0, link, {tracks[0], sizeof tracks[0]}, {tracks[1], sizeof tracks[1]},
+                             {tracks[2], sizeof tracks[2]});
+            break;
+        }
+        case 1: {
+            char tracks[3][1025];
+            ReadStripeTracks(25000, link, {tracks[0]}, {tracks[1]}, {tracks[2]});
+            break;
+        }
+        case 2:
+            ScanBarcodeText(link, &number, buffer, pick % 7);
+            break;
+        case 3:
+            ResetCard(card, number, buffer, pick % 5);
+            break;
+        case 4:
+            ApduRead(card, 0, 0xB2, 1, 0x0C, 0, buffer, pick % 9);
+            break;
+        case 5:
+            ApduExchange(card, 0, 0xA4, 4, 0, buffer, 6, buffer, sizeof buffer);
+            break;
+        case 6: {
+            std::uint8_t present = 0;
+            QueryCardPresent(card, present);
+            ApduWrite(card, 0, 0xDC, 1, 4, buffer, 3);
+            break;
+        }
+        case 7:
+            MfReadBlock(link, 4, buffer);
+            MfAntiCollision(link, &serial);
+            break;
+        case 8:
+            MfReadEeprom(link, 0, buffer, pick);
+            break;
+        case 9:
+            MfIdentify(link, buffer);
+            MfRequest(link, true, number);
+            MfSelect(link, serial, number);
+            break;
+        case 10:
+            ExchangePeripheral(1000, buffer, link, 0x12, nullptr, 0, static_cast<int>(pick % sizeof buffer));
+            break;
+        default:
+            ParseCard(data, size);
+            break;
+    }
+    return 0;
+}
