@@ -53,14 +53,14 @@ public:
     ServerConnection() {
         EnsureWinsock();
         const char* port = std::getenv("MORVANE_VP_SERVER");
-        if (port == nullptr) throw std::runtime_error("MORVANE_VP_SERVER is not set: run under scripts/test-windows.sh");
+        if (port == nullptr)
+            throw std::runtime_error("MORVANE_VP_SERVER is not set: run under scripts/test-windows.sh");
         socket_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<u_short>(std::atoi(port)));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (socket_ == INVALID_SOCKET ||
-            ::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        if (socket_ == INVALID_SOCKET || ::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
             throw std::runtime_error("cannot reach morvane-vp-server on port " + std::string(port));
     }
     ~ServerConnection() {
@@ -127,12 +127,11 @@ bool VirtualPrinter::Start() {
     const Options& o = impl_->options_;
     if (o.model < 0 || o.model >= static_cast<int>(Models().size())) return false;
     try {
-        const auto words =
-            impl_->devicePath_.empty()
-                ? impl_->Ask("START " + std::to_string(o.model) + " " + (o.framed ? "1" : "0") + " " +
-                             ToHex(o.firmware) + " " + std::to_string(o.sensor) + " " + ToHex(o.identityName) + " " +
-                             ToHex(o.outputDir))
-                : impl_->Ask("RESTART");
+        const auto words = impl_->devicePath_.empty()
+                               ? impl_->Ask("START " + std::to_string(o.model) + " " + (o.framed ? "1" : "0") + " " +
+                                            ToHex(o.firmware) + " " + std::to_string(o.sensor) + " " +
+                                            ToHex(o.identityName) + " " + ToHex(o.outputDir))
+                               : impl_->Ask("RESTART");
         impl_->devicePath_ = HexText(words.at(1));
         impl_->running_ = true;
         return true;
@@ -155,8 +154,8 @@ const Options& VirtualPrinter::GetOptions() const { return impl_->options_; }
 
 void VirtualPrinter::SetFaults(const Faults& f) {
     impl_->Ask("FAULTS " + std::to_string(f.silent) + " " + std::to_string(f.ignoreIdentityRequests) + " " +
-               std::to_string(f.busyReplies) + " " + std::to_string(f.replyDelayMs) + " " +
-               std::to_string(f.failFlag) + " " + std::to_string(f.errorFlag));
+               std::to_string(f.busyReplies) + " " + std::to_string(f.replyDelayMs) + " " + std::to_string(f.failFlag) +
+               " " + std::to_string(f.errorFlag));
 }
 Faults VirtualPrinter::CurrentFaults() const {
     const auto w = impl_->Ask("CURRENTFAULTS");

@@ -33,7 +33,8 @@ using morvane::wine::Words;
 
 std::string DosDevice(const std::string& port) {
     const char* prefix = std::getenv("WINEPREFIX");
-    const std::string root = prefix != nullptr && *prefix != '\0' ? prefix : std::string(std::getenv("HOME")) + "/.wine";
+    const std::string root =
+        prefix != nullptr && *prefix != '\0' ? prefix : std::string(std::getenv("HOME")) + "/.wine";
     return root + "/dosdevices/com" + port;
 }
 
