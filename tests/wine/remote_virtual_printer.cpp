@@ -5,11 +5,13 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
+#include "morvane/virtual_peripherals.h"
 #include "morvane/virtual_printer.h"
 #include "vp_protocol.h"
 
@@ -127,13 +129,22 @@ bool VirtualPrinter::Start() {
     const Options& o = impl_->options_;
     if (o.model < 0 || o.model >= static_cast<int>(Models().size())) return false;
     try {
-        const auto words = impl_->devicePath_.empty()
-                               ? impl_->Ask("START " + std::to_string(o.model) + " " + (o.framed ? "1" : "0") + " " +
-                                            ToHex(o.firmware) + " " + std::to_string(o.sensor) + " " +
-                                            ToHex(o.identityName) + " " + ToHex(o.outputDir))
-                               : impl_->Ask("RESTART");
+        const PeripheralOptions& peripherals = o.peripherals;
+        const std::string start =
+            "START " + std::to_string(o.model) + " " + (o.framed ? "1" : "0") + " " + ToHex(o.firmware) + " " +
+            std::to_string(o.sensor) + " " + ToHex(o.identityName) + " " + ToHex(o.outputDir) + " " +
+            (peripherals.smartCardInserted ? "1" : "0") + " " + (peripherals.contactlessCard ? "1" : "0") + " " +
+            std::to_string(peripherals.contactlessSerial) + " " + std::to_string(peripherals.stripeWaitMs) + " " +
+            std::to_string(peripherals.scanWaitMs);
+        const bool first = impl_->devicePath_.empty();
+        const auto words = impl_->Ask(first ? start : "RESTART");
         impl_->devicePath_ = HexText(words.at(1));
         impl_->running_ = true;
+        // What the options queue at start is queued before the host can ask.
+        if (first) {
+            for (const Swipe& swipe : peripherals.swipes) QueueSwipe(swipe);
+            for (const Scan& scan : peripherals.scans) QueueScan(scan);
+        }
         return true;
     } catch (const std::exception&) {
         return false;
@@ -171,6 +182,29 @@ Faults VirtualPrinter::CurrentFaults() const {
 void VirtualPrinter::SetSensorByte(uint8_t sensor) { impl_->Ask("SENSOR " + std::to_string(sensor)); }
 void VirtualPrinter::QueueForHost(int channel, std::span<const uint8_t> bytes) {
     impl_->Ask("QUEUE " + std::to_string(channel) + " " + ToHex(std::vector<uint8_t>(bytes.begin(), bytes.end())));
+}
+
+void VirtualPrinter::QueueSwipe(const Swipe& swipe) {
+    impl_->Ask("QUEUESWIPE " + ToHex(swipe.tracks[0]) + " " + ToHex(swipe.tracks[1]) + " " + ToHex(swipe.tracks[2]));
+}
+void VirtualPrinter::QueueScan(const Scan& scan) {
+    impl_->Ask("QUEUESCAN " + std::to_string(scan.symbology) + " " + ToHex(scan.data));
+}
+void VirtualPrinter::SetSmartCardInserted(bool inserted) { impl_->Ask(inserted ? "SMARTCARD 1" : "SMARTCARD 0"); }
+void VirtualPrinter::SetContactlessCard(bool present) { impl_->Ask(present ? "CONTACTLESS 1" : "CONTACTLESS 0"); }
+std::size_t VirtualPrinter::QueuedSwipes() const { return static_cast<std::size_t>(impl_->AskNumber("QUEUED", 1)); }
+std::size_t VirtualPrinter::QueuedScans() const { return static_cast<std::size_t>(impl_->AskNumber("QUEUED", 2)); }
+std::array<uint8_t, 16> VirtualPrinter::ContactlessBlock(int block) const {
+    const auto bytes = impl_->AskBytes("CONTACTLESSBLOCK " + std::to_string(block));
+    std::array<uint8_t, 16> result{};
+    std::copy_n(bytes.begin(), std::min(bytes.size(), result.size()), result.begin());
+    return result;
+}
+uint32_t VirtualPrinter::ContactlessSerial() const {
+    return static_cast<uint32_t>(std::stoul(impl_->Ask("CONTACTLESSSERIAL").at(1)));
+}
+std::vector<uint8_t> VirtualPrinter::SmartCardRecord(int number) const {
+    return impl_->AskBytes("SMARTCARDRECORD " + std::to_string(number));
 }
 
 std::vector<uint8_t> VirtualPrinter::Received(int channel) const {

@@ -95,7 +95,7 @@ private:
         if (w.empty()) return "ERR empty request";
         const std::string& what = w[0];
         if (what == "LINK" && w.size() == 3) return Link(w[1], HexText(w[2])) ? "OK" : "ERR cannot link";
-        if (what == "START" && w.size() == 7) {
+        if (what == "START" && w.size() == 12) {
             vp::Options options;
             options.model = Number(w[1]);
             options.framed = w[2] == "1";
@@ -103,6 +103,11 @@ private:
             options.sensor = static_cast<std::uint8_t>(Number(w[4]));
             options.identityName = HexText(w[5]);
             options.outputDir = HexText(w[6]);
+            options.peripherals.smartCardInserted = w[7] == "1";
+            options.peripherals.contactlessCard = w[8] == "1";
+            options.peripherals.contactlessSerial = static_cast<std::uint32_t>(std::stoul(w[9]));
+            options.peripherals.stripeWaitMs = Number(w[10]);
+            options.peripherals.scanWaitMs = Number(w[11]);
             printer_ = std::make_unique<vp::VirtualPrinter>(options);
             if (!printer_->Start()) return "ERR cannot start";
             return "OK " + ToHex(printer_->DevicePath());
@@ -135,6 +140,22 @@ private:
             if (!bytes) return "ERR bad bytes";
             return p.QueueForHost(Number(w[1]), *bytes), "OK";
         }
+        if (what == "QUEUESWIPE" && w.size() == 4) {
+            vp::Swipe swipe;
+            for (int track = 0; track < 3; ++track)
+                swipe.tracks[track] = HexText(w[static_cast<std::size_t>(track) + 1]);
+            return p.QueueSwipe(swipe), "OK";
+        }
+        if (what == "QUEUESCAN" && w.size() == 3) return p.QueueScan({Number(w[1]), HexText(w[2])}), "OK";
+        if (what == "SMARTCARD" && w.size() == 2) return p.SetSmartCardInserted(w[1] == "1"), "OK";
+        if (what == "CONTACTLESS" && w.size() == 2) return p.SetContactlessCard(w[1] == "1"), "OK";
+        if (what == "QUEUED") return "OK " + std::to_string(p.QueuedSwipes()) + " " + std::to_string(p.QueuedScans());
+        if (what == "CONTACTLESSBLOCK" && w.size() == 2) {
+            const auto block = p.ContactlessBlock(Number(w[1]));
+            return "OK " + ToHex(std::vector<std::uint8_t>(block.begin(), block.end()));
+        }
+        if (what == "CONTACTLESSSERIAL") return "OK " + std::to_string(p.ContactlessSerial());
+        if (what == "SMARTCARDRECORD" && w.size() == 2) return "OK " + ToHex(p.SmartCardRecord(Number(w[1])));
         if (what == "RECEIVED" && w.size() == 2) return "OK " + ToHex(p.Received(Number(w[1])));
         if (what == "FRAMES") {
             std::string answer = "OK";

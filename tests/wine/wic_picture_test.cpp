@@ -78,14 +78,17 @@ TEST_P(WicDecoder, MakesTheDotsOfTheLinuxDecoders) {
 INSTANTIATE_TEST_SUITE_P(Pictures, WicDecoder, ::testing::ValuesIn(kPictureCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
-// ANSI names reach the decoder converted from the system code page, and a
-// name the code page cannot carry fails cleanly.
-TEST(WicDecoderNames, NullAndMissingFilesFail) {
+// Names that lead to no picture file fail at once.
+TEST(WicDecoderNames, OnlyFilesOnADiskAreRead) {
     picture::WicPictureDecoder decoder;
     int width = 384;
     int height = 100;
     EXPECT_EQ(picture::LoadMonochromeImage(decoder, nullptr, &width, &height), nullptr);
     EXPECT_EQ(picture::LoadMonochromeImage(decoder, u"Z:\\no\\such\\picture.png", &width, &height), nullptr);
+    // Not files on a disk: a folder, and devices that could block a read.
+    EXPECT_EQ(picture::LoadMonochromeImage(decoder, u"C:\\windows", &width, &height), nullptr);
+    EXPECT_EQ(picture::LoadMonochromeImage(decoder, u"NUL", &width, &height), nullptr);
+    EXPECT_EQ(picture::LoadMonochromeImage(decoder, u"CONIN$", &width, &height), nullptr);
     EXPECT_EQ(width, 384);
     EXPECT_EQ(height, 100);
 }

@@ -70,6 +70,33 @@ void BgraOverWhite(const std::uint8_t* bgra, std::uint8_t* rgb, int width) {
     }
 }
 
+// An open file, closed when it goes.
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle) : handle_(handle) {}
+    ~FileHandle() {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+
+    HANDLE Get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+// Only a file on a disk is a picture: a device or a pipe (COM1, NUL,
+// \\.\pipe\...) could keep the caller waiting for bytes forever.
+HANDLE OpenDiskFile(const char16_t* fileName) {
+    // wchar_t is UTF-16 on Windows: the name is used as it is.
+    const HANDLE file = CreateFileW(reinterpret_cast<LPCWSTR>(fileName), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE || GetFileType(file) == FILE_TYPE_DISK) return file;
+    CloseHandle(file);
+    return INVALID_HANDLE_VALUE;
+}
+
 // The formats the library documents, on every platform alike: the imaging
 // component would also take TIFF, icons and whatever codecs are installed.
 bool IsDocumentedFormat(IWICBitmapDecoder& decoder) {
@@ -117,10 +144,12 @@ bool WicPictureDecoder::Decode(const char16_t* fileName, int maxWidth, int maxHe
         if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                                     factory.OutVoid())))
             return false;
+        // Declared before the decoder, so that it stays open while the decoder reads it.
+        const FileHandle file(OpenDiskFile(fileName));
+        if (file.Get() == INVALID_HANDLE_VALUE) return false;
         ComRef<IWICBitmapDecoder> decoder;
-        // wchar_t is UTF-16 on Windows: the name is used as it is.
-        if (FAILED(factory->CreateDecoderFromFilename(reinterpret_cast<LPCWSTR>(fileName), nullptr, GENERIC_READ,
-                                                      WICDecodeMetadataCacheOnDemand, decoder.Out())))
+        if (FAILED(factory->CreateDecoderFromFileHandle(reinterpret_cast<ULONG_PTR>(file.Get()), nullptr,
+                                                        WICDecodeMetadataCacheOnDemand, decoder.Out())))
             return false;
         if (!IsDocumentedFormat(*decoder.Get())) return false;
         ComRef<IWICBitmapFrameDecode> frame;
