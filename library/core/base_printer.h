@@ -117,6 +117,25 @@ public:
     virtual int GetPrinterModel() const;
     virtual int GetPrinterInfo(PrinterInfo* out) const;
     virtual void BeginConnection(int lineSpeed);
+    // -- settings (slots 3-4, 37-38, 43-44): library/settings/printer_settings.cpp
+    // Runs the model's load sequence; readers that get no answer fill nothing.
+    virtual void LoadSettings();
+    // Runs the model's commit sequence: 0, or -6 when the printer stopped
+    // taking commands (what was not sent stays changed).
+    virtual int CommitSettings();
+    // GS ) n: the parameter's value, or -6.
+    virtual int ReadParameter(int n);
+    // GS ) n v: true when the command went out whole.
+    virtual bool WriteParameter(int n, int v);
+    // Loads the table once per connection, then copies the value into out
+    // as a bounded copy of length bytes (no terminator when it fills them).
+    // The clock and the battery readings are read again on every call.
+    // 0; -7 unknown key or not available; -9 null key, null out or
+    // negative length.
+    virtual int GetPrinterSetting(const char* key, char* out, int length);
+    // Changes an available entry in the table (at most 199 characters).
+    // 0; -7 unknown key or not available; -9 null key or value.
+    virtual int SetPrinterSetting(const char* key, const char* value);
 
     // Cell width and height of a font value, rotation not applied; 0 for a
     // font outside 0-7.

@@ -6,6 +6,11 @@ namespace morvane::printer {
 
 // Models of the ZL line: code pages through ESC t.
 class BasePrinterZL : public BasePrinter {
+public:
+    // ESC _, then the 1250 ms the printer needs after it
+    // (library/settings/printer_settings.cpp). No load or commit uses it.
+    virtual void SendEscUnderscore();
+
 protected:
     using BasePrinter::BasePrinter;
 };

@@ -7,82 +7,82 @@
 
 namespace morvane::settings {
 
-const std::string_view kSettingKeys[SettingsTable::kCount] = {
-    "Identification:Name",
-    "Identification:FirmwareVersion",
-    "Identification:BatteryLevel",
-    "Identification:BatteryLevelPercent",
-    "Identification:HeadTemperature",
-    "Identification:Capabilities",
-    "Identification:UniversalReader",
-    "Identification:SerialNumber",
-    "Identification:AvailablePrintSpeeds",
-    "Sound:PowerOn",
-    "Sound:MSR",
-    "Sound:Barcode",
-    "Sound:Bell",
-    "Print:Density",
-    "Print:Font",
-    "Print:LineSpace",
-    "Print:Speed",
-    "Print:Country",
-    "Print:CodePage",
-    "Print:EuroPosition",
-    "Print:CRasLF",
-    "Print:DisableLF",
-    "Print:DisableLFAfterCR",
-    "USB:Class",
-    "USB:VendorID",
-    "USB:ProductIDPrinter",
-    "USB:ProductIDSerial",
-    "USB:Manufacturer",
-    "USB:Model",
-    "USB:Device",
-    "USBA:Enabled",
-    "USBA:SlaveMode",
-    "USBA:RawMode",
-    "USBA:RemoteWakeup",
-    "USBB:Enabled",
-    "USBB:SlaveMode",
-    "USBB:RawMode",
-    "USBB:RemoteWakeup",
-    "General:RTC",
-    "General:Timeout",
-    "General:USBTimeout",
-    "General:PortSpeed",
-    "General:DisableCoverOpen",
-    "General:ProtocolMode",
-    "General:XonXoff",
-    "General:DisableCutter",
-    "General:DefaultDisplay",
-    "General:SmallRoll",
-    "General:DisableESCt",
-    "General:ExtendedCommands",
-    "General:BlackMarkMode",
-    "Bluetooth:Enabled",
-    "Bluetooth:Discoverable",
-    "Bluetooth:SavePairingInformation",
-    "Bluetooth:PairingKey",
-    "Bluetooth:DeviceName",
-    "WiFi:Enabled",
-    "WiFi:IPAddress",
-    "WiFi:SubnetMask",
-    "WiFi:DefaultGateway",
-    "WiFi:EnableDHCP",
-    "WiFi:LocalPort",
-    "WiFi:NetworkMode",
-    "WiFi:IBSSChannel",
-    "WiFi:RegionalDomain",
-    "WiFi:NetworkSSID",
-    "WiFi:PowerManagement",
-    "WiFi:Password",
-    "LAN:Enabled",
-    "LAN:EnableDHCP",
-    "LAN:LocalPort",
-    "LAN:IPAddress",
-    "LAN:SubnetMask",
-    "LAN:DefaultGateway",
-    "LAN:MACAddress",
+const SettingDefinition kSettingDefinitions[kSettingCount] = {
+    {"Identification:Name", kReadOnly},
+    {"Identification:FirmwareVersion", kReadOnly},
+    {"Identification:BatteryLevel", kReadOnly},
+    {"Identification:BatteryLevelPercent", kReadOnly},
+    {"Identification:HeadTemperature", kReadOnly},
+    {"Identification:Capabilities", kReadOnly},
+    {"Identification:UniversalReader", kReadOnly},
+    {"Identification:SerialNumber", kReadOnly},
+    {"Identification:AvailablePrintSpeeds", kReadOnly},
+    {"Sound:PowerOn", 0},
+    {"Sound:MSR", 0},
+    {"Sound:Barcode", 0},
+    {"Sound:Bell", 0},
+    {"Print:Density", 0},
+    {"Print:Font", 0},
+    {"Print:LineSpace", 0},
+    {"Print:Speed", 0},
+    {"Print:Country", 0},
+    {"Print:CodePage", 0},
+    {"Print:EuroPosition", 0},
+    {"Print:CRasLF", 0},
+    {"Print:DisableLF", 0},
+    {"Print:DisableLFAfterCR", 0},
+    {"USB:Class", 0},
+    {"USB:VendorID", 0},
+    {"USB:ProductIDPrinter", 0},
+    {"USB:ProductIDSerial", 0},
+    {"USB:Manufacturer", 0},
+    {"USB:Model", 0},
+    {"USB:Device", 0},
+    {"USBA:Enabled", 0},
+    {"USBA:SlaveMode", 0},
+    {"USBA:RawMode", kReadOnly},
+    {"USBA:RemoteWakeup", kReadOnly},
+    {"USBB:Enabled", kReadOnly},
+    {"USBB:SlaveMode", kReadOnly},
+    {"USBB:RawMode", kReadOnly},
+    {"USBB:RemoteWakeup", kReadOnly},
+    {"General:RTC", 0},
+    {"General:Timeout", 0},
+    {"General:USBTimeout", kReadOnly},
+    {"General:PortSpeed", 0},
+    {"General:DisableCoverOpen", 0},
+    {"General:ProtocolMode", 0},
+    {"General:XonXoff", 0},
+    {"General:DisableCutter", 0},
+    {"General:DefaultDisplay", 0},
+    {"General:SmallRoll", 0},
+    {"General:DisableESCt", 0},
+    {"General:ExtendedCommands", 0},
+    {"General:BlackMarkMode", 0},
+    {"Bluetooth:Enabled", 0},
+    {"Bluetooth:Discoverable", 0},
+    {"Bluetooth:SavePairingInformation", 0},
+    {"Bluetooth:PairingKey", kSecret},
+    {"Bluetooth:DeviceName", 0},
+    {"WiFi:Enabled", kReadOnly},
+    {"WiFi:IPAddress", 0},
+    {"WiFi:SubnetMask", 0},
+    {"WiFi:DefaultGateway", 0},
+    {"WiFi:EnableDHCP", 0},
+    {"WiFi:LocalPort", 0},
+    {"WiFi:NetworkMode", 0},
+    {"WiFi:IBSSChannel", 0},
+    {"WiFi:RegionalDomain", 0},
+    {"WiFi:NetworkSSID", 0},
+    {"WiFi:PowerManagement", 0},
+    {"WiFi:Password", kSecret},
+    {"LAN:Enabled", kReadOnly},
+    {"LAN:EnableDHCP", kReadOnly},
+    {"LAN:LocalPort", 0},
+    {"LAN:IPAddress", 0},
+    {"LAN:SubnetMask", 0},
+    {"LAN:DefaultGateway", 0},
+    {"LAN:MACAddress", 0},
 };
 
 namespace {
@@ -97,15 +97,25 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 
 SettingsTable::SettingsTable() : entries_(new SettingEntry[kCount]()) {
     for (int i = 0; i < kCount; ++i) {
-        const auto key = kSettingKeys[i];
+        const auto key = kSettingDefinitions[i].key;
         std::memcpy(entries_[i].key, key.data(), std::min(key.size(), sizeof entries_[i].key - 1));
     }
 }
 
-SettingEntry* SettingsTable::Find(std::string_view key) {
+int SettingsTable::IndexOf(std::string_view key) {
     for (int i = 0; i < kCount; ++i)
-        if (EqualIgnoringCase(entries_[i].key, key)) return &entries_[i];
-    return nullptr;
+        if (EqualIgnoringCase(kSettingDefinitions[i].key, key)) return i;
+    return -1;
+}
+
+SettingEntry* SettingsTable::Find(std::string_view key) {
+    const int index = IndexOf(key);
+    return index < 0 ? nullptr : &entries_[index];
+}
+
+void SettingsTable::Fill(SettingId id, std::string_view value) {
+    StoreValue(entries_[id], value);
+    entries_[id].available = 1;
 }
 
 void SettingsTable::StoreValue(SettingEntry& entry, std::string_view value) {
@@ -115,14 +125,12 @@ void SettingsTable::StoreValue(SettingEntry& entry, std::string_view value) {
 }
 
 void SettingsTable::ApplyInitializeDefaults() {
-    for (const auto key : {"Bluetooth:Enabled", "WiFi:Enabled", "LAN:Enabled"}) StoreValue(*Find(key), "0");
+    for (const SettingId id : {kBluetoothEnabled, kWiFiEnabled, kLANEnabled}) StoreValue(entries_[id], "0");
 }
 
 void SettingsTable::BeginConnection(int lineSpeed) {
     for (int i = 0; i < kCount; ++i) entries_[i].available = entries_[i].changed = 0;
-    SettingEntry& speed = *Find("General:PortSpeed");
-    StoreValue(speed, std::to_string(lineSpeed));
-    speed.available = 1;
+    Fill(kGeneralPortSpeed, std::to_string(lineSpeed));
 }
 
 }  // namespace morvane::settings

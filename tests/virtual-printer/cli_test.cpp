@@ -11,6 +11,7 @@
 #include <array>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,7 @@ TEST(CommandLineTest, BadArgumentsExitWithUsageError) {
         {"--firmware", "1a2"}, {"--sensor", "256"}, {"--sensor", "-1"},
         {"--port", "x"},       {"--name", ""},      {"--name", std::string(23, 'N')},
         {"--bogus"},           {"--raw=1"},         {"--out"},
+        {"--config"},
     };
     for (const auto& args : cases) {
         Program program = Spawn(args);
@@ -162,6 +164,31 @@ TEST(CommandLineTest, BadArgumentsExitWithUsageError) {
         EXPECT_TRUE(ReadLines(program.out, 1).empty()) << args[0];  // no device line on stdout
         EXPECT_EQ(WaitForExit(program), 2) << args[0];
     }
+}
+
+TEST(CommandLineTest, ConfigFileIsReadAtStartAndMustBeJson) {
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("morvane-vp-config-" + std::to_string(::getpid()) + ".json"))
+            .string();
+    std::ofstream(file) << R"({"Identification:SerialNumber": "XYZ-123456-78-90"})";
+    Program program = Spawn({"--raw", "--config", file});
+    ASSERT_GT(program.pid, 0);
+    const auto lines = ReadLines(program.out, 2);
+    ASSERT_EQ(lines.size(), 2u);
+    {
+        HostLine host(lines[0]);
+        ASSERT_TRUE(host.Write({0x1B, 0x4E}));  // serial number
+        EXPECT_EQ(host.Read(14), Concat({Text("XYZ1234567890"), {0}}));
+    }
+    ::kill(program.pid, SIGTERM);
+    EXPECT_EQ(WaitForExit(program), 0);
+
+    std::ofstream(file) << "not json";
+    Program refused = Spawn({"--config", file});
+    ASSERT_GT(refused.pid, 0);
+    EXPECT_TRUE(ReadLines(refused.out, 1).empty());
+    EXPECT_EQ(WaitForExit(refused), 1);
+    std::filesystem::remove(file);
 }
 
 TEST(CommandLineTest, HelpExitsCleanly) {

@@ -47,7 +47,7 @@ void CommandInterpreter::Feed(std::span<const uint8_t> bytes) {
             ++pos;
             continue;
         }
-        const CommandExtent extent = MeasureCommand(all.subspan(pos), logoFormat_);
+        const CommandExtent extent = MeasureCommand(all.subspan(pos), logoFormat_, paren_);
         if (extent.kind == CommandExtent::Kind::kIncomplete) break;  // wait for the rest
         flushData();
         if (extent.kind == CommandExtent::Kind::kUnknown) {

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "escpos_commands.h"
 #include "morvane/virtual_printer.h"
 
 namespace morvane::virtualprinter {
@@ -30,8 +31,10 @@ protected:
 
 class CommandInterpreter {
 public:
-    // The logo format decides how long a logo download is.
-    CommandInterpreter(CommandHandler& handler, LogoFormat logoFormat) : handler_(handler), logoFormat_(logoFormat) {}
+    // The logo format decides how long a logo download is, the model's form
+    // of GS ) how long that is.
+    CommandInterpreter(CommandHandler& handler, LogoFormat logoFormat, ParenForm paren = {})
+        : handler_(handler), logoFormat_(logoFormat), paren_(paren) {}
 
     // Interprets the bytes. A command cut off at the end is kept and completed
     // by the next call, since hosts split commands across frames and writes.
@@ -44,6 +47,7 @@ private:
 
     CommandHandler& handler_;
     const LogoFormat logoFormat_;
+    const ParenForm paren_;
     std::vector<uint8_t> pending_;
 };
 

@@ -37,8 +37,31 @@ CommandExtent MeasureRasterBand(std::span<const uint8_t> bytes) {
     return {Kind::kComplete, kRasterHeadBytes + *coded};
 }
 
+// A command whose argument text runs to a NUL byte from position `from`.
+CommandExtent NulTerminated(std::span<const uint8_t> bytes, std::size_t from) {
+    for (std::size_t pos = from; pos < bytes.size(); ++pos)
+        if (bytes[pos] == 0) return {Kind::kComplete, pos + 1};
+    return kIncomplete;
+}
+
 CommandExtent MeasureEsc(std::span<const uint8_t> bytes) {
     switch (bytes[1]) {
+        // Configuration: queries, stores and the line's own settings.
+        case 'N':  // serial number
+        case '`':  // battery
+        case '^':  // store the configuration
+        case '_':
+            return Fixed(bytes, 2);
+        case 's':  // configuration query
+        case 'S':  // line speed
+        case 'R':  // country
+        case '>':  // store the configuration (ESC > 0)
+            return Fixed(bytes, 3);
+        case 'x':  // timeout as a text: ESC x n NUL, or ESC x NUL for 0
+            if (bytes.size() < 3) return kIncomplete;
+            return Fixed(bytes, bytes[2] == 0 ? 3 : 4);
+        case 'y':  // interface settings, NUL-terminated
+            return NulTerminated(bytes, 2);
         case 'Z':  // identity request
         case 'v':  // sensor status
         case '.':  // self-test
@@ -132,8 +155,30 @@ CommandExtent MeasureLogo(std::span<const uint8_t> bytes, LogoFormat logoFormat)
     return HeadAndData(bytes, 6, x * Le16(bytes, 4));
 }
 
-CommandExtent MeasureGs(std::span<const uint8_t> bytes, LogoFormat logoFormat) {
+CommandExtent MeasureParen(std::span<const uint8_t> bytes, ParenForm paren) {
+    switch (paren.command) {
+        case ParenCommand::kOptionString:
+            return Fixed(bytes, 2 + paren.optionStringLength);
+        case ParenCommand::kBinaryParameters:
+            return Fixed(bytes, 4);
+        case ParenCommand::kTextParameters:
+            if (bytes.size() < 3) return kIncomplete;
+            if (bytes[2] >= '0' && bytes[2] <= '9') return NulTerminated(bytes, 2);
+            return Fixed(bytes, 2 + paren.optionStringLength);
+        case ParenCommand::kNone:
+            break;
+    }
+    return kUnknown;
+}
+
+CommandExtent MeasureGs(std::span<const uint8_t> bytes, LogoFormat logoFormat, ParenForm paren) {
     switch (bytes[1]) {
+        case 'C':  // clock query
+            return Fixed(bytes, 2);
+        case 'c':  // clock setting, NUL-terminated
+            return NulTerminated(bytes, 2);
+        case ')':  // configuration parameters
+            return MeasureParen(bytes, paren);
         case 'B':  // reverse
         case 'h':  // barcode height
         case 'w':  // barcode module width
@@ -157,9 +202,9 @@ CommandExtent MeasureGs(std::span<const uint8_t> bytes, LogoFormat logoFormat) {
 
 }  // namespace
 
-CommandExtent MeasureCommand(std::span<const uint8_t> bytes, LogoFormat logoFormat) {
+CommandExtent MeasureCommand(std::span<const uint8_t> bytes, LogoFormat logoFormat, ParenForm paren) {
     if (bytes.size() < 2) return kIncomplete;
-    return bytes[0] == kEsc ? MeasureEsc(bytes) : MeasureGs(bytes, logoFormat);
+    return bytes[0] == kEsc ? MeasureEsc(bytes) : MeasureGs(bytes, logoFormat, paren);
 }
 
 std::string UnknownCommandNote(uint8_t prefix, uint8_t code) {

@@ -29,9 +29,20 @@ struct CommandExtent {
     std::size_t length = 0;
 };
 
+// How a model builds its configuration command GS ): not at all, as an
+// option-flag string of a fixed length, as four-byte numbered parameters
+// (GS ) p v), or as text parameters ("n" or "n v", NUL-terminated) beside
+// the option-flag string.
+enum class ParenCommand { kNone, kOptionString, kBinaryParameters, kTextParameters };
+struct ParenForm {
+    ParenCommand command = ParenCommand::kNone;
+    std::size_t optionStringLength = 0;
+};
+
 // Measures the command at the start of bytes, which starts with ESC or GS.
-// The logo download's size depends on the model's logo format.
-CommandExtent MeasureCommand(std::span<const uint8_t> bytes, LogoFormat logoFormat);
+// The logo download's size depends on the model's logo format, GS )'s on
+// the model's form of it.
+CommandExtent MeasureCommand(std::span<const uint8_t> bytes, LogoFormat logoFormat, ParenForm paren = {});
 
 // The note kept for an unknown sequence, such as "ESC 70" or "GS 28".
 std::string UnknownCommandNote(uint8_t prefix, uint8_t code);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -63,6 +64,9 @@ void PrintUsage(std::ostream& out) {
            "  --control PATH   listen on a Unix socket at PATH for commands, one a line:\n"
            "                   swipe TRACKS, scan N DATA, insert-card, remove-card,\n"
            "                   contactless on|off, status, help\n"
+           "  --config FILE    keep the printer's configuration (its settings by name) in\n"
+           "                   FILE as JSON: read at start when it exists, written on\n"
+           "                   every store command, so it survives a restart\n"
            "  --help           show this text\n";
 }
 
@@ -133,6 +137,10 @@ bool Parse(int argc, char** argv, CommandLine& line, bool& help) {
             const auto text = value();
             if (!text || text->empty()) return fail("--out needs a folder");
             line.options.outputDir = *text;
+        } else if (arg == "--config") {
+            const auto text = value();
+            if (!text || text->empty()) return fail("--config needs a file");
+            line.options.configFile = *text;
         } else if (arg == "--swipe") {
             const auto text = value();
             const auto swipe = text ? vp::ParseSwipe(*text) : std::nullopt;
@@ -189,6 +197,15 @@ int main(int argc, char** argv) {
     if (help) {
         PrintUsage(std::cout);
         return 0;
+    }
+
+    if (!line.options.configFile.empty() && std::filesystem::exists(line.options.configFile)) {
+        std::map<std::string, std::string> stored;
+        std::string error;
+        if (!vp::ReadConfigurationFile(line.options.configFile, stored, error)) {
+            std::cerr << "morvane-virtual-printer: " << error << '\n';
+            return kExitFailure;
+        }
     }
 
     // Block the stop signals before any thread starts so that only sigwait
@@ -250,6 +267,7 @@ int main(int argc, char** argv) {
 
     // Wait for signals; in between, report commands the printer did not know.
     std::size_t unknownReported = 0;
+    std::size_t rejectedReported = 0;
     const timespec reportInterval{0, 250'000'000};
     for (;;) {
         const int signal = sigtimedwait(&stopSignals, nullptr, &reportInterval);
@@ -257,6 +275,10 @@ int main(int argc, char** argv) {
         for (; unknownReported < unknown.size(); ++unknownReported)
             std::cerr << "morvane-virtual-printer: unknown command " << unknown[unknownReported] << " skipped"
                       << std::endl;
+        const std::vector<std::string> rejected = printer.RejectedWrites();
+        for (; rejectedReported < rejected.size(); ++rejectedReported)
+            std::cerr << "morvane-virtual-printer: configuration write " << rejected[rejectedReported]
+                      << " not understood, skipped" << std::endl;
         if (signal < 0) {
             if (errno == EAGAIN || errno == EINTR) continue;
             break;

@@ -22,11 +22,12 @@ const ModelSpec& ModelOf(const Options& options) {
 }  // namespace
 
 PrinterDevice::PrinterDevice(const Options& options, int printerChannel)
-    : identityReply_(IdentityReply(IdentityName(options), options.firmware, options.capability, options.config)),
+    : identityName_(IdentityName(options)),
       printerChannel_(printerChannel),
       sensor_(options.sensor),
       engine_(ModelOf(options).paperWidth, ModelOf(options).logoFormat),
-      interpreter_(*this, ModelOf(options).logoFormat),
+      config_(options),
+      interpreter_(*this, ModelOf(options).logoFormat, ParenFormOf(options.model)),
       peripherals_(options.peripherals) {}
 
 void PrinterDevice::Deliver(int channel, std::span<const uint8_t> bytes) {
@@ -85,6 +86,7 @@ void PrinterDevice::ClearLog() {
     identityRequests_ = 0;
     selfTests_ = 0;
     engine_.ClearLog();
+    config_.ClearLog();
 }
 
 void PrinterDevice::OnIdentityRequest() {
@@ -93,7 +95,8 @@ void PrinterDevice::OnIdentityRequest() {
         --faults_.ignoreIdentityRequests;
         return;
     }
-    QueueForHost(printerChannel_, identityReply_);
+    // The identity carries the option flags as they stand now.
+    QueueForHost(printerChannel_, config_.IdentityReply(identityName_));
 }
 
 void PrinterDevice::OnSensorRequest() {
@@ -103,7 +106,15 @@ void PrinterDevice::OnSensorRequest() {
 
 void PrinterDevice::OnSelfTest() { ++selfTests_; }
 
-void PrinterDevice::OnCommand(std::span<const uint8_t> command) { engine_.Command(command); }
+void PrinterDevice::OnCommand(std::span<const uint8_t> command) {
+    std::vector<uint8_t> reply;
+    if (config_.Handle(command, reply)) {
+        if (!reply.empty()) QueueForHost(printerChannel_, reply);
+        return;
+    }
+    config_.Observe(command);
+    engine_.Command(command);
+}
 
 void PrinterDevice::OnUnknownCommand(uint8_t prefix, uint8_t code) { engine_.UnknownCommand(prefix, code); }
 

@@ -13,6 +13,7 @@
 #include "command_interpreter.h"
 #include "peripheral_bus.h"
 #include "print_engine.h"
+#include "printer_configuration.h"
 #include "morvane/virtual_printer.h"
 
 namespace morvane::virtualprinter {
@@ -50,6 +51,7 @@ public:
     int IdentityRequests() const { return identityRequests_; }
     int SelfTests() const { return selfTests_; }
     const PrintEngine& Engine() const { return engine_; }
+    const PrinterConfiguration& Configuration() const { return config_; }
     void ClearLog();
     // Lets go of the first `count` printed items: a receipt that has ended.
     void ForgetPrinted(std::size_t count) { engine_.ForgetItems(count); }
@@ -62,11 +64,12 @@ private:
     void OnUnknownCommand(uint8_t prefix, uint8_t code) override;
     void OnPrintData(std::span<const uint8_t> bytes) override;
 
-    const std::vector<uint8_t> identityReply_;
+    const std::string identityName_;
     const int printerChannel_;
     uint8_t sensor_;
     Faults faults_;
     PrintEngine engine_;
+    PrinterConfiguration config_;
     CommandInterpreter interpreter_;
     PeripheralBus peripherals_;
     std::map<int, std::deque<uint8_t>> forHost_;

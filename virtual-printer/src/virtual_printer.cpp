@@ -473,6 +473,26 @@ int VirtualPrinter::Density() const {
     return impl_->device_.Engine().Density();
 }
 
+std::map<std::string, std::string> VirtualPrinter::Configuration() const {
+    const std::lock_guard lock(impl_->mutex_);
+    return impl_->device_.Configuration().Values();
+}
+
+std::map<std::string, std::string> VirtualPrinter::ReportedSettings() const {
+    const std::lock_guard lock(impl_->mutex_);
+    return impl_->device_.Configuration().Reported();
+}
+
+std::vector<std::string> VirtualPrinter::RejectedWrites() const {
+    const std::lock_guard lock(impl_->mutex_);
+    return impl_->device_.Configuration().Rejected();
+}
+
+int VirtualPrinter::Stores() const {
+    const std::lock_guard lock(impl_->mutex_);
+    return impl_->device_.Configuration().Stores();
+}
+
 std::vector<std::string> VirtualPrinter::UnknownCommands() const {
     const std::lock_guard lock(impl_->mutex_);
     return impl_->device_.Engine().UnknownCommands();

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -57,6 +58,11 @@ int ModelIndexByName(std::string_view name);
 std::vector<uint8_t> IdentityReply(std::string_view name, std::string_view firmware, const uint8_t (&capability)[2],
                                    const uint8_t (&config)[2]);
 
+// Reads a configuration file: a JSON object of setting names and text
+// values, added to values. False with a reason when it cannot be read or
+// is not such an object.
+bool ReadConfigurationFile(const std::string& path, std::map<std::string, std::string>& values, std::string& error);
+
 struct Options {
     int model = 4;                   // model index 0..12
     std::string identityName;        // empty: the model's own identity name
@@ -67,6 +73,13 @@ struct Options {
     uint8_t sensor = 0;              // answer to ESC v
     std::string outputDir;           // receipts are written here as PNG files; empty: none
     PeripheralOptions peripherals;   // card readers and scanner (framed printers only)
+    // The printer's own configuration (settings by name, such as
+    // "Print:Density" or "WiFi:IPAddress", with text values) starts from the
+    // model's defaults and these values; with a configuration file, the
+    // file's values (when it exists) come on top, and the whole
+    // configuration is written back to it as JSON on every store command.
+    std::map<std::string, std::string> settings;
+    std::string configFile;
 };
 
 // A receipt written as receipt-NNNN.png: every cut ends one; on a tear-off
@@ -167,6 +180,16 @@ public:
     // One note per ESC or GS sequence the printer does not know, such as
     // "ESC 70"; those two bytes were skipped, the rest went on as usual.
     std::vector<std::string> UnknownCommands() const;
+
+    // The printer's configuration as it stands, by setting name.
+    std::map<std::string, std::string> Configuration() const;
+    // What a host that loads the settings of this model reads back: the
+    // settings the model reports, by name, with their values.
+    std::map<std::string, std::string> ReportedSettings() const;
+    // Configuration writes the printer could not apply, by command ("GS c"),
+    // since ClearLog; their values are never noted.
+    std::vector<std::string> RejectedWrites() const;
+    int Stores() const;  // store commands since ClearLog
 
     // The receipt in progress (what was printed since the last cut, or since
     // ClearLog), rendered now at the paper width, one pixel per dot.

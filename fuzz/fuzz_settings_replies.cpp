@@ -1,0 +1,119 @@
+// Feeds arbitrary printer replies to the settings readers: every reply
+// parser, and a whole load of a model whose every answer comes from the
+// input, must fill entries only within their 199 characters, never crash,
+// hang or read outside the reply.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <string_view>
+
+#include "core/model_table.h"
+#include "core/printer_factory.h"
+#include "core/printer_identity.h"
+#include "settings/model_settings.h"
+#include "settings/setting_replies.h"
+#include "settings/settings_codec.h"
+#include "transport/clock.h"
+
+namespace {
+
+using namespace morvane::settings;
+
+class InstantClock final : public morvane::transport::Clock {
+public:
+    std::int64_t NowMs() override { return now_; }
+    void SleepMs(int ms) override { now_ += ms; }
+
+private:
+    std::int64_t now_ = 0;
+};
+
+// A line whose every received byte comes from the fuzzer's input.
+class ReplayLine final : public morvane::transport::Stream {
+public:
+    ReplayLine(const std::uint8_t* data, std::size_t size) : input_(data, data + size) {}
+    int Available() override { return static_cast<int>(input_.size()); }
+    int Read(std::uint8_t* buffer, int n) override {
+        int count = 0;
+        while (count < n && !input_.empty()) {
+            buffer[count++] = input_.front();
+            input_.pop_front();
+        }
+        return count;
+    }
+    int Write(const std::uint8_t*, int n) override { return n; }
+    int Flush() override { return 0; }
+    int PurgeInput() override { return 0; }  // keep the input: it is the printer's answers
+
+private:
+    std::deque<std::uint8_t> input_;
+};
+
+void CheckFills(const Fills& fills) {
+    for (const Fill& fill : fills)
+        if (fill.id < 0 || fill.id >= kSettingCount) __builtin_trap();
+}
+
+void ParseAll(std::string_view reply, const std::uint8_t* data, std::size_t size) {
+    for (int model = 0; model < morvane::printer::kModelCount; ++model) {
+        const ModelSettings& settings = *morvane::printer::Model(model).settings;
+        CheckFills(ParsePrinterFlagsReply(reply, settings.printerFlags, settings.printerFlagOptions, settings.speeds));
+        if (settings.battery != nullptr && size >= kBatteryReplySize)
+            CheckFills(ParseBatteryReply(std::span<const std::uint8_t, kBatteryReplySize>(data, kBatteryReplySize),
+                                         *settings.battery));
+    }
+    CheckFills(ParseWifiReply(reply));
+    CheckFills(ParseLanReply(reply));
+    CheckFills(ParseUsbReply(reply));
+    CheckFills(ParseBluetoothReply(reply));
+    CheckFills(ParseSerialNumberReply(reply));
+    (void)ParseParameterReply(reply, 0);
+    (void)IpToHex(reply);
+    (void)HexToBytes(reply);
+    if (size >= kClockReplySize)
+        CheckFills(ParseClockReply(std::span<const std::uint8_t, kClockReplySize>(data, kClockReplySize)));
+    if (size >= static_cast<std::size_t>(morvane::printer::kIdentityReplySize)) {
+        PrinterInfo info{};
+        if (morvane::printer::ParsePrinterInfo(data, info)) {
+            for (int model = 0; model < morvane::printer::kModelCount; ++model)
+                CheckFills(IdentityFlagFills(info, morvane::printer::Model(model).settings->identityFlags));
+            (void)CapabilitiesText(info, reply, reply);
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static InstantClock clock;
+    morvane::transport::SetClock(&clock);
+    if (size == 0) return 0;
+
+    // The first byte picks: a model whose whole load reads the rest, or the
+    // reply parsers on their own.
+    const int selector = data[0];
+    ++data;
+    --size;
+    if (selector < morvane::printer::kModelCount) {
+        ReplayLine line(data, size);
+        PrinterInfo info{};
+        std::strncpy(info.name, std::string(morvane::printer::Model(selector).name).c_str(), sizeof info.name - 1);
+        info.model = selector;
+        info.firmwareVersion = 170;
+        auto printer = morvane::printer::CreatePrinter(selector, &line, info);
+        if (!printer) return 0;
+        printer->BeginConnection(115200);
+        char value[256];
+        printer->GetPrinterSetting("General:RTC", value, sizeof value);
+        for (int i = 0; i < kSettingCount; ++i) {
+            const auto& entry = printer->Settings().At(i);
+            if (std::memchr(entry.value, 0, sizeof entry.value) == nullptr) __builtin_trap();
+        }
+        printer->CommitSettings();
+        return 0;
+    }
+    ParseAll(std::string_view(reinterpret_cast<const char*>(data), size), data, size);
+    return 0;
+}

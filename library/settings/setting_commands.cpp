@@ -1,0 +1,267 @@
+#include "settings/setting_commands.h"
+
+#include <array>
+#include <cstdio>
+#include <string_view>
+
+namespace morvane::settings {
+namespace {
+
+constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kGs = 0x1D;
+
+bool Changed(const SettingsTable& table, SettingId id) { return table[id].changed != 0; }
+std::string_view ValueOf(const SettingsTable& table, SettingId id) { return table[id].value; }
+std::uint8_t LowByte(int number) { return static_cast<std::uint8_t>(number & 0xFF); }
+int NumberOf(const SettingsTable& table, SettingId id) { return LeadingNumber(ValueOf(table, id)); }
+
+WritePlan One(Bytes bytes, int waitMs, std::vector<SettingId> done = {}) {
+    return {{Command{std::move(bytes), waitMs}}, std::move(done)};
+}
+
+// Line speeds and their codes in the two command forms.
+struct LineSpeed {
+    int bitsPerSecond;
+    std::uint8_t escSCode;
+    std::uint8_t parameterCode;
+};
+constexpr LineSpeed kLineSpeeds[] = {{1200, 0, 0},  {2400, 1, 1},  {4800, 2, 2},  {9600, 3, 3},
+                                     {19200, 4, 4}, {38400, 7, 5}, {57600, 5, 6}, {115200, 6, 7}};
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+bool ValidTime(int year, int month, int day, int hour, int minute, int second) {
+    constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 2000 || year > 2099 || month < 1 || month > 12 || day < 1) return false;
+    const int days = kDays[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
+    return day <= days && hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60;
+}
+
+struct TaggedEntry {
+    SettingId id;
+    std::uint8_t tag;
+};
+enum class SentAs { kText, kAddress, kPort, kDhcp };
+
+SentAs FormOf(Interface interface, std::uint8_t tag) {
+    if ((interface == Interface::kWifi || interface == Interface::kLan) && tag <= 3) return SentAs::kAddress;
+    if (interface == Interface::kWifi && tag == 4) return SentAs::kDhcp;
+    if ((interface == Interface::kWifi && tag == 5) || (interface == Interface::kLan && tag == 4)) return SentAs::kPort;
+    return SentAs::kText;
+}
+
+constexpr TaggedEntry kWifiEntries[] = {{kWiFiIPAddress, 1},        {kWiFiSubnetMask, 2},     {kWiFiDefaultGateway, 3},
+                                        {kWiFiEnableDHCP, 4},       {kWiFiLocalPort, 5},      {kWiFiNetworkMode, 6},
+                                        {kWiFiIBSSChannel, 7},      {kWiFiRegionalDomain, 8}, {kWiFiNetworkSSID, 9},
+                                        {kWiFiPowerManagement, 10}, {kWiFiPassword, 13}};
+constexpr TaggedEntry kLanEntries[] = {
+    {kLANIPAddress, 1}, {kLANSubnetMask, 2}, {kLANDefaultGateway, 3}, {kLANLocalPort, 4}, {kLANMACAddress, 5}};
+constexpr TaggedEntry kUsbEntries[] = {{kUSBClass, 1},           {kUSBVendorID, 2},     {kUSBProductIDPrinter, 3},
+                                       {kUSBProductIDSerial, 4}, {kUSBManufacturer, 5}, {kUSBModel, 6},
+                                       {kUSBDevice, 7}};
+constexpr TaggedEntry kBluetoothEntries[] = {
+    {kBluetoothSavePairingInformation, 1}, {kBluetoothPairingKey, 2}, {kBluetoothDeviceName, 3}};
+
+std::span<const TaggedEntry> EntriesOf(Interface interface) {
+    switch (interface) {
+        case Interface::kWifi:
+            return kWifiEntries;
+        case Interface::kLan:
+            return kLanEntries;
+        case Interface::kUsb:
+            return kUsbEntries;
+        case Interface::kBluetooth:
+            break;
+    }
+    return kBluetoothEntries;
+}
+
+std::string_view HeadOf(Interface interface) {
+    switch (interface) {
+        case Interface::kWifi:
+            return "yWIFI:";
+        case Interface::kLan:
+            return "yLAN:";
+        case Interface::kUsb:
+            return "yUsb:";
+        case Interface::kBluetooth:
+            break;
+    }
+    return "yBTH:";
+}
+
+// The item's value as sent; false when the value cannot be sent.
+bool SentValue(SentAs form, std::string_view value, std::string& out) {
+    switch (form) {
+        case SentAs::kAddress: {
+            if (value.empty()) {
+                out.clear();
+                return true;
+            }
+            const auto hex = IpToHex(value);
+            if (!hex) return false;
+            out = *hex;
+            return true;
+        }
+        case SentAs::kPort: {
+            if (!IsDecimal(value) || LeadingNumber(value) > 0xFFFF) return false;
+            const int port = LeadingNumber(value);
+            out = BytesToHex(Bytes{LowByte(port >> 8), LowByte(port)});
+            return true;
+        }
+        case SentAs::kDhcp:
+            out = value == "0" ? "F" : "D";
+            return true;
+        case SentAs::kText:
+            break;
+    }
+    // A byte below 0x20 or from 0x80 up would read as the start of another item.
+    for (const char c : value)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x80) return false;
+    out = value;
+    return true;
+}
+
+}  // namespace
+
+WritePlan ResetPlan() { return One({kEsc, '@'}, 0); }
+
+WritePlan OptionStringPlan(const SettingsTable& table, OptionLayout layout, bool alwaysSent) {
+    if (layout.empty()) return {};
+    Bytes bytes{kGs, ')'};
+    std::vector<SettingId> carried;
+    bool anyChanged = false;
+    for (const int position : layout) {
+        if (position == kUnused) {
+            bytes.push_back('.');
+            continue;
+        }
+        const auto id = static_cast<SettingId>(position);
+        carried.push_back(id);
+        const std::string_view value = ValueOf(table, id);
+        if (!Changed(table, id) || value.empty()) {
+            bytes.push_back('.');
+            continue;
+        }
+        anyChanged = true;
+        // One position holds one character: a longer value would shift every
+        // option after it.
+        char option = value[0];
+        if (id == kBluetoothDiscoverable) option = option == '1' ? '0' : '1';
+        bytes.push_back(static_cast<std::uint8_t>(option));
+    }
+    if (!anyChanged) {
+        for (const SettingId id : carried)
+            if (Changed(table, id)) anyChanged = true;  // changed to an empty value
+    }
+    if (!anyChanged && !alwaysSent) return {};
+    return One(std::move(bytes), kLongWaitMs, std::move(carried));
+}
+
+WritePlan ClockPlan(const SettingsTable& table) {
+    if (!Changed(table, kGeneralRTC)) return {};
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    char tail = 0;
+    const std::string value(ValueOf(table, kGeneralRTC));
+    if (std::sscanf(value.c_str(), "%4d/%2d/%2d %2d:%2d:%2d%c", &year, &month, &day, &hour, &minute, &second, &tail) !=
+            6 ||
+        !ValidTime(year, month, day, hour, minute, second))
+        return {};
+    char text[96];
+    std::snprintf(text, sizeof text, "%02d %02d %02d %02d %02d %02d", year - 2000, month, day, 5, hour, minute);
+    Bytes bytes{kGs, 'c'};
+    for (const char* c = text; *c != '\0'; ++c) bytes.push_back(static_cast<std::uint8_t>(*c));
+    bytes.push_back(0);
+    return One(std::move(bytes), kShortWaitMs);
+}
+
+WritePlan StorePlan(StoreCommand command) {
+    if (command == StoreCommand::kEscCaret) return One({kEsc, '^'}, kLongWaitMs);
+    return One({kEsc, '>', 0}, kLongWaitMs);
+}
+
+WritePlan PortSpeedPlan(const SettingsTable& table, PortSpeedCommand command) {
+    if (!Changed(table, kGeneralPortSpeed)) return {};
+    const int speed = NumberOf(table, kGeneralPortSpeed);
+    const LineSpeed* found = nullptr;
+    for (const LineSpeed& entry : kLineSpeeds)
+        if (entry.bitsPerSecond == speed) found = &entry;
+    if (found == nullptr) return {{}, {kGeneralPortSpeed}};  // dropped
+    if (command == PortSpeedCommand::kEscS) return One({kEsc, 'S', found->escSCode}, kLongWaitMs, {kGeneralPortSpeed});
+    WritePlan plan{{}, {kGeneralPortSpeed}};
+    for (std::uint8_t p = 1; p <= 3; ++p)
+        plan.commands.push_back(
+            {{kGs, ')', p, static_cast<std::uint8_t>((found->parameterCode >> (p - 1)) & 1)}, kShortWaitMs});
+    return plan;
+}
+
+WritePlan CodePagePlan(const SettingsTable& table, std::uint8_t command) {
+    if (!Changed(table, kPrintCodePage)) return {};
+    return One({kEsc, command, LowByte(NumberOf(table, kPrintCodePage))}, 0);
+}
+
+WritePlan CountryPlan(const SettingsTable& table) {
+    if (!Changed(table, kPrintCountry)) return {};
+    return One({kEsc, 'R', LowByte(NumberOf(table, kPrintCountry))}, 0);
+}
+
+WritePlan LineSpacePlan(const SettingsTable& table) {
+    if (!Changed(table, kPrintLineSpace)) return {};
+    const int dots = NumberOf(table, kPrintLineSpace);
+    if (dots < 0 || dots > 255) return {};
+    return One({kEsc, '3', LowByte(dots)}, 0);
+}
+
+WritePlan PrintSpeedPlan(const SettingsTable& table, const SpeedTable* speeds) {
+    if (speeds == nullptr || !Changed(table, kPrintSpeed)) return {};
+    const int speed = NumberOf(table, kPrintSpeed);
+    for (std::size_t code = 0; code < speeds->speeds.size(); ++code)
+        if (speeds->speeds[code] == speed) return One({kEsc, 'X', static_cast<std::uint8_t>(code)}, 0);
+    return {};
+}
+
+WritePlan TimeoutPlan(const SettingsTable& table) {
+    if (!Changed(table, kGeneralTimeout)) return {};
+    const std::uint8_t n = LowByte(NumberOf(table, kGeneralTimeout));
+    // The command is a text: a timeout of 0 is its terminator.
+    return One(n == 0 ? Bytes{kEsc, 'x', 0} : Bytes{kEsc, 'x', n, 0}, kShortWaitMs);
+}
+
+WritePlan SingleParameterPlan(const SettingsTable& table, SettingId id, std::uint8_t parameter) {
+    if (!Changed(table, id)) return {};
+    return One({kGs, ')', parameter, LowByte(NumberOf(table, id))}, kShortWaitMs, {id});
+}
+
+WritePlan SoundParameterPlan(const SettingsTable& table) {
+    constexpr std::array<std::pair<SettingId, int>, 4> kBits{
+        {{kSoundPowerOn, 2}, {kSoundMSR, 4}, {kSoundBarcode, 8}, {kSoundBell, 16}}};
+    bool anyChanged = false;
+    int value = 1;
+    for (const auto& [id, bit] : kBits) {
+        anyChanged = anyChanged || Changed(table, id);
+        if (NumberOf(table, id) != 0) value += bit;
+    }
+    if (!anyChanged) return {};
+    return One(*ParameterWrite(0, value), 0, {kSoundPowerOn, kSoundMSR, kSoundBarcode, kSoundBell});
+}
+
+WritePlan InterfacePlan(const SettingsTable& table, Interface interface, int firmwareVersion) {
+    if (interface == Interface::kUsb && firmwareVersion < kUsbWriteFirmware) return {};
+    if (interface == Interface::kBluetooth && firmwareVersion < kBluetoothFirmware) return {};
+    Bytes bytes{kEsc};
+    for (const char c : HeadOf(interface)) bytes.push_back(static_cast<std::uint8_t>(c));
+    std::vector<SettingId> sent;
+    for (const TaggedEntry& entry : EntriesOf(interface)) {
+        if (!Changed(table, entry.id)) continue;
+        std::string value;
+        if (!SentValue(FormOf(interface, entry.tag), ValueOf(table, entry.id), value)) return {};
+        bytes.push_back(entry.tag);
+        bytes.insert(bytes.end(), value.begin(), value.end());
+        sent.push_back(entry.id);
+    }
+    if (sent.empty()) return {};
+    bytes.push_back(0);
+    return One(std::move(bytes), kLongWaitMs, std::move(sent));
+}
+
+}  // namespace morvane::settings

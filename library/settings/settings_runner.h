@@ -1,0 +1,60 @@
+#pragma once
+
+// Runs a model's load and commit sequences: the one place where the
+// settings readers and writers meet the line, with the waits between.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "settings/model_settings.h"
+#include "settings/setting_commands.h"
+#include "settings/setting_replies.h"
+#include "settings/settings_table.h"
+#include "tarvPPMorvane.h"
+#include "transport/stream.h"
+
+namespace morvane::printer {
+class BasePrinter;
+}
+
+namespace morvane::settings {
+
+class SettingsRunner {
+public:
+    // info is the printer object's own identity record: the identity-flags
+    // step replaces it with a fresh one. Euro position and density go
+    // through the printer's own operations.
+    SettingsRunner(transport::Stream& stream, SettingsTable& table, PrinterInfo& info, const ModelSettings& model,
+                   printer::BasePrinter& printer)
+        : stream_(stream), table_(table), info_(info), model_(model), printer_(printer) {}
+
+    // Every step of the load sequence; a step that gets no answer fills nothing.
+    void Load();
+    void RunLoadStep(LoadStep step);
+    // The commit sequence: 0, or -6 when a command could not be written
+    // (the commit stops there and what was not sent stays changed).
+    int Commit();
+
+    // GS ) n: the parameter's value, nothing on any failure.
+    std::optional<int> ReadParameter(int n);
+    bool WriteParameter(int n, int v);
+
+private:
+    // Discards pending input and writes the command: false when it did not go out.
+    bool Write(const Bytes& command);
+    std::optional<std::string> QueryText(const Bytes& query, int limit);
+    bool QueryFixed(const Bytes& query, std::uint8_t* reply, int n);
+    void Apply(const Fills& fills);
+    // Sends the plan's commands with their waits; clears its entries once all are out.
+    bool Send(const WritePlan& plan);
+    bool RunCommitStep(CommitStep step);
+
+    transport::Stream& stream_;
+    SettingsTable& table_;
+    PrinterInfo& info_;
+    const ModelSettings& model_;
+    printer::BasePrinter& printer_;
+};
+
+}  // namespace morvane::settings
