@@ -315,22 +315,22 @@ MORVANE_API int32_t MORVANE_CALL quil_PrintLogo(void);
 /* Copies the value into value[0..length): zero-padded when shorter, cut
  * without a terminator when it fills the buffer. 0; -7 unknown or not
  * available on this printer; -9 null key or buffer, negative length. */
-MORVANE_API int32_t PrnGetSetting(const char* key, char* value, int32_t length);
-MORVANE_API int32_t quil_GetPrinterSetting(const char* key, char* value, int32_t length);
+MORVANE_API int32_t MORVANE_CALL PrnGetSetting(const char* key, char* value, int32_t length);
+MORVANE_API int32_t MORVANE_CALL quil_GetPrinterSetting(const char* key, char* value, int32_t length);
 /* Changes an available setting in the table (at most 199 characters kept).
  * 0; -7 unknown or not available (before the first get only
  * "General:PortSpeed" is); -9 null key or value. */
-MORVANE_API int32_t PrnSetSetting(const char* key, const char* value);
-MORVANE_API int32_t quil_SetPrinterSetting(const char* key, const char* value);
+MORVANE_API int32_t MORVANE_CALL PrnSetSetting(const char* key, const char* value);
+MORVANE_API int32_t MORVANE_CALL quil_SetPrinterSetting(const char* key, const char* value);
 /* Sends the changed settings with the model's commands and has the printer
  * store them; takes seconds (the printer needs its time after each change).
  * 0; -1 when the printer stopped taking commands (unsent settings stay
  * changed for the next commit). */
-MORVANE_API int32_t PrnCommitSettings(void);
+MORVANE_API int32_t MORVANE_CALL PrnCommitSettings(void);
 /* As PrnCommitSettings, then waits up to 1000 ms for the printer to answer
  * an identity query: 0; -6 no answer, or the printer stopped taking
  * commands during the commit; another negative code from the line. */
-MORVANE_API int32_t quil_CommitPrinterSettings(void);
+MORVANE_API int32_t MORVANE_CALL quil_CommitPrinterSettings(void);
 /* ---- Card readers and barcode scanner --------------------------------------
  * These exports talk to the printer's peripherals over the framed protocol;
  * they need the open port but not the printer object. A printer that does

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -33,6 +34,25 @@ public:
 };
 
 void EnsureWinsock() { static WinsockSession session; }
+
+// The printer runs natively: a Windows path it is given becomes the Unix
+// path Wine maps it to (through Wine's own kernel32 export).
+std::string UnixPath(const std::string& windowsPath) {
+    if (windowsPath.empty()) return windowsPath;
+    using ToUnix = char*(CDECL*)(LPCWSTR);
+    const auto toUnix = reinterpret_cast<ToUnix>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (toUnix == nullptr) return windowsPath;
+    const int units = MultiByteToWideChar(CP_UTF8, 0, windowsPath.c_str(), -1, nullptr, 0);
+    if (units <= 0) return windowsPath;
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, windowsPath.c_str(), -1, wide.data(), units);
+    char* unixPath = toUnix(wide.c_str());
+    if (unixPath == nullptr) return windowsPath;
+    std::string result = unixPath;
+    HeapFree(GetProcessHeap(), 0, unixPath);
+    return result;
+}
 
 Bitmap ParseBitmap(const std::vector<std::string>& words) {
     Bitmap bitmap;
@@ -132,10 +152,10 @@ bool VirtualPrinter::Start() {
         const PeripheralOptions& peripherals = o.peripherals;
         const std::string start =
             "START " + std::to_string(o.model) + " " + (o.framed ? "1" : "0") + " " + ToHex(o.firmware) + " " +
-            std::to_string(o.sensor) + " " + ToHex(o.identityName) + " " + ToHex(o.outputDir) + " " +
+            std::to_string(o.sensor) + " " + ToHex(o.identityName) + " " + ToHex(UnixPath(o.outputDir)) + " " +
             (peripherals.smartCardInserted ? "1" : "0") + " " + (peripherals.contactlessCard ? "1" : "0") + " " +
             std::to_string(peripherals.contactlessSerial) + " " + std::to_string(peripherals.stripeWaitMs) + " " +
-            std::to_string(peripherals.scanWaitMs);
+            std::to_string(peripherals.scanWaitMs) + " " + ToHex(UnixPath(o.configFile));
         const bool first = impl_->devicePath_.empty();
         const auto words = impl_->Ask(first ? start : "RESTART");
         impl_->devicePath_ = HexText(words.at(1));
@@ -206,6 +226,28 @@ uint32_t VirtualPrinter::ContactlessSerial() const {
 std::vector<uint8_t> VirtualPrinter::SmartCardRecord(int number) const {
     return impl_->AskBytes("SMARTCARDRECORD " + std::to_string(number));
 }
+
+namespace {
+std::map<std::string, std::string> ParseMap(const std::vector<std::string>& words) {
+    std::map<std::string, std::string> values;
+    for (std::size_t i = 1; i + 1 < words.size(); i += 2) values[HexText(words[i])] = HexText(words[i + 1]);
+    return values;
+}
+}  // namespace
+
+std::map<std::string, std::string> VirtualPrinter::Configuration() const {
+    return ParseMap(impl_->Ask("CONFIGURATION"));
+}
+std::map<std::string, std::string> VirtualPrinter::ReportedSettings() const {
+    return ParseMap(impl_->Ask("REPORTEDSETTINGS"));
+}
+std::vector<std::string> VirtualPrinter::RejectedWrites() const {
+    const auto words = impl_->Ask("REJECTEDWRITES");
+    std::vector<std::string> writes;
+    for (std::size_t i = 1; i < words.size(); ++i) writes.push_back(HexText(words[i]));
+    return writes;
+}
+int VirtualPrinter::Stores() const { return impl_->AskNumber("STORES"); }
 
 std::vector<uint8_t> VirtualPrinter::Received(int channel) const {
     return impl_->AskBytes("RECEIVED " + std::to_string(channel));

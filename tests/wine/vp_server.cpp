@@ -95,7 +95,7 @@ private:
         if (w.empty()) return "ERR empty request";
         const std::string& what = w[0];
         if (what == "LINK" && w.size() == 3) return Link(w[1], HexText(w[2])) ? "OK" : "ERR cannot link";
-        if (what == "START" && w.size() == 12) {
+        if (what == "START" && w.size() == 13) {
             vp::Options options;
             options.model = Number(w[1]);
             options.framed = w[2] == "1";
@@ -108,6 +108,7 @@ private:
             options.peripherals.contactlessSerial = static_cast<std::uint32_t>(std::stoul(w[9]));
             options.peripherals.stripeWaitMs = Number(w[10]);
             options.peripherals.scanWaitMs = Number(w[11]);
+            options.configFile = HexText(w[12]);
             printer_ = std::make_unique<vp::VirtualPrinter>(options);
             if (!printer_->Start()) return "ERR cannot start";
             return "OK " + ToHex(printer_->DevicePath());
@@ -156,6 +157,18 @@ private:
         }
         if (what == "CONTACTLESSSERIAL") return "OK " + std::to_string(p.ContactlessSerial());
         if (what == "SMARTCARDRECORD" && w.size() == 2) return "OK " + ToHex(p.SmartCardRecord(Number(w[1])));
+        if (what == "CONFIGURATION" || what == "REPORTEDSETTINGS") {
+            std::string answer = "OK";
+            const auto values = what == "CONFIGURATION" ? p.Configuration() : p.ReportedSettings();
+            for (const auto& [key, value] : values) answer += " " + ToHex(key) + " " + ToHex(value);
+            return answer;
+        }
+        if (what == "REJECTEDWRITES") {
+            std::string answer = "OK";
+            for (const auto& write : p.RejectedWrites()) answer += " " + ToHex(write);
+            return answer;
+        }
+        if (what == "STORES") return "OK " + std::to_string(p.Stores());
         if (what == "RECEIVED" && w.size() == 2) return "OK " + ToHex(p.Received(Number(w[1])));
         if (what == "FRAMES") {
             std::string answer = "OK";
