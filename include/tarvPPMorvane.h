@@ -484,6 +484,30 @@ MORVANE_API int32_t MORVANE_CALL quil_bcr_ScanBarcode(int32_t* symbology, uint8_
 MORVANE_API int32_t MORVANE_CALL BarcodeType2Text(int32_t symbology, char* name);
 MORVANE_API int32_t MORVANE_CALL quil_bcr_Type2Text(int32_t symbology, char* name);
 
+/* ---- Messages, UTF-8 text, progress ----------------------------------------- */
+
+/* A static English message for a result code of either family (a positive
+ * count reads as success; a code the library never returns reads as
+ * "Unknown result code"). Never null; the caller must not free it. */
+MORVANE_API const char* MORVANE_CALL quil_GetResultText(int32_t code);
+/* Prints a UTF-8 text with the tags of quil_PrintText. The library picks,
+ * from the connected model's code pages, one that holds every character of
+ * the text (the one selected before when it does; otherwise the one that
+ * holds the most), selects it and prints the text converted to it;
+ * characters no code page holds print as '?'. 0; -9 for a null text or
+ * text that is not valid UTF-8 (nothing is printed); the stream's code when
+ * a write fails. */
+MORVANE_API int32_t MORVANE_CALL quil_PrintTextUtf8(const char* text);
+/* Told how far a print job (text, picture, logo) has gone out: bytes sent
+ * so far and the job's size in bytes. Called on the caller's thread from
+ * inside the printing call, at most every 50 ms and once when the job ends
+ * (sent == total when everything went out). */
+/* On 32-bit Windows the handler is __stdcall too (MORVANE_CALL), like the exports. */
+typedef void(MORVANE_CALL* MorvaneProgressHandler)(int32_t bytesSent, int32_t bytesTotal, void* context);
+/* Sets the handler and its context for the jobs that follow; a null handler
+ * removes it. Always 0. */
+MORVANE_API int32_t MORVANE_CALL quil_SetProgressHandler(MorvaneProgressHandler handler, void* context);
+
 #ifdef __cplusplus
 }
 #endif

@@ -35,6 +35,7 @@ const ModelTraits& BasePrinter::Traits() const { return Model(info_.model); }
 int BasePrinter::Send(const std::uint8_t* bytes, int n) { return transport::SendCommand(*stream_, bytes, n); }
 
 void BasePrinter::ResetPrinter() {
+    codepage_ = 0;
     Send(command::kReset);
     Send(command::kLeftMarginZero);
 }

@@ -66,6 +66,11 @@ public:
     virtual int PrintText(const char* text);
     // Formats (printf rules, cut to 49999 characters) and prints the result.
     virtual int PrintTextf(const char* format, std::va_list args);
+    // Prints a tagged UTF-8 text in a code page of the model that holds its
+    // characters (library/print/utf8_text.cpp): selects it when another is
+    // in force, and prints characters no code page holds as '?'. -9 for a
+    // null text or one that is not UTF-8 (nothing sent).
+    virtual int PrintTextUtf8(const char* text);
     friend class TextLayout;  // the per-call layout works on the text state
     // -- raster images (slots 19-20): library/print/raster_image.cpp
     // Run-length code of the raster command: a byte 11xxxxxx is a count and
@@ -143,6 +148,16 @@ public:
     static int FontCellHeight(int font);
 
     transport::Stream* Stream() const { return stream_; }
+    // Puts another stream in place of the one the printer writes to and
+    // returns the one it replaces (a job may be gathered before it is sent).
+    transport::Stream* ExchangeStream(transport::Stream* stream) {
+        transport::Stream* previous = stream_;
+        stream_ = stream;
+        return previous;
+    }
+    // The code page selected through SetCodepage; 0 when not known (after
+    // a reset the printer is in its own default).
+    int codepage() const { return codepage_; }
     const PrinterInfo& Info() const { return info_; }
     // The model table's entry for the connected model.
     const ModelTraits& Traits() const;
@@ -183,6 +198,7 @@ protected:
     int rotation_ = 0;
     int density_ = 100;
     bool wordWrap_ = false;
+    int codepage_ = 0;
     std::unique_ptr<std::uint8_t[]> sendBuffer_;
     bool settingsLoaded_ = false;
     settings::SettingsTable settings_;

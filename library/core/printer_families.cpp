@@ -27,7 +27,9 @@ int BasePrinter::SetCodepage(int codepage) {
     const auto position = PositionOf(family.codepages, codepage);
     if (!position) return kNotSupported;
     const std::uint8_t select[] = {command::kEsc, family.codepageSelect, *position};
-    return Send(select) == kOk ? kOk : kTimeout;
+    if (Send(select) != kOk) return kTimeout;
+    codepage_ = codepage;
+    return kOk;
 }
 
 }  // namespace morvane::printer

@@ -9,6 +9,7 @@
 
 #include "core/base_printer.h"
 #include "core/connection.h"
+#include "core/job_progress.h"
 #include "transport/result_codes.h"
 
 namespace morvane::exports {
@@ -46,6 +47,13 @@ int WithPrinter(ExportFamily family, Op op) noexcept {
         if (printer == nullptr) return NoPrinter(family);
         return op(*printer);
     });
+}
+
+// Runs an operation that prints a job: a progress handler, when one is
+// set, hears how the job's bytes go out.
+template <typename Op>
+int PrintJob(printer::BasePrinter& printer, Op op) {
+    return printer::RunPrintJob(printer, [&] { return op(printer); });
 }
 
 }  // namespace morvane::exports

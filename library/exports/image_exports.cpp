@@ -26,7 +26,7 @@ int PrintPictureFile(morvane::printer::BasePrinter& printer, const char16_t* nam
     morvane::picture::LoadFailure failure = morvane::picture::LoadFailure::kNone;
     auto pixels = morvane::picture::LoadMonochromeImage(name, &width, &height, &failure);
     if (!pixels) return failure == morvane::picture::LoadFailure::kNoMemory ? morvane::kOverflow : notLoaded;
-    return printer.PrintImage(pixels.get(), width, height, alignment);
+    return PrintJob(printer, [&](auto& p) { return p.PrintImage(pixels.get(), width, height, alignment); });
 }
 
 // An 8-bit name that cannot be converted fails like a file that does not load.

@@ -41,7 +41,7 @@ std::optional<int> StoreLogoFile(morvane::printer::BasePrinter& printer, const c
     }
     if (check == MemoryCheck::kLogoMemory && !FitsLogoMemory(printer.Info(), width, height))
         return morvane::kInvalidArgument;
-    return printer.SetLogo(pixels.get(), width, height);
+    return PrintJob(printer, [&](auto& p) { return p.SetLogo(pixels.get(), width, height); });
 }
 
 // A null 8-bit name still clears; one that cannot be converted fails like a

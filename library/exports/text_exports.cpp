@@ -18,29 +18,40 @@ constexpr Summary kTextFolding{.notSupported = false, .invalidArgument = true};
 extern "C" {
 
 MORVANE_API int32_t PrnText(const char* text) {
-    return WithPrinter(ExportFamily::kOld,
-                       [&](auto& printer) { return FoldSummary(printer.PrintText(text), kTextFolding); });
+    return WithPrinter(ExportFamily::kOld, [&](auto& printer) {
+        return FoldSummary(PrintJob(printer, [&](auto& p) { return p.PrintText(text); }), kTextFolding);
+    });
 }
 
 MORVANE_API int32_t PrnTextf(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    const int result = WithPrinter(
-        ExportFamily::kOld, [&](auto& printer) { return FoldSummary(printer.PrintTextf(format, args), kTextFolding); });
+    const int result = WithPrinter(ExportFamily::kOld, [&](auto& printer) {
+        return FoldSummary(PrintJob(printer, [&](auto& p) { return p.PrintTextf(format, args); }), kTextFolding);
+    });
     va_end(args);
     return result;
 }
 
 MORVANE_API int32_t quil_PrintText(const char* text) {
-    return WithPrinter(ExportFamily::kNew, [&](auto& printer) { return printer.PrintText(text); });
+    return WithPrinter(ExportFamily::kNew,
+                       [&](auto& printer) { return PrintJob(printer, [&](auto& p) { return p.PrintText(text); }); });
 }
 
 MORVANE_API int32_t quil_PrintTextf(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    const int result = WithPrinter(ExportFamily::kNew, [&](auto& printer) { return printer.PrintTextf(format, args); });
+    const int result = WithPrinter(ExportFamily::kNew, [&](auto& printer) {
+        return PrintJob(printer, [&](auto& p) { return p.PrintTextf(format, args); });
+    });
     va_end(args);
     return result;
+}
+
+MORVANE_API int32_t quil_PrintTextUtf8(const char* text) {
+    return WithPrinter(ExportFamily::kNew, [&](auto& printer) {
+        return PrintJob(printer, [&](auto& p) { return p.PrintTextUtf8(text); });
+    });
 }
 
 }  // extern "C"

@@ -366,6 +366,26 @@ TEST_F(TextRoundTripTest, BytesOfEachCodePageRenderAsTheirCharacters) {
     EXPECT_EQ(DotsDifferingFromText(page, *font_, expected), 0);
 }
 
+TEST_F(TextRoundTripTest, Utf8TextRendersAsItsCharactersInTheCodePageChosen) {
+    // Each line needs a code page of its own; the euro sign and the
+    // character no code page holds ('?') share a line with Latin letters.
+    const char* const kTexts[] = {
+        "Caf\xC3\xA9 Stra\xC3\x9F"
+        "e",
+        "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",
+        "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1",
+        "Z\xC3\xBCrich 5 \xE2\x82\xAC \xE6\x97\xA5",
+    };
+    const std::vector<std::u32string> expected = {U"Café Straße", U"Привет", U"Αθήνα", U"Zürich 5 € ?"};
+    vp::VirtualPrinter& printer = OpenPrinter();
+    for (const char* text : kTexts) ASSERT_EQ(quil_PrintTextUtf8(text), MORVANE_OK) << text;
+    EXPECT_EQ(quil_PrintTextUtf8("\xC3"), MORVANE_ERR_ARGUMENT);
+    SyncWithPrinter();
+    const vp::Bitmap page = printer.RenderReceipt();
+    ASSERT_GE(page.height, static_cast<int>(expected.size()) * kLinePitch);
+    EXPECT_EQ(DotsDifferingFromText(page, *font_, expected), 0);
+}
+
 // ---- Commands the printer does not know ----------------------------------
 
 struct ForeignCommand {

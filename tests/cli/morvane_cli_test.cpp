@@ -1,0 +1,360 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli_fixture.h"
+#include "morvane/virtual_printer.h"
+#include "support/test_names.h"
+
+namespace morvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace vp = morvane::virtualprinter;
+
+using morvane::test::CaseName;
+using morvane::test::PrintTo;
+
+constexpr const char* kSwipe = "%B4111111111111111^DOE/JANE^2512101123?;4111111111111111=2512101999?";
+
+// A 24-bit BMP of w x h pixels, the left half black.
+void WriteBmp(const fs::path& path, int w, int h) {
+    const int rowBytes = (w * 3 + 3) / 4 * 4;
+    const auto size = static_cast<std::uint32_t>(54 + rowBytes * h);
+    std::vector<std::uint8_t> bmp(size, 0xFF);
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    bmp[0] = 'B', bmp[1] = 'M';
+    put32(2, size);
+    put32(6, 0);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<std::uint32_t>(w));
+    put32(22, static_cast<std::uint32_t>(h));
+    bmp[26] = 1, bmp[27] = 0, bmp[28] = 24, bmp[29] = 0;
+    for (std::size_t i = 30; i < 54; ++i) bmp[i] = 0;
+    put32(34, static_cast<std::uint32_t>(rowBytes * h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w / 2; ++x)
+            for (int c = 0; c < 3; ++c) bmp[54 + static_cast<std::size_t>(y * rowBytes + x * 3 + c)] = 0;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), size);
+}
+
+// ---- info ------------------------------------------------------------------
+
+TEST_F(MorvaneCli, InfoShowsTheIdentitySensorBitsAndProtocol) {
+    Start().SetSensorByte(0x05);
+    const CliResult result = Run({"info"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out,
+              "Model:       ZL-72 (11)\n"
+              "Name:        ZL-72\n"
+              "Firmware:    100\n"
+              "Paper width: 576 dots\n"
+              "Sensors:     0x05 (bits 7-0: 00000101; set: 2, 0)\n"
+              "Protocol:    framed\n");
+}
+
+TEST_F(MorvaneCli, InfoAsJsonOnARawPrinter) {
+    Start("HX-43", false);
+    const CliResult result = Run({"info", "--json"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto info = nlohmann::json::parse(result.out);
+    EXPECT_EQ(info["model"], "HX-43");
+    EXPECT_EQ(info["modelIndex"], 5);
+    EXPECT_EQ(info["paperWidth"], 576);
+    EXPECT_EQ(info["firmware"], 100);
+    EXPECT_EQ(info["sensors"], 0);
+    EXPECT_EQ(info["protocol"], "raw");
+}
+
+// ---- ports -----------------------------------------------------------------
+
+TEST_F(MorvaneCli, PortsListsDevicesByIdNamesAndAssignments) {
+    const fs::path dev = folder_ / "dev";
+    fs::create_directories(dev / "serial" / "by-id");
+    for (const char* name : {"ttyS0", "ttyS10", "ttyS2", "ttyUSB0", "ttyACM1", "rfcomm0", "tty0", "null"})
+        std::ofstream(dev / name) << "";
+    fs::create_symlink("../../ttyUSB0", dev / "serial" / "by-id" / "usb-Morvane_ZL-72-if00");
+    setenv("MORVANE_DEV_ROOT", dev.c_str(), 1);
+    setenv("MORVANE_COM3", "/dev/ttyUSB0", 1);
+    setenv("MORVANE_COM12", "/dev/rfcomm0", 1);
+    const CliResult text = RunCli({"ports"});
+    const CliResult json = RunCli({"ports", "--json"});
+    unsetenv("MORVANE_DEV_ROOT");
+    unsetenv("MORVANE_COM3");
+    unsetenv("MORVANE_COM12");
+
+    ASSERT_EQ(text.status, 0) << text.err;
+    const std::string d = dev.string();
+    EXPECT_EQ(text.out, "Serial devices:\n  " + d + "/rfcomm0\n  " + d + "/ttyACM1\n  " + d + "/ttyS0\n  " + d +
+                            "/ttyS2\n  " + d + "/ttyS10\n  " + d + "/ttyUSB0\nBy id:\n  " + d +
+                            "/serial/by-id/usb-Morvane_ZL-72-if00 -> " + d +
+                            "/ttyUSB0\nPort assignments:\n  3: /dev/ttyUSB0 (MORVANE_COM3)\n  12: /dev/rfcomm0 "
+                            "(MORVANE_COM12)\n");
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto data = nlohmann::json::parse(json.out);
+    EXPECT_EQ(data["devices"].size(), 6u);
+    EXPECT_EQ(data["byId"][0]["device"], d + "/ttyUSB0");
+    EXPECT_EQ(data["assignments"][1]["port"], 12);
+    EXPECT_EQ(data["assignments"][1]["device"], "/dev/rfcomm0");
+}
+
+// ---- printing and paper: every subcommand's success path ---------------------
+
+TEST_F(MorvaneCli, PrintTextTaggedFromAFileAndUtf8FromStandardInput) {
+    vp::VirtualPrinter& printer = Start();
+    const fs::path file = File("receipt.txt", "{+B}Total{-B} 5.00\n");
+    CliResult result = Run({"print", "text", file.string()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Printed 19 bytes of text.\n");
+    result = Run({"print", "text", "--utf8", "-"}, "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Printed 13 bytes of text.\n");
+    const std::vector<std::uint8_t> printed = printer.Printed();
+    const std::string text(printed.begin(), printed.end());
+    EXPECT_NE(text.find("Total"), std::string::npos);
+    EXPECT_NE(text.find("\x8F\xE0\xA8\xA2\xA5\xE2"), std::string::npos);  // code page 866
+    EXPECT_EQ(printer.CodePageCommand(), 'u');
+    EXPECT_EQ(printer.CodePage(), 9);
+}
+
+struct ActionCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* out;
+};
+
+const ActionCase kActions[] = {
+    {"Barcode", {"print", "barcode", "ean13", "400638133393", "--align", "centre"}, "Printed the barcode.\n"},
+    {"Qr", {"print", "qr", "https://example.org/r/1"}, "Printed the QR symbol.\n"},
+    {"Pdf417", {"print", "pdf417", "PDF417 data", "--p3", "2"}, "Printed the PDF417 symbol.\n"},
+    {"Cut", {"cut"}, "Cut the paper.\n"},
+    {"Feed", {"feed", "40"}, "Fed 40 dots.\n"},
+    {"SelfTest", {"selftest"}, "Printed the self-test page.\n"},
+    {"Density", {"density", "120"}, "Density set to 120 %.\n"},
+    {"LogoClear", {"logo", "clear"}, "Cleared the logo.\n"},
+    {"LogoPrint", {"logo", "print"}, "Printed the logo.\n"},
+};
+
+class MorvaneCliActions : public MorvaneCli, public ::testing::WithParamInterface<ActionCase> {};
+
+TEST_P(MorvaneCliActions, SucceedWithTheirLineAndReachThePrinter) {
+    vp::VirtualPrinter& printer = Start();
+    const CliResult result = Run(GetParam().args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, GetParam().out);
+    const std::string name = GetParam().name;
+    const auto barcodes = printer.Barcodes();
+    if (name == "Barcode") {
+        ASSERT_EQ(barcodes.size(), 1u);
+        EXPECT_EQ(std::string(barcodes[0].data.begin(), barcodes[0].data.end()), "400638133393");
+        EXPECT_EQ(barcodes[0].settings.alignment, 1);
+    } else if (name == "Qr" || name == "Pdf417") {
+        ASSERT_EQ(barcodes.size(), 1u);
+        EXPECT_EQ(barcodes[0].kind, name == "Qr" ? vp::BarcodeRecord::Kind::kQrCode : vp::BarcodeRecord::Kind::kPdf417);
+    } else if (name == "Cut") {
+        EXPECT_EQ(printer.Cuts(), 1);
+    } else if (name == "Feed") {
+        EXPECT_EQ(printer.Feeds(), std::vector<int>{40});
+    } else if (name == "SelfTest") {
+        EXPECT_EQ(printer.SelfTests(), 1);
+    } else if (name == "Density") {
+        EXPECT_EQ(printer.Density(), 4);
+    } else if (name == "LogoClear") {
+        const vp::Bitmap logo = printer.StoredLogo();
+        EXPECT_GT(logo.width, 0);  // a blank logo was downloaded
+        for (int y = 0; y < logo.height; ++y)
+            for (int x = 0; x < logo.width; ++x) EXPECT_FALSE(logo.Black(x, y)) << x << "," << y;
+    } else if (name == "LogoPrint") {
+        EXPECT_EQ(printer.LogoPrints(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Subcommands, MorvaneCliActions, ::testing::ValuesIn(kActions), CaseName());
+
+TEST_F(MorvaneCli, PictureAndLogoFromAFile) {
+    vp::VirtualPrinter& printer = Start();
+    const fs::path picture = folder_ / "half.bmp";
+    WriteBmp(picture, 64, 24);
+    CliResult result = Run({"print", "image", picture.string(), "--align", "right"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Printed " + picture.string() + ".\n");
+    const vp::Bitmap page = printer.Picture();
+    ASSERT_EQ(page.width, 576);
+    EXPECT_TRUE(page.Black(576 - 64, 0));  // right-aligned, the left half black
+    EXPECT_FALSE(page.Black(575, 0));
+
+    result = Run({"logo", "set", picture.string()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Stored " + picture.string() + " as the logo.\n");
+    const vp::Bitmap logo = printer.StoredLogo();
+    EXPECT_TRUE(logo.Black(0, 0));
+    EXPECT_FALSE(logo.Black(40, 0));
+}
+
+// ---- card and scanner ------------------------------------------------------
+
+TEST_F(MorvaneCli, CardShowsTheAccountNumberMaskedUnlessRevealed) {
+    vp::VirtualPrinter& printer = Start();
+    printer.QueueSwipe(*vp::ParseSwipe(kSwipe));
+    CliResult result = Run({"card", "--timeout", "5"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "Account:      ************1111\n"
+              "Name:         DOE/JANE\n"
+              "Expires:      12/2025\n"
+              "Service code: 101\n");
+    EXPECT_EQ(result.out.find("4111111111111111"), std::string::npos);
+
+    printer.QueueSwipe(*vp::ParseSwipe(kSwipe));
+    result = Run({"card", "--json"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto card = nlohmann::json::parse(result.out);
+    EXPECT_EQ(card["account"], "************1111");
+    EXPECT_EQ(card["month"], 12);
+    EXPECT_EQ(card["year"], 2025);
+    EXPECT_FALSE(card.contains("discretionary"));
+
+    printer.QueueSwipe(*vp::ParseSwipe(kSwipe));
+    result = Run({"card", "--reveal"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "Account:      4111111111111111\n"
+              "Name:         DOE/JANE\n"
+              "Expires:      12/2025\n"
+              "Service code: 101\n"
+              "Discretionary: 999\n");
+}
+
+TEST_F(MorvaneCli, ScanShowsTheDataAndItsTypeName) {
+    vp::VirtualPrinter& printer = Start();
+    printer.QueueScan({8, "400638133393"});
+    CliResult result = Run({"scan"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Data: 400638133393\nType: UPCA (8)\n");
+    printer.QueueScan({8, "12345"});
+    result = Run({"scan", "--json"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto scan = nlohmann::json::parse(result.out);
+    EXPECT_EQ(scan["data"], "12345");
+    EXPECT_EQ(scan["symbology"], 8);
+}
+
+// ---- bad input: a message, a status, nothing printed -------------------------
+
+struct BadInputCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* err;  // "{dir}" stands for the test's folder
+    int status;
+};
+
+const BadInputCase kBadInput[] = {
+    {"UnknownSubcommand", {"frobnicate"}, "morvane: unknown subcommand 'frobnicate' (see morvane --help)\n", 2},
+    {"UnknownNestedSubcommand",
+     {"print", "poster"},
+     "morvane: unknown subcommand 'poster' (see morvane print --help)\n",
+     2},
+    {"MissingFile", {"print", "text", "{dir}/missing.txt"}, "morvane: {dir}/missing.txt: no such file\n", 3},
+    {"MissingPicture", {"print", "image", "{dir}/missing.png"}, "morvane: {dir}/missing.png: no such file\n", 3},
+    {"PictureThatDoesNotDecode",
+     {"print", "image", "{dir}/not-a-picture.png"},
+     "morvane: {dir}/not-a-picture.png: not a picture that can be printed: Invalid argument (-9)\n",
+     19},
+    {"LogoThatDoesNotDecode",
+     {"logo", "set", "{dir}/not-a-picture.png"},
+     "morvane: {dir}/not-a-picture.png: not a picture that fits the printer's logo memory: Invalid argument (-9)\n",
+     19},
+    {"UnknownBarcodeType",
+     {"print", "barcode", "ean14", "123"},
+     "morvane: unknown barcode type 'ean14' (one of codabar, code128, code39, code93, ean13, ean8, itf, upca, upce)\n",
+     2},
+    {"UnknownAlignment",
+     {"print", "image", "{dir}/not-a-picture.png", "--align", "middle"},
+     "morvane: unknown alignment 'middle' (one of center, centre, left, right)\n",
+     2},
+    {"NegativeFeed", {"feed", "-5"}, "morvane: DOTS: Value -5 not in range 0 to 100000 (see morvane feed --help)\n", 2},
+    {"DensityNotANumber",
+     {"density", "dark"},
+     "morvane: PERCENT: Value dark not in range 1 to 1000 (see morvane density --help)\n",
+     2},
+    {"InvalidUtf8",
+     {"print", "text", "--utf8", "{dir}/latin1.txt"},
+     "morvane: {dir}/latin1.txt: not valid UTF-8: Invalid argument (-9)\n",
+     19},
+};
+
+class MorvaneCliBadInput : public MorvaneCli, public ::testing::WithParamInterface<BadInputCase> {};
+
+std::string Expand(std::string text, const std::string& dir) {
+    for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir);
+    return text;
+}
+
+TEST_P(MorvaneCliBadInput, ReportsOneLineAndPrintsNothing) {
+    vp::VirtualPrinter& printer = Start();
+    File("not-a-picture.png", "this is text, not a picture\n");
+    File("latin1.txt", "Caf\xE9\n");
+    std::vector<std::string> args;
+    for (const auto& arg : GetParam().args) args.push_back(Expand(arg, folder_.string()));
+    const CliResult result = Run(args);
+    EXPECT_EQ(result.status, GetParam().status);
+    EXPECT_EQ(result.err, Expand(GetParam().err, folder_.string()));
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(printer.Printed().empty());
+    EXPECT_TRUE(printer.PageItems().empty());
+    EXPECT_EQ(printer.Cuts(), 0);
+    EXPECT_EQ(printer.Density(), -1);
+    EXPECT_EQ(printer.StoredLogo().width, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MorvaneCliBadInput, ::testing::ValuesIn(kBadInput), CaseName());
+
+TEST_F(MorvaneCli, NoPrinterOnThePortIsReportedWithTheDevice) {
+    setenv("MORVANE_COM7", (folder_ / "nothing-here").c_str(), 1);
+    const CliResult result = Run({"cut"});
+    EXPECT_EQ(result.status, 13);
+    EXPECT_EQ(result.err, "morvane: cannot open port 7 (" + (folder_ / "nothing-here").string() +
+                              "): Port cannot be opened or configured (older exports: invalid argument or file not "
+                              "loadable) (-3)\n");
+    EXPECT_EQ(result.out, "");
+}
+
+TEST_F(MorvaneCli, DeviceOptionMapsThePortForTheCall) {
+    vp::VirtualPrinter& printer = Start();
+    const std::string device = printer.DevicePath();
+    unsetenv("MORVANE_COM7");
+    const CliResult result = RunCli({"--device", device, "--quiet", "feed", "8"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");  // --quiet
+    EXPECT_EQ(printer.Feeds(), std::vector<int>{8});
+}
+
+TEST_F(MorvaneCli, HelpOnEveryLevelAndVersion) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
+                                                 {"print", "--help"},
+                                                 {"print", "text", "--help"},
+                                                 {"logo", "set", "-h"},
+                                                 {"card", "--help"}}) {
+        const CliResult result = RunCli(args);
+        EXPECT_EQ(result.status, 0) << args.front();
+        EXPECT_NE(result.out.find("Usage: morvane"), std::string::npos) << result.out;
+    }
+    const CliResult version = RunCli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("morvane ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace morvane::test
