@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev time
   libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg62-turbo-dev libpng-dev libgif-dev zlib1g-dev libzint-dev console-setup-linux
-  libzxing-dev clang-format libcli11-dev nlohmann-json3-dev help2man
+  libzxing-dev clang-format libcli11-dev nlohmann-json3-dev help2man libspng-dev
   qt6-base-dev libsodium-dev libarchive-dev python3 xvfb xauth fonts-wine
 )
 

@@ -111,7 +111,8 @@ int Connection::Open(ExportFamily family, int port, int baudRate, int hardwareFl
 
     bool framed = false;
     transport::DetectProtocol(serialPort_, framed);
-    activeStream_ = framed ? static_cast<transport::Stream*>(&printerChannel_) : &serialPort_;
+    printerOutput_.Attach(framed ? static_cast<transport::Stream*>(&printerChannel_) : &serialPort_);
+    activeStream_ = &printerOutput_;
     timer.Step("Time for check protocol");
 
     std::uint8_t reply[printer::kIdentityReplySize] = {};
@@ -127,6 +128,8 @@ int Connection::Open(ExportFamily family, int port, int baudRate, int hardwareFl
     if (!printer::ParsePrinterInfo(reply, printerInfo_)) return kNotSupported;
     timer.Step("Time for parse printer info");
 
+    // The reset and start-up commands below go out together.
+    transport::OutputHold hold(activeStream_);
     printer_ = printer::MakePrinter(printerInfo_.model, activeStream_, printerInfo_);
     if (printer_) printer_->Initialize(activeStream_, printerInfo_);
     timer.Step("Time for init printer");

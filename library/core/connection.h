@@ -4,6 +4,7 @@
 
 #include "core/base_printer.h"
 #include "tarvPPMorvane.h"
+#include "transport/coalescing_stream.h"
 #include "transport/protocol_stream.h"
 #include "transport/rs232_stream.h"
 
@@ -46,6 +47,9 @@ private:
     transport::RS232Stream serialPort_;
     transport::ProtocolStream printerChannel_;
     transport::ProtocolStream peripheralChannel_;
+    // What the printer object writes to: collects an operation's bytes in
+    // front of the serial port or the framed printer channel.
+    transport::CoalescingStream printerOutput_;
     transport::Stream* activeStream_ = nullptr;
     PrinterInfo printerInfo_{};
     std::unique_ptr<printer::BasePrinter> printer_;

@@ -70,10 +70,11 @@ int BasePrinter::PrintBarcode(int type, const std::uint8_t* data, int length) {
         command::kGs,  command::kBarcodeHeight,       Low(height),
     };
     // clang-format on
+    transport::OutputHold hold(stream_);  // settings, head and data in one go
     if (Send(settings) != kOk) return kTimeout;
     if (Send(head, headLength) != kOk) return kTimeout;
     if (Send(data, length) != kOk) return kTimeout;
-    return kOk;
+    return hold.Release() == kOk ? kOk : kTimeout;
 }
 
 int BasePrinter::PrintBarcodePDF417(int p1, int p2, int p3, int p4, const std::uint8_t* data, int length) {
@@ -85,9 +86,10 @@ int BasePrinter::PrintBarcodePDF417(int p1, int p2, int p3, int p4, const std::u
     const std::uint8_t head[] = {
         command::kGs, command::kTwoDimensionalCode, 0x02, Low(p1), Low(p2), Low(p3), Low(p4), Low(length),
         High(length)};
+    transport::OutputHold hold(stream_);
     if (Send(head) != kOk) return kTimeout;
     if (Send(data, length) != kOk) return kTimeout;
-    return kOk;
+    return hold.Release() == kOk ? kOk : kTimeout;
 }
 
 int BasePrinter::PrintBarcodeQRCode(int q1, int q2, const std::uint8_t* data, int length) {
@@ -95,9 +97,10 @@ int BasePrinter::PrintBarcodeQRCode(int q1, int q2, const std::uint8_t* data, in
     if (!IsSymbolData(data, length)) return kInvalidArgument;
     const std::uint8_t head[] = {command::kGs, command::kTwoDimensionalCode, 0x06, Low(q1), Low(q2), Low(length),
                                  High(length)};
+    transport::OutputHold hold(stream_);
     if (Send(head) != kOk) return kTimeout;
     if (Send(data, length) != kOk) return kTimeout;
-    return kOk;
+    return hold.Release() == kOk ? kOk : kTimeout;
 }
 
 }  // namespace morvane::printer

@@ -66,13 +66,14 @@ int BasePrinter::SetDensity(int percent) {
 int BasePrinter::FeedPaper(int dots) {
     if (dots < 0) return kInvalidArgument;
     int remaining = dots;
+    transport::OutputHold hold(stream_);  // a long feed is one write of its steps
     do {
         const auto step = static_cast<std::uint8_t>(std::min<int>(remaining, kMaxFeedStep));
         const std::uint8_t feed[] = {command::kEsc, command::kFeed, step};
         if (Send(feed) != kOk) return kTimeout;
         remaining -= step;
     } while (remaining > 0);
-    return kOk;
+    return hold.Release() == kOk ? kOk : kTimeout;
 }
 
 int BasePrinter::PrintDelimiter(int character, int font) {

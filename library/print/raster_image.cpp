@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -23,21 +24,32 @@ constexpr int kMaxBytesPerRow = 255;
 constexpr std::uint8_t kLineSpacingOne[] = {command::kEsc, command::kLineSpacing, 0x01};
 constexpr std::uint8_t kLineFeed[] = {0x0A};
 
+// The dots of eight pixel bytes (below 128 a dot), the first pixel in the
+// least significant bit: the inverted top bit of each byte, gathered by one
+// multiplication instead of a test per pixel.
+std::uint8_t PackEight(const std::uint8_t* pixels) {
+    std::uint64_t word = 0;
+    for (int i = 0; i < 8; ++i) word |= static_cast<std::uint64_t>(pixels[i]) << (8 * i);
+    const std::uint64_t dots = (~word & 0x8080808080808080ULL) >> 7;  // bit 8i: pixel i is a dot
+    return static_cast<std::uint8_t>((dots * 0x0102040810204080ULL) >> 56);
+}
+
 // Packs each row of pixel bytes into bits, leftmost pixel in the least
 // significant bit. Works in place: a packed row is never longer than the
 // pixel row it comes from, so writes stay behind the reads.
 void PackInPlace(std::uint8_t* buffer, int width, int height, int bytesPerRow) {
     const auto w = static_cast<std::size_t>(width);
+    const int whole = width / 8;
     std::uint8_t* out = buffer;
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = buffer + static_cast<std::size_t>(y) * w;
-        for (int byte = 0; byte < bytesPerRow; ++byte) {
-            const int first = byte * 8;
-            const int count = std::min(8, width - first);
-            std::uint8_t bits = 0;
-            for (int bit = 0; bit < count; ++bit)
-                if (row[first + bit] < 128) bits = static_cast<std::uint8_t>(bits | (1u << bit));
-            *out++ = bits;
+        for (int byte = 0; byte < whole; ++byte) *out++ = PackEight(row + 8 * byte);
+        if (whole < bytesPerRow) {
+            // The last few pixels; the bits beyond the edge stay 0.
+            std::uint8_t tail[8];
+            std::memset(tail, 255, sizeof tail);
+            std::memcpy(tail, row + 8 * whole, w - 8 * static_cast<std::size_t>(whole));
+            *out++ = PackEight(tail);
         }
     }
 }
@@ -95,6 +107,8 @@ int BasePrinter::PrintImage(std::uint8_t* buffer, int width, int height, int ali
     // The picture ends at the first piece that fails: on a link that has
     // stopped taking data every further piece would only wait out its own
     // time limit.
+    // The bands go out in as few writes as the line takes.
+    transport::OutputHold hold(stream_);
     if (const int result = Send(kLineSpacingOne); result != kOk) return result;
     const int margin = LeftMargin(alignment, info_.paperWidth, bytesPerRow);
     const std::uint8_t marginCommand[] = {command::kGs, command::kLeftMargin, static_cast<std::uint8_t>(margin & 0xFF),
@@ -116,7 +130,8 @@ int BasePrinter::PrintImage(std::uint8_t* buffer, int width, int height, int ali
         if (result == kOk) result = Send(kLineFeed);
         if (result != kOk) return result;
     }
-    return Send(command::kLeftMarginZero);
+    if (const int result = Send(command::kLeftMarginZero); result != kOk) return result;
+    return hold.Release();
 }
 
 }  // namespace morvane::printer

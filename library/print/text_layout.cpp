@@ -279,6 +279,9 @@ std::size_t TextLayout::PlaceCharacter(std::uint8_t c, std::size_t index) {
 
 int TextLayout::Print(const std::uint8_t* text, std::size_t length) {
     const TextState saved = Snapshot();
+    // The lines go out in as few writes as the line takes, not a write for
+    // every positioning command and line end.
+    transport::OutputHold hold(printer_.stream_);
     StartLine();
     position_ = static_cast<int>(EmitState(buffer_) - buffer_);  // part of the first segment
     ReadCell();
@@ -299,6 +302,8 @@ int TextLayout::Print(const std::uint8_t* text, std::size_t length) {
             i = PlaceCharacter(c, i);
         }
     }
+
+    if (const int released = hold.Release(); result_ == kOk) result_ = released;
 
     // Density set by a tag stays; the rest of the state is the caller's.
     const int density = printer_.density_;

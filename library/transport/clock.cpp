@@ -23,6 +23,8 @@ SteadyClock& SystemClock() {
 }
 
 Clock* g_clock = nullptr;
+BeforeWaitHook g_beforeWait = nullptr;
+void* g_beforeWaitContext = nullptr;
 
 }  // namespace
 
@@ -30,6 +32,18 @@ Clock& CurrentClock() { return g_clock != nullptr ? *g_clock : SystemClock(); }
 
 void SetClock(Clock* clock) { g_clock = clock; }
 
-void WaitMs(int ms) { CurrentClock().SleepMs(ms); }
+void WaitMs(int ms) {
+    if (g_beforeWait != nullptr) g_beforeWait(g_beforeWaitContext);
+    CurrentClock().SleepMs(ms);
+}
+
+void SetBeforeWait(BeforeWaitHook hook, void* context) {
+    g_beforeWait = hook;
+    g_beforeWaitContext = hook != nullptr ? context : nullptr;
+}
+
+void ClearBeforeWait(void* context) {
+    if (g_beforeWaitContext == context) SetBeforeWait(nullptr, nullptr);
+}
 
 }  // namespace morvane::transport

@@ -25,4 +25,13 @@ void SetClock(Clock* clock);
 // Sleeps on the current clock.
 void WaitMs(int ms);
 
+// Runs before every WaitMs: a stream holding an operation's output for the
+// printer registers here, so that the bytes are on the line before anything
+// waits (the printer may be what is waited for). One hook at a time; set
+// nullptr to remove it.
+using BeforeWaitHook = void (*)(void* context);
+void SetBeforeWait(BeforeWaitHook hook, void* context);
+// Removes the hook only when it is still this context's.
+void ClearBeforeWait(void* context);
+
 }  // namespace morvane::transport

@@ -13,30 +13,50 @@ RS232Stream::RS232Stream(std::unique_ptr<SerialBackend> backend) : backend_(std:
 RS232Stream::~RS232Stream() { Close(); }
 
 int RS232Stream::Available() {
+    inputPurged_ = false;
     int count = 0;
     if (!backend_->InputQueue(count)) return LineFailure();
     return count;
 }
 
 int RS232Stream::Read(std::uint8_t* buffer, int n) {
+    inputPurged_ = false;
     int got = 0;
     if (!backend_->Read(buffer, n, got)) return LineFailure();
     return got;
 }
 
 int RS232Stream::Write(const std::uint8_t* buffer, int n) {
+    inputPurged_ = false;
     int put = 0;
     if (!backend_->Write(buffer, n, put)) return LineFailure();
     return put;
 }
 
-int RS232Stream::Flush() { return backend_->Drain() ? kOk : LineFailure(); }
+int RS232Stream::Flush() {
+    inputPurged_ = false;
+    return backend_->Drain() ? kOk : LineFailure();
+}
 
-int RS232Stream::PurgeInput() { return backend_->PurgeInput() ? kOk : LineFailure(); }
+int RS232Stream::PurgeInput() {
+    // A second purge with nothing done on the line since the first would
+    // find the queue as the first left it: skip the system call.
+    if (inputPurged_) return kOk;
+    if (!backend_->PurgeInput()) return LineFailure();
+    inputPurged_ = true;
+    return kOk;
+}
+
+bool RS232Stream::ReplaceBackend(std::unique_ptr<SerialBackend> backend) {
+    if (IsOpen() || backend == nullptr) return false;
+    backend_ = std::move(backend);
+    return true;
+}
 
 int RS232Stream::LineFailure() const { return ResultForErrno(backend_->LastError(), kSystemError); }
 
 void RS232Stream::WaitForInput(int ms) {
+    inputPurged_ = false;
     if (!backend_->WaitReadable(ms)) WaitMs(ms);
 }
 
@@ -142,6 +162,7 @@ int RS232Stream::SetFlowControl(int mode) {
 
 int RS232Stream::Open() {
     if (IsOpen()) return kPortAlreadyOpen;
+    inputPurged_ = false;
     if (!backend_->Open(deviceName_)) return kPortFailed;
 
     LineState state;
@@ -179,6 +200,7 @@ int RS232Stream::Open() {
 }
 
 int RS232Stream::Close() {
+    inputPurged_ = false;
     if (IsOpen()) backend_->Close();
     return kOk;
 }

@@ -47,6 +47,9 @@ public:
     int ReadTimeout() const { return readTimeoutMs_; }
     int WriteTimeout() const { return writeTimeoutMs_; }
     SerialBackend& Backend() { return *backend_; }
+    // Puts another back end in place of the platform's (an in-memory line
+    // for measurements). Only while closed; false when open.
+    bool ReplaceBackend(std::unique_ptr<SerialBackend> backend);
 
 private:
     // The code of the back end's last failure on an open line.
@@ -65,6 +68,8 @@ private:
     std::uint8_t stopBits_ = 0;
     int readTimeoutMs_ = 0;
     int writeTimeoutMs_ = 0;
+    // The last thing done on the line was a purge of its input.
+    bool inputPurged_ = false;
 };
 
 }  // namespace morvane::transport

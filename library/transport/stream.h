@@ -26,6 +26,35 @@ public:
     // Waits up to ms for input while a reader polls. A stream that can be
     // woken by arriving bytes returns early; the default just sleeps.
     virtual void WaitForInput(int ms) { WaitMs(ms); }
+
+    // An operation that sends many small pieces holds the output while it
+    // builds them: a stream that can collect writes then sends them in as
+    // few writes (or frames) as it can, at the latest when the operation
+    // releases it. Holds nest. Release returns 0 or the code of the write
+    // that failed. A stream that cannot collect sends every write at once.
+    virtual void HoldOutput() {}
+    virtual int ReleaseOutput() { return 0; }
+};
+
+// Holds a stream's output for one operation and releases it however the
+// operation ends; Release() gives the code of the last send.
+class OutputHold {
+public:
+    explicit OutputHold(Stream* stream) : stream_(stream) {
+        if (stream_ != nullptr) stream_->HoldOutput();
+    }
+    ~OutputHold() { Release(); }
+    OutputHold(const OutputHold&) = delete;
+    OutputHold& operator=(const OutputHold&) = delete;
+
+    int Release() {
+        Stream* const stream = stream_;
+        stream_ = nullptr;
+        return stream != nullptr ? stream->ReleaseOutput() : 0;
+    }
+
+private:
+    Stream* stream_;
 };
 
 }  // namespace morvane::transport

@@ -106,3 +106,62 @@ TEST_F(VirtualPrinterTest, TextOnAClosedPortReportsTheFailedWrite) {
 
 }  // namespace
 }  // namespace morvane::test
+
+namespace morvane::test {
+namespace {
+
+// A framed text job of many lines reaches the printer in full data frames,
+// and a query right after it is answered with its own reply.
+TEST_F(VirtualPrinterTest, ALongFramedTextGoesOutInFullFramesAndAQueryAfterItGetsItsOwnReply) {
+    vp::Options options;
+    options.model = vp::ModelIndexByName("ZL-72");
+    options.sensor = 0x5A;
+    auto& printer = StartPrinter(options);
+    ASSERT_EQ(quil_OpenPrinter(kPort, kSpeed, 0), MORVANE_OK);
+    printer.ClearLog();
+
+    std::string text = "{+W}";
+    for (int line = 1; line <= 400; ++line)
+        text += "{=C}a centred line of words, number " + std::to_string(line) + "\n";
+    ASSERT_EQ(quil_PrintText(text.c_str()), MORVANE_OK);
+    EXPECT_EQ(quil_GetPrinterSensors(), 0x5A);
+
+    std::vector<std::size_t> dataFrames;
+    for (const Bytes& frame : printer.Frames())
+        if (frame.size() >= 4 && frame[0] == 1 && frame[1] == 2) dataFrames.push_back(frame.size() - 4);
+    const Bytes received = printer.Received(1);
+    ASSERT_GE(dataFrames.size(), 3u);
+    // The text in full frames, its last one partly filled, then the query.
+    for (std::size_t i = 0; i + 2 < dataFrames.size(); ++i) EXPECT_EQ(dataFrames[i], 2048u) << i;
+    EXPECT_EQ(dataFrames.back(), 2u);
+    EXPECT_EQ(dataFrames.size(), (received.size() - 2 + 2047) / 2048 + 1);
+    EXPECT_EQ(Bytes(received.end() - 2, received.end()), (Bytes{0x1B, 0x76}));
+}
+
+}  // namespace
+}  // namespace morvane::test
+
+namespace morvane::test {
+namespace {
+
+// A settings query right after a long text: the text has gone out before
+// the query, and the answers are the printer's configuration, not a reply
+// meant for something else.
+TEST_F(VirtualPrinterTest, ASettingsQueryAfterPrintingGetsItsOwnReply) {
+    vp::Options options;
+    options.model = vp::ModelIndexByName("ZL-72");
+    options.firmware = "170";
+    options.settings["WiFi:NetworkSSID"] = "Shop floor";
+    StartPrinter(options);
+    ASSERT_EQ(quil_OpenPrinter(kPort, kSpeed, 0), MORVANE_OK);
+
+    std::string text;
+    for (int line = 1; line <= 300; ++line) text += "{=R}item " + std::to_string(line) + "  4.50\n";
+    ASSERT_EQ(quil_PrintText(text.c_str()), MORVANE_OK);
+    char value[64] = {};
+    ASSERT_EQ(quil_GetPrinterSetting("WiFi:NetworkSSID", value, sizeof value), MORVANE_OK);
+    EXPECT_STREQ(value, "Shop floor");
+}
+
+}  // namespace
+}  // namespace morvane::test

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <random>
 #include <string>
 #include <vector>
 
@@ -67,6 +70,103 @@ const DitherCase kDitherCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Dither, ::testing::ValuesIn(kDitherCases), CaseName());
+
+// The diffusion walked the plain way, one pixel and one share at a time:
+// what the faster walk must reproduce dot for dot.
+void ReferenceDither(int width, std::uint8_t* pixels, int rows) {
+    auto add = [](std::uint8_t& pixel, int share) {
+        pixel = static_cast<std::uint8_t>(std::clamp(pixel + share, 0, 255));
+    };
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t& pixel = pixels[y * width + x];
+            const int value = pixel;
+            const int level = value > 128 ? 255 : 0;
+            pixel = static_cast<std::uint8_t>(level);
+            const int error = value - level;
+            if (x + 1 < width) add(pixels[y * width + x + 1], error * 7 / 16);
+            if (y + 1 == rows) continue;
+            if (x > 0) add(pixels[(y + 1) * width + x - 1], error * 3 / 16);
+            add(pixels[(y + 1) * width + x], error * 5 / 16);
+            if (x + 1 < width) add(pixels[(y + 1) * width + x + 1], error / 16);
+        }
+    }
+}
+
+Bytes RandomGrey(int width, int height, unsigned seed) {
+    std::mt19937 random(seed);
+    // Mostly mid greys, some extremes: clamping happens at both ends.
+    std::uniform_int_distribution<int> level(0, 255);
+    Bytes grey(static_cast<std::size_t>(width) * height);
+    for (auto& g : grey) g = static_cast<std::uint8_t>(level(random) < 40 ? (level(random) & 1) * 255 : level(random));
+    return grey;
+}
+
+TEST(Dither, MatchesThePlainWalkDotForDotAlsoWhenDoneInParts) {
+    for (const int width : {1, 2, 3, 7, 8, 9, 64, 577}) {
+        for (const int rows : {1, 2, 5, 24}) {
+            SCOPED_TRACE(::testing::Message() << width << " x " << rows);
+            const Bytes grey = RandomGrey(width, rows, static_cast<unsigned>(width * 100 + rows));
+            Bytes expected = grey;
+            ReferenceDither(width, expected.data(), rows);
+            Bytes whole = grey;
+            DitherFloydSteinberg(width, whole.data(), rows);
+            EXPECT_EQ(whole, expected);
+            // Row by row, each row diffusing into the next before that is done.
+            Bytes parts = grey;
+            for (int y = 0; y < rows; ++y) DitherFloydSteinberg(width, parts.data() + y * width, 1, y + 1 < rows);
+            EXPECT_EQ(parts, expected);
+        }
+    }
+}
+
+// A grey photo stored as 8-bit grey, 16-bit grey, RGB and interlaced grey
+// prints the same dots: the dither of its grey levels, however the rows
+// reach the loader.
+TEST(LoadMonochromeImage, GreyPicturesOfEveryLayoutGiveTheSameDots) {
+    constexpr int kWidth = 61;
+    constexpr int kHeight = 37;
+    const Bytes grey = RandomGrey(kWidth, kHeight, 7);
+    Bytes expected = grey;
+    ReferenceDither(kWidth, expected.data(), kHeight);
+
+    std::vector<Bytes> grey8;
+    std::vector<Bytes> grey16;
+    std::vector<Bytes> rgb;
+    for (int y = 0; y < kHeight; ++y) {
+        Bytes g8;
+        Bytes g16;
+        Bytes c;
+        for (int x = 0; x < kWidth; ++x) {
+            const std::uint8_t v = grey[y * kWidth + x];
+            g8.push_back(v);
+            g16.insert(g16.end(), {v, v});  // v * 257 scales back to v
+            c.insert(c.end(), {v, v, v});
+        }
+        grey8.push_back(g8);
+        grey16.push_back(g16);
+        rgb.push_back(c);
+    }
+    const struct {
+        const char* name;
+        Bytes png;
+    } files[] = {
+        {"grey8", testing::EncodePngRows(kWidth, kHeight, {PNG_COLOR_TYPE_GRAY, 8, false, {}}, grey8)},
+        {"grey16", testing::EncodePngRows(kWidth, kHeight, {PNG_COLOR_TYPE_GRAY, 16, false, {}}, grey16)},
+        {"rgb", testing::EncodePngRows(kWidth, kHeight, {PNG_COLOR_TYPE_RGB, 8, false, {}}, rgb)},
+        {"interlaced", testing::EncodePngRows(kWidth, kHeight, {PNG_COLOR_TYPE_GRAY, 8, true, {}}, grey8)},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        int width = 576;
+        int height = 9999999;
+        const auto dots = LoadMonochromeImageFromMemory(DefaultPictureDecoder{}, file.png, &width, &height);
+        ASSERT_NE(dots, nullptr);
+        ASSERT_EQ(width, kWidth);
+        ASSERT_EQ(height, kHeight);
+        EXPECT_EQ(Bytes(dots.get(), dots.get() + kWidth * kHeight), expected);
+    }
+}
 
 // Hands out a fixed picture, rows bottom first, and records what it was asked.
 class FakeDecoder final : public PictureDecoder {

@@ -156,7 +156,8 @@ TEST(CommandLineTest, BadArgumentsExitWithUsageError) {
         {"--firmware", "1a2"}, {"--sensor", "256"}, {"--sensor", "-1"},
         {"--port", "x"},       {"--name", ""},      {"--name", std::string(23, 'N')},
         {"--bogus"},           {"--raw=1"},         {"--out"},
-        {"--config"},
+        {"--baud", "0"},       {"--baud", "fast"},  {"--latency", "-1"},
+        {"--latency"},         {"--config"},
     };
     for (const auto& args : cases) {
         Program program = Spawn(args);

@@ -64,6 +64,10 @@ void PrintUsage(std::ostream& out) {
            "  --control PATH   listen on a Unix socket at PATH for commands, one a line:\n"
            "                   swipe TRACKS, scan N DATA, insert-card, remove-card,\n"
            "                   contactless on|off, status, help\n"
+           "  --baud N         take the host's bytes no faster than a line of N bit/s\n"
+           "                   carries them (10 bits a byte; default: unpaced)\n"
+           "  --latency MS     send every reply MS milliseconds after its request has\n"
+           "                   arrived (about 1 for USB, 30 for Bluetooth; default 0)\n"
            "  --config FILE    keep the printer's configuration (its settings by name) in\n"
            "                   FILE as JSON: read at start when it exists, written on\n"
            "                   every store command, so it survives a restart\n"
@@ -167,6 +171,16 @@ bool Parse(int argc, char** argv, CommandLine& line, bool& help) {
             const auto text = value();
             if (!text || text->empty()) return fail("--control needs a path");
             line.control = *text;
+        } else if (arg == "--baud") {
+            const auto text = value();
+            const auto number = text ? ParseNumber(*text, 1, 100000000) : std::nullopt;
+            if (!number) return fail("--baud needs a line speed in bit/s, such as 115200");
+            line.options.baud = static_cast<int>(*number);
+        } else if (arg == "--latency") {
+            const auto text = value();
+            const auto number = text ? ParseNumber(*text, 0, 60000) : std::nullopt;
+            if (!number) return fail("--latency needs milliseconds from 0 to 60000");
+            line.options.latencyMs = static_cast<int>(*number);
         } else if (arg == "--link") {
             const auto text = value();
             if (!text || text->empty()) return fail("--link needs a path");

@@ -93,6 +93,10 @@ private:
     void Serve();
     // Reads what the host wrote; false when nothing was there to read.
     bool HandleInput();
+    // Paced line: how many bytes to take at once, and the time at which
+    // bytes taken now have arrived over the line.
+    std::size_t ReadChunk() const;
+    Clock::time_point Arrival(std::size_t bytes);
     void WatchHostOpens();
     void HostClosed();
     void SendUnprompted();
@@ -109,6 +113,7 @@ private:
     std::thread thread_;
     std::atomic<bool> running_{false};
     std::atomic<bool> stopping_{false};
+    Clock::time_point lineFreeAt_{};  // paced line: when the bytes taken so far have all arrived
 };
 
 bool VirtualPrinter::Impl::OpenPty() {
@@ -245,13 +250,37 @@ void VirtualPrinter::Impl::Announce(const std::vector<WrittenReceipt>& written) 
     for (const WrittenReceipt& receipt : written) onReceipt_(receipt);
 }
 
+std::size_t VirtualPrinter::Impl::ReadChunk() const {
+    if (options_.baud <= 0) return kReadChunk;
+    // About 10 ms of the line a read, so a host that writes faster than the
+    // line finds the pseudo-terminal full and waits, as on a real port.
+    const auto bytes = static_cast<std::size_t>(options_.baud / 10 / 100);
+    return std::clamp<std::size_t>(bytes, 1, kReadChunk);
+}
+
+Clock::time_point VirtualPrinter::Impl::Arrival(std::size_t bytes) {
+    const auto now = Clock::now();
+    if (options_.baud <= 0) return now;
+    // Bytes that were already waiting follow the earlier ones on the line
+    // without a gap; after an idle line they start arriving now. The slack
+    // keeps a late wake-up from adding to every later byte.
+    constexpr auto kSlack = std::chrono::milliseconds(2);
+    const auto start = lineFreeAt_ + kSlack >= now ? lineFreeAt_ : now;
+    lineFreeAt_ = start + std::chrono::microseconds(static_cast<long long>(bytes) * 10'000'000LL / options_.baud);
+    return lineFreeAt_;
+}
+
 bool VirtualPrinter::Impl::HandleInput() {
     std::array<uint8_t, kReadChunk> buffer{};
-    const ssize_t n = ::read(master_, buffer.data(), buffer.size());
+    const ssize_t n = ::read(master_, buffer.data(), ReadChunk());
     if (n <= 0) {
         if (n == 0 || errno == EIO) PauseUnlessStopping(std::chrono::milliseconds(kHangupPauseMs));
         return false;
     }
+    // On a paced line the bytes are not all here before the line has
+    // carried them: take them when they have arrived.
+    const auto arrived = Arrival(static_cast<std::size_t>(n));
+    if (arrived > Clock::now() && !PauseUnlessStopping(arrived - Clock::now())) return false;
     std::vector<Reply> replies;
     std::vector<WrittenReceipt> written;
     int delayMs = 0;
@@ -263,6 +292,10 @@ bool VirtualPrinter::Impl::HandleInput() {
         ForgetEndedReceipts();
     }
     logged_.notify_all();
+    if (!replies.empty() && options_.latencyMs > 0) {
+        const auto due = arrived + std::chrono::milliseconds(options_.latencyMs);
+        if (due > Clock::now() && !PauseUnlessStopping(due - Clock::now())) return false;
+    }
     Send(replies, delayMs);
     Announce(written);
     return true;

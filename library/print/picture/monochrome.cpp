@@ -1,14 +1,97 @@
 #include "print/picture/monochrome.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace morvane::picture {
 namespace {
 
-// Converts each delivered row to grey straight into the output buffer, so
-// the RGB picture never exists as a whole.
+std::uint8_t Clamped(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); }
+
+// Everything the diffusion needs to know about a pixel, looked up by the
+// pixel's byte plus the share its left neighbour passes on (which may take it
+// below 0 or above 255; the lookup clamps): its dot and the four shares of
+// its error, each divided on its own and rounded toward zero. One lookup in
+// place of a clamp, a comparison and four divisions keeps the chain from
+// pixel to pixel short.
+struct alignas(8) Diffusion {  // eight bytes: an entry is found by a scaled index alone
+    std::uint8_t level;
+    std::int8_t right;       // 7/16
+    std::int8_t belowLeft;   // 3/16
+    std::int8_t below;       // 5/16
+    std::int8_t belowRight;  // 1/16
+};
+// The share passed right is at most 128 x 7 / 16 = 56 either way.
+constexpr int kSumOffset = 64;
+constexpr int kSums = 256 + 2 * kSumOffset;
+
+struct DiffusionTable {
+    Diffusion entries[kSums];
+    constexpr DiffusionTable() : entries() {
+        for (int i = 0; i < kSums; ++i) {
+            int value = i - kSumOffset;
+            value = value < 0 ? 0 : value > 255 ? 255 : value;
+            const int level = value > 128 ? 255 : 0;  // 128 itself is black
+            const int error = value - level;
+            entries[i] = {static_cast<std::uint8_t>(level), static_cast<std::int8_t>(error * 7 / 16),
+                          static_cast<std::int8_t>(error * 3 / 16), static_cast<std::int8_t>(error * 5 / 16),
+                          static_cast<std::int8_t>(error / 16)};
+        }
+    }
+};
+constexpr DiffusionTable kDiffusion;
+
+// The shares one row owes the row below, pixel by pixel.
+struct BelowShares {
+    explicit BelowShares(int width)
+        : left(static_cast<std::size_t>(width)),
+          down(static_cast<std::size_t>(width)),
+          right(static_cast<std::size_t>(width)) {}
+    std::vector<std::int8_t> left;   // 3/16, for the pixel below and to the left
+    std::vector<std::int8_t> down;   // 5/16, for the pixel below
+    std::vector<std::int8_t> right;  // 1/16, for the pixel below and to the right
+};
+
+// Error diffusion of one row in two passes. The walk along the row, where
+// each pixel waits on the share its left neighbour passes on, does only
+// that and notes the shares for the row below; the row below then takes
+// them in a second pass without a chain from pixel to pixel. Each share is
+// added to its pixel's byte and clamped at once, in the order a plain
+// left-to-right walk adds them (from the upper left, from above, from the
+// upper right), so the dots are the plain walk's.
+void DitherRow(std::uint8_t* row, std::uint8_t* below, int width, BelowShares& shares) {
+    const Diffusion* const table = kDiffusion.entries + kSumOffset;
+    std::ptrdiff_t carry = 0;  // pointer-wide: no widening on the chain
+    for (int x = 0; x < width; ++x) {
+        const Diffusion& d = table[row[x] + carry];
+        row[x] = d.level;
+        carry = d.right;
+        shares.left[static_cast<std::size_t>(x)] = d.belowLeft;
+        shares.down[static_cast<std::size_t>(x)] = d.below;
+        shares.right[static_cast<std::size_t>(x)] = d.belowRight;
+    }
+    if (below == nullptr) return;
+    const std::int8_t* left = shares.left.data();
+    const std::int8_t* down = shares.down.data();
+    const std::int8_t* right = shares.right.data();
+    if (width == 1) {
+        below[0] = Clamped(below[0] + down[0]);
+        return;
+    }
+    below[0] = Clamped(Clamped(below[0] + down[0]) + left[1]);
+    for (int x = 1; x < width - 1; ++x)
+        below[x] = Clamped(Clamped(Clamped(below[x] + right[x - 1]) + down[x]) + left[x + 1]);
+    below[width - 1] = Clamped(Clamped(below[width - 1] + right[width - 2]) + down[width - 1]);
+}
+
+// Converts each delivered row to grey straight into the output buffer and
+// dithers the rows as soon as the row below each has arrived, so a row is
+// diffused while it is still in the cache and the RGB picture never exists
+// as a whole. Rows that come out of order (bottom-up bitmaps, interlaced
+// pictures) wait until the rows above them are there.
 class MonochromeSink final : public RowSink {
 public:
     bool Start(PictureSize, PictureSize kept) override {
@@ -22,28 +105,59 @@ public:
         }
         // Only a decoder that broke its promise leaves rows unset; make them white.
         std::memset(pixels_.get(), 255, count);
+        try {
+            arrived_.assign(static_cast<std::size_t>(kept.height), false);
+        } catch (const std::bad_alloc&) {
+            NoMemory();
+            return false;
+        }
         return true;
     }
 
     void Row(int y, const std::uint8_t* rgb) override {
         if (y < 0 || y >= size_.height) return;  // outside what Start announced
-        ConvertToGrey(1, pixels_.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(size_.width), rgb,
-                      size_.width);
+        ConvertToGrey(1, RowAt(y), rgb, size_.width);
+        Arrived(y);
+    }
+
+    void GreyRow(int y, const std::uint8_t* grey, int width) override {
+        if (y < 0 || y >= size_.height || width != size_.width) return;
+        std::memcpy(RowAt(y), grey, static_cast<std::size_t>(width));
+        Arrived(y);
     }
 
     void NoMemory() override { noMemory_ = true; }
     bool OutOfMemory() const { return noMemory_; }
 
     std::unique_ptr<std::uint8_t[]> Finish(int* maxWidth, int* maxHeight) {
-        DitherFloydSteinberg(size_.width, pixels_.get(), size_.height);
+        // Whatever a decoder left out stays white and is dithered as such.
+        DitherFrom(dithered_, size_.height);
         *maxWidth = size_.width;
         *maxHeight = size_.height;
         return std::move(pixels_);
     }
 
 private:
+    std::uint8_t* RowAt(int y) {
+        return pixels_.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(size_.width);
+    }
+    void Arrived(int y) {
+        arrived_[static_cast<std::size_t>(y)] = true;
+        while (complete_ < size_.height && arrived_[static_cast<std::size_t>(complete_)]) ++complete_;
+        // A row can be dithered once the row below it is in place.
+        DitherFrom(dithered_, complete_ == size_.height ? complete_ : complete_ - 1);
+    }
+    void DitherFrom(int from, int to) {
+        if (from >= to) return;
+        DitherFloydSteinberg(size_.width, RowAt(from), to - from, to < size_.height);
+        dithered_ = to;
+    }
+
     PictureSize size_;
     std::unique_ptr<std::uint8_t[]> pixels_;
+    std::vector<bool> arrived_;
+    int complete_ = 0;  // rows 0..complete_-1 have all arrived
+    int dithered_ = 0;  // rows 0..dithered_-1 are dots
     bool noMemory_ = false;
 };
 
@@ -75,27 +189,18 @@ void ConvertToGrey(int rows, std::uint8_t* output, const std::uint8_t* rgb, int 
     }
 }
 
-void DitherFloydSteinberg(int width, std::uint8_t* buffer, int rows) {
+void DitherFloydSteinberg(int width, std::uint8_t* buffer, int rows, bool rowBelowFollows) {
+    if (width <= 0) return;
     const auto w = static_cast<std::size_t>(width);
+    BelowShares shares(width);
     for (int y = 0; y < rows; ++y) {
         std::uint8_t* row = buffer + static_cast<std::size_t>(y) * w;
-        std::uint8_t* below = row + w;
-        const bool hasBelow = y + 1 < rows;
-        for (int x = 0; x < width; ++x) {
-            const int value = row[x];
-            const int level = value > 128 ? 255 : 0;
-            row[x] = static_cast<std::uint8_t>(level);
-            const int error = value - level;
-            if (error == 0) continue;
-            // Each share is divided on its own, rounding toward zero.
-            const bool hasRight = x + 1 < width;
-            if (hasRight) row[x + 1] = AddClamped(row[x + 1], error * 7 / 16);
-            if (!hasBelow) continue;
-            if (x > 0) below[x - 1] = AddClamped(below[x - 1], error * 3 / 16);
-            below[x] = AddClamped(below[x], error * 5 / 16);
-            if (hasRight) below[x + 1] = AddClamped(below[x + 1], error / 16);
-        }
+        DitherRow(row, y + 1 < rows || rowBelowFollows ? row + w : nullptr, width, shares);
     }
+}
+
+void DitherFloydSteinberg(int width, std::uint8_t* buffer, int rows) {
+    DitherFloydSteinberg(width, buffer, rows, false);
 }
 
 std::unique_ptr<std::uint8_t[]> LoadMonochromeImage(PictureDecoder& decoder, const char16_t* name, int* maxWidth,

@@ -20,6 +20,10 @@ void ConvertToGrey(int rows, std::uint8_t* output, const std::uint8_t* rgb, int 
 // In-place error diffusion over rows x width grey bytes, plain raster order.
 // Afterwards every byte is 0 (black dot) or 255 (white).
 void DitherFloydSteinberg(int width, std::uint8_t* buffer, int rows);
+// The same for the first `rows` rows of a larger picture: with
+// rowBelowFollows the last of them diffuses into the row after it, which is
+// dithered later.
+void DitherFloydSteinberg(int width, std::uint8_t* buffer, int rows, bool rowBelowFollows);
 
 // Why a load gave nothing.
 enum class LoadFailure {

@@ -5,6 +5,13 @@
 
 namespace morvane::picture {
 
+void RowSink::GreyRow(int y, const std::uint8_t* grey, int width) {
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * 3);
+    for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x)
+        rgb[3 * x] = rgb[3 * x + 1] = rgb[3 * x + 2] = grey[x];
+    Row(y, rgb.data());
+}
+
 bool RgbPictureSink::Start(PictureSize source, PictureSize kept) {
     picture_.source = source;
     picture_.size = kept;

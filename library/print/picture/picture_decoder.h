@@ -33,6 +33,11 @@ public:
     // (bottom-up bitmaps and interlaced pictures deliver them as they come).
     virtual void Row(int y, const std::uint8_t* rgb) = 0;
 
+    // The same row of an opaque grey picture, one byte a pixel, `width`
+    // (= kept.width) long: a grey picture need not be spread to RGB and
+    // weighed back. By default it is spread and handed to Row().
+    virtual void GreyRow(int y, const std::uint8_t* grey, int width);
+
     // Told, before the decode returns false, that it gave up because working
     // memory could not be had (as opposed to a file that cannot be read).
     virtual void NoMemory() {}

@@ -85,6 +85,30 @@ void ReadInterlaced(PngDecodeState& s, png_uint_32 width, png_uint_32 height, Pi
     }
 }
 
+// How decoded rows are laid out: opaque grey and opaque colour pictures
+// reach the sink as they are decoded; only transparency, and interlaced
+// pictures, which are placed pixel by pixel, go through RGBA.
+enum class RowLayout { kGrey, kRgb, kRgba };
+
+constexpr std::size_t BytesPerPixel(RowLayout layout) {
+    return layout == RowLayout::kGrey ? 1 : layout == RowLayout::kRgb ? 3 : 4;
+}
+
+void Deliver(PngDecodeState& s, RowLayout layout, int y, const std::uint8_t* row, int width, RowSink& sink) {
+    switch (layout) {
+        case RowLayout::kGrey:
+            sink.GreyRow(y, row, width);
+            break;
+        case RowLayout::kRgb:
+            sink.Row(y, row);
+            break;
+        case RowLayout::kRgba:
+            RgbaOverWhite(row, s.rgb.data(), width);
+            sink.Row(y, s.rgb.data());
+            break;
+    }
+}
+
 bool Run(PngDecodeState& s, ByteSource& bytes, const DecodeRequest& request, RowSink& sink) {
     s.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning, &s, OnAllocate, OnRelease);
     if (s.png == nullptr) return false;
@@ -109,27 +133,32 @@ bool Run(PngDecodeState& s, ByteSource& bytes, const DecodeRequest& request, Row
     PictureSize kept;
     if (!StartPicture(request, width, height, sink, kept)) return false;
 
-    // Everything becomes 8-bit RGBA; transparency (alpha channel or tRNS) is
-    // then laid over white.
+    // Everything becomes 8 bits a channel; transparency (alpha channel or
+    // tRNS) is laid over white from RGBA.
+    const bool transparent =
+        (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(s.png, s.info, PNG_INFO_tRNS) != 0;
+    const bool colour = (colorType & PNG_COLOR_MASK_COLOR) != 0;
+    const RowLayout layout = transparent || interlace != PNG_INTERLACE_NONE ? RowLayout::kRgba
+                             : colour                                       ? RowLayout::kRgb
+                                                                            : RowLayout::kGrey;
     png_set_expand(s.png);
     if (bitDepth == 16) png_set_scale_16(s.png);
-    if ((colorType & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(s.png);
-    if ((colorType & PNG_COLOR_MASK_ALPHA) == 0 && !png_get_valid(s.png, s.info, PNG_INFO_tRNS)) {
-        png_set_filler(s.png, 0xFF, PNG_FILLER_AFTER);
+    if (layout == RowLayout::kRgba) {
+        if (!colour) png_set_gray_to_rgb(s.png);
+        if (!transparent) png_set_filler(s.png, 0xFF, PNG_FILLER_AFTER);
     }
     // Interlaced rows are placed by ReadInterlaced, not merged by libpng,
     // which would need every row at full width.
     png_read_update_info(s.png, s.info);
     const std::size_t rowBytes = png_get_rowbytes(s.png, s.info);
-    if (rowBytes != static_cast<std::size_t>(width) * 4) return false;
+    if (rowBytes != static_cast<std::size_t>(width) * BytesPerPixel(layout)) return false;
 
     s.rgba.resize(rowBytes);
     s.rgb.resize(static_cast<std::size_t>(kept.width) * 3);
     if (interlace == PNG_INTERLACE_NONE) {
         for (int y = 0; y < kept.height; ++y) {
             png_read_row(s.png, s.rgba.data(), nullptr);
-            RgbaOverWhite(s.rgba.data(), s.rgb.data(), kept.width);
-            sink.Row(y, s.rgb.data());
+            Deliver(s, layout, y, s.rgba.data(), kept.width, sink);
         }
         return true;
     }

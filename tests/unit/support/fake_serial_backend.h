@@ -20,6 +20,7 @@ struct FakeSerialBackend final : transport::SerialBackend {
     std::uint32_t rejectedRate = 0;  // the driver refuses this speed
     std::string openedName;
     int opens = 0;
+    int purges = 0;             // purges that reached the driver
     transport::LineState line;  // as the driver holds it
     transport::TimeLimits limits;
     std::vector<std::uint8_t> written;
@@ -77,6 +78,7 @@ struct FakeSerialBackend final : transport::SerialBackend {
     }
     bool Drain() override { return open; }
     bool PurgeInput() override {
+        ++purges;
         input.clear();
         return open;
     }

@@ -72,7 +72,13 @@ struct Options {
     uint8_t config[2] = {0, 0};      // identity reply bytes 30, 31
     uint8_t sensor = 0;              // answer to ESC v
     std::string outputDir;           // receipts are written here as PNG files; empty: none
-    PeripheralOptions peripherals;   // card readers and scanner (framed printers only)
+    // Pacing, to measure a host against a real line: with a baud rate the
+    // printer takes the host's bytes no faster than the line carries them
+    // (10 bits a byte); every reply leaves latencyMs after the bytes that
+    // asked for it have arrived. 0: as fast as the pseudo-terminal goes.
+    int baud = 0;
+    int latencyMs = 0;
+    PeripheralOptions peripherals;  // card readers and scanner (framed printers only)
     // The printer's own configuration (settings by name, such as
     // "Print:Density" or "WiFi:IPAddress", with text values) starts from the
     // model's defaults and these values; with a configuration file, the

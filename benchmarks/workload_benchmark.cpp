@@ -1,0 +1,304 @@
+// The standard workloads through the exports, on a ZL-72 (576 dots):
+//   W1  one 2000-line receipt, word wrap, centred and bold lines, then a cut
+//   W2b a 576 x 2000 greyscale PNG photo, left-aligned, then a cut
+//   W3  10,000 ten-line receipts, each its own job with its own cut
+// In memory (the serial port replaced by a line that answers at once and
+// counts), raw and framed; and over a pseudo-terminal against the virtual
+// printer paced at 115200 bit/s with 1 ms and 30 ms reply latency, framed.
+//
+// Counters: bytes the library wrote (frame headers included), request and
+// data frames, write calls, input purges; on the paced line the line time
+// (bytes x 10 / 115200) and wall time / line time.
+//
+// The workload files are read from MORVANE_WORKLOADS (default: the shared
+// workloads folder beside the source tree).
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/connection.h"
+#include "memory_printer.h"
+#include "morvane/virtual_printer.h"
+#include "tarvPPMorvane.h"
+
+#ifndef MORVANE_WORKLOADS_DIR
+#define MORVANE_WORKLOADS_DIR "workloads"
+#endif
+
+namespace {
+
+namespace vp = morvane::virtualprinter;
+
+constexpr int kPort = 41;
+constexpr int kBaud = 115200;
+constexpr const char* kModel = "ZL-72";
+// Receipts of W3 sent over the paced line: all 10,000 would take some nine
+// minutes of line time per run.
+constexpr int kPacedReceipts = 200;
+
+std::string WorkloadPath(const char* name) {
+    const char* dir = std::getenv("MORVANE_WORKLOADS");
+    return std::string(dir != nullptr && *dir != '\0' ? dir : MORVANE_WORKLOADS_DIR) + "/" + name;
+}
+
+std::string ReadFile(const char* name) {
+    std::ifstream in(WorkloadPath(name), std::ios::binary);
+    if (!in) throw std::runtime_error("missing workload " + WorkloadPath(name));
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// W1 as tagged text: word wrap once, line n centred when n % 10 == 0 and
+// bold when n % 7 == 0.
+const std::string& W1Text() {
+    static const std::string text = [] {
+        std::string tagged = "{+W}";
+        const auto lines = Lines(ReadFile("w1_lines.txt"));
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::size_t n = i + 1;
+            if (n % 10 == 0) tagged += "{=C}";
+            if (n % 7 == 0) tagged += "{+B}";
+            tagged += lines[i];
+            if (n % 7 == 0) tagged += "{-B}";
+            if (n % 10 == 0) tagged += "{=L}";
+            tagged += '\n';
+        }
+        return tagged;
+    }();
+    return text;
+}
+
+// W3 as tagged receipts: STORE centred and bold, the total bold, THANK YOU
+// centred; no word wrap.
+const std::vector<std::string>& W3Receipts() {
+    static const std::vector<std::string> receipts = [] {
+        std::vector<std::string> all;
+        std::vector<std::string> current;
+        auto finish = [&] {
+            if (current.empty()) return;
+            std::string tagged;
+            for (std::size_t i = 0; i < current.size(); ++i) {
+                const std::size_t n = i + 1;
+                const bool centred = n == 1 || n == 10;
+                const bool bold = n == 1 || n == 9;
+                if (centred) tagged += "{=C}";
+                if (bold) tagged += "{+B}";
+                tagged += current[i];
+                if (bold) tagged += "{-B}";
+                if (centred) tagged += "{=L}";
+                tagged += '\n';
+            }
+            all.push_back(std::move(tagged));
+            current.clear();
+        };
+        for (const std::string& line : Lines(ReadFile("w3_receipts.txt"))) {
+            if (line.empty())
+                finish();
+            else
+                current.push_back(line);
+        }
+        finish();
+        return all;
+    }();
+    return receipts;
+}
+
+enum class Workload { kW1, kW2b, kW3 };
+
+// One run of the workload through the exports; receipts limits W3.
+void RunWorkload(Workload workload, int receipts) {
+    switch (workload) {
+        case Workload::kW1:
+            if (quil_PrintText(W1Text().c_str()) != MORVANE_OK) throw std::runtime_error("W1 text failed");
+            if (quil_CutPaper() != MORVANE_OK) throw std::runtime_error("W1 cut failed");
+            break;
+        case Workload::kW2b: {
+            static const std::string photo = WorkloadPath("photo576x2000.png");
+            if (quil_PrintImage(photo.c_str(), 0) != MORVANE_OK) throw std::runtime_error("W2b picture failed");
+            if (quil_CutPaper() != MORVANE_OK) throw std::runtime_error("W2b cut failed");
+            break;
+        }
+        case Workload::kW3: {
+            const auto& all = W3Receipts();
+            for (int i = 0; i < receipts && i < static_cast<int>(all.size()); ++i) {
+                if (quil_PrintText(all[static_cast<std::size_t>(i)].c_str()) != MORVANE_OK ||
+                    quil_CutPaper() != MORVANE_OK)
+                    throw std::runtime_error("W3 receipt failed");
+            }
+            break;
+        }
+    }
+}
+
+std::vector<std::uint8_t> Identity() {
+    const auto& model = vp::Models()[static_cast<std::size_t>(vp::ModelIndexByName(kModel))];
+    const std::uint8_t none[2] = {0, 0};
+    return vp::IdentityReply(model.identityName, "100", none, none);
+}
+
+void SetCounters(benchmark::State& state, double bytes, double frames, double dataFrames, double writes, double purges,
+                 double lineSeconds, double wallPerLine) {
+    const auto perRun = [&](double total) { return total / static_cast<double>(state.iterations()); };
+    state.counters["bytes"] = perRun(bytes);
+    state.counters["frames"] = perRun(frames);
+    state.counters["data_frames"] = perRun(dataFrames);
+    state.counters["writes"] = perRun(writes);
+    state.counters["purges"] = perRun(purges);
+    state.counters["line_s"] = perRun(lineSeconds);
+    state.counters["wall/line"] = wallPerLine;
+}
+
+// In memory: the connection's serial port talks to a line that answers at
+// once; everything else is the library's own path.
+void InMemory(benchmark::State& state, Workload workload, bool framed) {
+    auto& port = morvane::Connection::Instance().SerialPort();
+    auto backend = std::make_unique<morvane::bench::MemoryPrinterBackend>(framed, Identity());
+    auto* line = backend.get();
+    quil_ClosePrinter();
+    if (!port.ReplaceBackend(std::move(backend)) || quil_OpenPrinter(kPort, kBaud, 0) != MORVANE_OK) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    const morvane::bench::LineCounts before = line->counts;
+    try {
+        for (auto _ : state) RunWorkload(workload, 10000);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+    const auto& after = line->counts;
+    SetCounters(
+        state, static_cast<double>(after.bytes - before.bytes), static_cast<double>(after.frames - before.frames),
+        static_cast<double>(after.dataFrames - before.dataFrames), static_cast<double>(after.writes - before.writes),
+        static_cast<double>(after.purges - before.purges), 0, 0);
+    quil_ClosePrinter();
+    port.ReplaceBackend(morvane::transport::CreatePlatformSerialBackend());
+}
+
+// Over a pseudo-terminal against the paced virtual printer, framed.
+void OverPacedLine(benchmark::State& state, Workload workload, int latencyMs) {
+    vp::Options options;
+    options.model = vp::ModelIndexByName(kModel);
+    options.framed = true;
+    options.baud = kBaud;
+    options.latencyMs = latencyMs;
+    vp::VirtualPrinter printer(options);
+    if (!printer.Start()) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    setenv(("MORVANE_COM" + std::to_string(kPort)).c_str(), printer.DevicePath().c_str(), 1);
+    quil_ClosePrinter();
+    if (quil_OpenPrinter(kPort, kBaud, 0) != MORVANE_OK) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    double bytes = 0;
+    double frames = 0;
+    double dataFrames = 0;
+    double wallSeconds = 0;
+    try {
+        for (auto _ : state) {
+            printer.ClearLog();
+            const auto start = std::chrono::steady_clock::now();
+            RunWorkload(workload, kPacedReceipts);
+            // The last reply came back: everything sent has arrived.
+            wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            for (const auto& frame : printer.Frames()) {
+                bytes += static_cast<double>(frame.size());
+                frames += 1;
+                if (frame.size() >= 4 && frame[1] == 2) dataFrames += 1;
+            }
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+    const double lineSeconds = bytes * 10.0 / kBaud;
+    SetCounters(state, bytes, frames, dataFrames, 0, 0, lineSeconds, lineSeconds > 0 ? wallSeconds / lineSeconds : 0);
+    quil_ClosePrinter();
+}
+
+void BM_W1_Memory(benchmark::State& s) { InMemory(s, Workload::kW1, false); }
+void BM_W2b_Memory(benchmark::State& s) { InMemory(s, Workload::kW2b, false); }
+void BM_W3_Memory(benchmark::State& s) { InMemory(s, Workload::kW3, false); }
+void BM_W1_MemoryFramed(benchmark::State& s) { InMemory(s, Workload::kW1, true); }
+void BM_W2b_MemoryFramed(benchmark::State& s) { InMemory(s, Workload::kW2b, true); }
+void BM_W3_MemoryFramed(benchmark::State& s) { InMemory(s, Workload::kW3, true); }
+
+void BM_W1_Paced(benchmark::State& s) { OverPacedLine(s, Workload::kW1, static_cast<int>(s.range(0))); }
+void BM_W2b_Paced(benchmark::State& s) { OverPacedLine(s, Workload::kW2b, static_cast<int>(s.range(0))); }
+void BM_W3_Paced(benchmark::State& s) { OverPacedLine(s, Workload::kW3, static_cast<int>(s.range(0))); }
+
+double Minimum(const std::vector<double>& values) {
+    double least = values.empty() ? 0 : values.front();
+    for (const double v : values) least = std::min(least, v);
+    return least;
+}
+
+// The machine is shared: repeat, and report the least as well as the median.
+#define IN_MEMORY(name)                 \
+    BENCHMARK(name)                     \
+        ->Unit(benchmark::kMillisecond) \
+        ->Repetitions(5)                \
+        ->ReportAggregatesOnly(true)    \
+        ->ComputeStatistics("min", Minimum)
+IN_MEMORY(BM_W1_Memory);
+IN_MEMORY(BM_W2b_Memory);
+IN_MEMORY(BM_W3_Memory);
+IN_MEMORY(BM_W1_MemoryFramed);
+IN_MEMORY(BM_W2b_MemoryFramed);
+IN_MEMORY(BM_W3_MemoryFramed);
+
+#define PACED(name) \
+    BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->ArgName("latency_ms")->Arg(1)->Arg(30)
+PACED(BM_W1_Paced);
+PACED(BM_W2b_Paced);
+PACED(BM_W3_Paced);
+
+// A 20 s wait for a card swipe that never comes: the CPU the waiting costs.
+// The reader holds the read open past the budget, so the library waits out
+// its whole attempt.
+void BM_StripeWait(benchmark::State& state) {
+    vp::Options options;
+    options.model = vp::ModelIndexByName(kModel);
+    options.framed = true;
+    options.peripherals.stripeWaitMs = 30000;
+    vp::VirtualPrinter printer(options);
+    if (!printer.Start()) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    setenv(("MORVANE_COM" + std::to_string(kPort)).c_str(), printer.DevicePath().c_str(), 1);
+    quil_ClosePrinter();
+    if (quil_OpenPrinter(kPort, kBaud, 0) != MORVANE_OK) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    std::vector<char> tracks(3 * 1024);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(quil_msr_ReadCard(tracks.data(), tracks.data() + 1024, tracks.data() + 2048, 20000));
+    // The same columns as the workloads, so that everything is one table:
+    // the wait's own figures are its wall time and CPU time.
+    SetCounters(state, 0, 0, 0, 0, 0, 0, 0);
+    quil_ClosePrinter();
+}
+BENCHMARK(BM_StripeWait)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
