@@ -161,10 +161,6 @@ private:
     bool noMemory_ = false;
 };
 
-std::uint8_t AddClamped(std::uint8_t pixel, int share) {
-    return static_cast<std::uint8_t>(std::clamp(pixel + share, 0, 255));
-}
-
 }  // namespace
 
 std::unique_ptr<std::uint8_t[]> LoadMonochrome(const DecodeInto& decode, int* maxWidth, int* maxHeight,
