@@ -54,6 +54,13 @@ std::string UnixPath(const std::string& windowsPath) {
     return result;
 }
 
+// The printer's starting settings as "key TAB value" lines.
+std::string SettingLines(const Options& options) {
+    std::string lines;
+    for (const auto& [key, value] : options.settings) lines += key + "\t" + value + "\n";
+    return lines;
+}
+
 Bitmap ParseBitmap(const std::vector<std::string>& words) {
     Bitmap bitmap;
     if (words.size() != 4) return bitmap;
@@ -155,7 +162,7 @@ bool VirtualPrinter::Start() {
             std::to_string(o.sensor) + " " + ToHex(o.identityName) + " " + ToHex(UnixPath(o.outputDir)) + " " +
             (peripherals.smartCardInserted ? "1" : "0") + " " + (peripherals.contactlessCard ? "1" : "0") + " " +
             std::to_string(peripherals.contactlessSerial) + " " + std::to_string(peripherals.stripeWaitMs) + " " +
-            std::to_string(peripherals.scanWaitMs) + " " + ToHex(UnixPath(o.configFile));
+            std::to_string(peripherals.scanWaitMs) + " " + ToHex(UnixPath(o.configFile)) + " " + ToHex(SettingLines(o));
         const bool first = impl_->devicePath_.empty();
         const auto words = impl_->Ask(first ? start : "RESTART");
         impl_->devicePath_ = HexText(words.at(1));

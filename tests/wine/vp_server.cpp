@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,7 +96,7 @@ private:
         if (w.empty()) return "ERR empty request";
         const std::string& what = w[0];
         if (what == "LINK" && w.size() == 3) return Link(w[1], HexText(w[2])) ? "OK" : "ERR cannot link";
-        if (what == "START" && w.size() == 13) {
+        if (what == "START" && w.size() == 14) {
             vp::Options options;
             options.model = Number(w[1]);
             options.framed = w[2] == "1";
@@ -109,6 +110,12 @@ private:
             options.peripherals.stripeWaitMs = Number(w[10]);
             options.peripherals.scanWaitMs = Number(w[11]);
             options.configFile = HexText(w[12]);
+            // Settings as "key TAB value" lines.
+            std::istringstream settings(HexText(w[13]));
+            for (std::string line; std::getline(settings, line);) {
+                const auto tab = line.find('\t');
+                if (tab != std::string::npos) options.settings[line.substr(0, tab)] = line.substr(tab + 1);
+            }
             printer_ = std::make_unique<vp::VirtualPrinter>(options);
             if (!printer_->Start()) return "ERR cannot start";
             return "OK " + ToHex(printer_->DevicePath());
