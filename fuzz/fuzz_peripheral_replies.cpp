@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <string>
 
 #include "peripherals/barcode_scanner.h"
@@ -17,41 +16,15 @@
 #include "peripherals/peripheral_link.h"
 #include "peripherals/smart_card_reader.h"
 #include "peripherals/stripe_reader.h"
+#include "replay_line.h"
 #include "transport/clock.h"
 
 namespace {
 
 using namespace morvane::peripherals;
 
-class InstantClock final : public morvane::transport::Clock {
-public:
-    std::int64_t NowMs() override { return now_; }
-    void SleepMs(int ms) override { now_ += ms; }
-
-private:
-    std::int64_t now_ = 0;
-};
-
-// A peripheral whose every reply byte comes from the fuzzer's input.
-class ReplayLine final : public morvane::transport::Stream {
-public:
-    ReplayLine(const std::uint8_t* data, std::size_t size) : input_(data, data + size) {}
-    int Available() override { return static_cast<int>(input_.size()); }
-    int Read(std::uint8_t* buffer, int n) override {
-        int count = 0;
-        while (count < n && !input_.empty()) {
-            buffer[count++] = input_.front();
-            input_.pop_front();
-        }
-        return count;
-    }
-    int Write(const std::uint8_t*, int n) override { return n; }
-    int Flush() override { return 0; }
-    int PurgeInput() override { return 0; }  // keep the replies for the parser
-
-private:
-    std::deque<std::uint8_t> input_;
-};
+using morvane::fuzz::InstantClock;
+using morvane::fuzz::ReplayLine;
 
 void ParseCard(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
