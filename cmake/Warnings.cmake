@@ -11,6 +11,12 @@ else()
   target_compile_options(morvane_warnings INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
     $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor -Woverloaded-virtual>)
+  # GCC 12 at -O3 (the Release builds, the Windows DLL's among them) reports
+  # std::string copies inside libstdc++ as overlapping memcpy calls, a known
+  # false positive of that version: not ours to fix, and not an error.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(morvane_warnings INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Wno-restrict>)
+  endif()
   if(MORVANE_WERROR)
     target_compile_options(morvane_warnings INTERFACE -Werror)
   endif()

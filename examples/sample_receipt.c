@@ -5,9 +5,10 @@
  *
  *   morvane-sample-receipt [port] [picture]
  *
- * Port n (default 1) is the device in MORVANE_COM<n> (or /dev/ttyS<n-1>).
- * Without a picture file the program draws a small grey-gradient logo of its
- * own into a temporary BMP file and uses that. */
+ * Port n (default 1) is COMn on Windows; on Linux the device in
+ * MORVANE_COM<n> (or /dev/ttyS<n-1>). Without a picture file the program
+ * draws a small grey-gradient logo of its own into a temporary BMP file and
+ * uses that. */
 #define _DEFAULT_SOURCE /* mkstemps */
 
 #include <math.h>
@@ -15,7 +16,15 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include "tarvPPMorvane.h"
 
@@ -52,20 +61,44 @@ static unsigned char LogoGrey(int x, int y, int width, int height) {
     return 255;
 }
 
+/* Creates a new temporary file named ...morvane-sample-logo-....bmp for
+ * writing; fills `path`. NULL when none can be made. */
+#if defined(_WIN32)
+static FILE* CreateTemporaryBmp(char* path, size_t capacity) {
+    char dir[MAX_PATH + 1];
+    const DWORD length = GetTempPathA(sizeof dir, dir);
+    if (length == 0 || length > MAX_PATH) return NULL;
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        const int written = snprintf(path, capacity, "%smorvane-sample-logo-%lu-%u.bmp", dir,
+                                     (unsigned long)GetCurrentProcessId(), attempt);
+        if (written < 0 || (size_t)written >= capacity) return NULL;
+        const int fd = _open(path, _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+        if (fd < 0) continue;
+        FILE* file = _fdopen(fd, "wb");
+        if (file == NULL) _close(fd);
+        return file;
+    }
+    return NULL;
+}
+#else
+static FILE* CreateTemporaryBmp(char* path, size_t capacity) {
+    const char* dir = getenv("TMPDIR");
+    if (dir == NULL || dir[0] == '\0') dir = "/tmp";
+    if ((size_t)snprintf(path, capacity, "%s/morvane-sample-logo-XXXXXX.bmp", dir) >= capacity) return NULL;
+    const int fd = mkstemps(path, 4);
+    if (fd < 0) return NULL;
+    FILE* file = fdopen(fd, "wb");
+    if (file == NULL) close(fd);
+    return file;
+}
+#endif
+
 /* Writes the logo as a 24-bit bottom-up BMP into a new temporary file;
  * fills `path` and returns 1 on success. */
 static int WriteGradientLogo(char* path, size_t capacity) {
     enum { kWidth = 240, kHeight = 96, kHeaderBytes = 54 };
-    const char* dir = getenv("TMPDIR");
-    if (dir == NULL || dir[0] == '\0') dir = "/tmp";
-    if ((size_t)snprintf(path, capacity, "%s/morvane-sample-logo-XXXXXX.bmp", dir) >= capacity) return 0;
-    const int fd = mkstemps(path, 4);
-    if (fd < 0) return 0;
-    FILE* file = fdopen(fd, "wb");
-    if (file == NULL) {
-        close(fd);
-        return 0;
-    }
+    FILE* file = CreateTemporaryBmp(path, capacity);
+    if (file == NULL) return 0;
 
     const uint32_t rowBytes = (kWidth * 3 + 3) / 4 * 4;
     const uint32_t pixelBytes = rowBytes * kHeight;

@@ -36,6 +36,21 @@
 #else
 #define MORVANE_API
 #endif
+
+/* Calling convention. 32-bit Windows: __stdcall with undecorated export
+ * names (PrnOpen, not _PrnOpen@12), as printer SDKs on Windows use, so that
+ * C, C++, Delphi (stdcall) and .NET (CallingConvention.StdCall, the
+ * P/Invoke default) callers declare the functions alike. The two
+ * printf-style exports take a variable argument list and are __cdecl
+ * there (the caller removes the arguments). 64-bit Windows and every other
+ * platform have a single convention: both macros are empty. */
+#if defined(_WIN32) && !defined(_WIN64)
+#define MORVANE_CALL __stdcall
+#define MORVANE_CDECL __cdecl
+#else
+#define MORVANE_CALL
+#define MORVANE_CDECL
+#endif
 /** @endcond */
 
 #ifdef __cplusplus
@@ -151,7 +166,7 @@ MORVANE_STATIC_ASSERT(offsetof(PrinterInfo, moreConfigFlags) == 86, "PrinterInfo
  * An open refused because the port is already open changes nothing: the
  * connection keeps its speed, flow control, time limits and printer.
  */
-MORVANE_API int32_t PrnOpen(int32_t port, int32_t baudRate, int32_t hardwareFlow);
+MORVANE_API int32_t MORVANE_CALL PrnOpen(int32_t port, int32_t baudRate, int32_t hardwareFlow);
 /**
  * @brief Opens the printer on a port and identifies it (newer family).
  * @param port port number (see above)
@@ -163,11 +178,11 @@ MORVANE_API int32_t PrnOpen(int32_t port, int32_t baudRate, int32_t hardwareFlow
  * @retval -6 no identity reply
  * @retval -7 printer not recognised (the port stays open)
  */
-MORVANE_API int32_t quil_OpenPrinter(int32_t port, int32_t baudRate, int32_t hardwareFlow);
+MORVANE_API int32_t MORVANE_CALL quil_OpenPrinter(int32_t port, int32_t baudRate, int32_t hardwareFlow);
 /** @brief Closes the port; the printer object stays. @return always 0 */
-MORVANE_API int32_t PrnClose(void);
+MORVANE_API int32_t MORVANE_CALL PrnClose(void);
 /** @brief Releases the printer object and closes the port. @return always 0 */
-MORVANE_API int32_t quil_ClosePrinter(void);
+MORVANE_API int32_t MORVANE_CALL quil_ClosePrinter(void);
 
 /* ---- Sensors, self-test, raw bytes ---------------------------------------- */
 
@@ -176,17 +191,17 @@ MORVANE_API int32_t quil_ClosePrinter(void);
  * @return the sensor byte as a signed 8-bit value; -1 no printer or no
  * answer (a sensor byte 0xFF also reads as -1)
  */
-MORVANE_API int32_t PrnSensors(void);
+MORVANE_API int32_t MORVANE_CALL PrnSensors(void);
 /**
  * @brief The printer's sensor byte.
  * @return the sensor byte as a signed 8-bit value; -6 no printer or no answer
  */
-MORVANE_API int32_t quil_GetPrinterSensors(void);
+MORVANE_API int32_t MORVANE_CALL quil_GetPrinterSensors(void);
 /**
  * @brief Prints the printer's self-test page.
  * @return 0, or a negative code (-6 no printer open)
  */
-MORVANE_API int32_t quil_PrintSelfTest(void);
+MORVANE_API int32_t MORVANE_CALL quil_PrintSelfTest(void);
 /**
  * @brief Sends raw bytes to the printer.
  * @param bytes the bytes
@@ -196,25 +211,25 @@ MORVANE_API int32_t quil_PrintSelfTest(void);
  * @retval -6 no printer open, or the printer took nothing
  * @return another negative code of the line
  */
-MORVANE_API int32_t quil_WriteBuffer(const void* bytes, int32_t count);
+MORVANE_API int32_t MORVANE_CALL quil_WriteBuffer(const void* bytes, int32_t count);
 
 /* ---- Identity queries --------------------------------------------------- */
 
 /** @brief Printable width in dots. @return the width; -1 no printer open */
-MORVANE_API int32_t PrnPaperWidth(void);
+MORVANE_API int32_t MORVANE_CALL PrnPaperWidth(void);
 /** @brief Printable width in dots. @return the width; -6 no printer open */
-MORVANE_API int32_t quil_GetPaperWidth(void);
+MORVANE_API int32_t MORVANE_CALL quil_GetPaperWidth(void);
 /** @brief The model. @return model index 0-12 (::MorvaneModel); -1 no printer open */
-MORVANE_API int32_t PrnGetPrinterModel(void);
+MORVANE_API int32_t MORVANE_CALL PrnGetPrinterModel(void);
 /** @brief The model. @return model index 0-12 (::MorvaneModel); -6 no printer open */
-MORVANE_API int32_t quil_GetPrinterModel(void);
+MORVANE_API int32_t MORVANE_CALL quil_GetPrinterModel(void);
 /**
  * @brief Copies the 92-byte identity record.
  * @param info receives the record
  * @retval 0 copied
  * @retval -1 no printer open, or a null buffer
  */
-MORVANE_API int32_t PrnGetPrinterInfo(PrinterInfo* info);
+MORVANE_API int32_t MORVANE_CALL PrnGetPrinterInfo(PrinterInfo* info);
 /**
  * @brief Copies the 92-byte identity record.
  * @param info receives the record
@@ -222,7 +237,7 @@ MORVANE_API int32_t PrnGetPrinterInfo(PrinterInfo* info);
  * @retval -6 no printer open
  * @retval -9 null buffer
  */
-MORVANE_API int32_t quil_GetPrinterInfo(PrinterInfo* info);
+MORVANE_API int32_t MORVANE_CALL quil_GetPrinterInfo(PrinterInfo* info);
 
 /** @} */
 
@@ -257,7 +272,7 @@ MORVANE_API int32_t quil_GetPrinterInfo(PrinterInfo* info);
  * @retval -3 null text
  * @retval -1 no printer open, or a write failed (the text ends there)
  */
-MORVANE_API int32_t PrnText(const char* text);
+MORVANE_API int32_t MORVANE_CALL PrnText(const char* text);
 /**
  * @brief Prints printf-style formatted tagged text; output longer than
  * 49999 characters is cut.
@@ -266,7 +281,7 @@ MORVANE_API int32_t PrnText(const char* text);
  * @retval -3 null format
  * @retval -1 no printer open, or a write failed
  */
-MORVANE_API int32_t PrnTextf(const char* format, ...) MORVANE_PRINTF_FORMAT(1, 2);
+MORVANE_API int32_t MORVANE_CDECL PrnTextf(const char* format, ...) MORVANE_PRINTF_FORMAT(1, 2);
 /**
  * @brief Prints tagged text.
  * @param text zero-terminated text in the selected code page
@@ -275,7 +290,7 @@ MORVANE_API int32_t PrnTextf(const char* format, ...) MORVANE_PRINTF_FORMAT(1, 2
  * @retval -6 no printer open, or the printer does not answer
  * @return the stream's code when a write fails: the text ends at that write
  */
-MORVANE_API int32_t quil_PrintText(const char* text);
+MORVANE_API int32_t MORVANE_CALL quil_PrintText(const char* text);
 /**
  * @brief Prints printf-style formatted tagged text; output longer than
  * 49999 characters is cut.
@@ -285,7 +300,7 @@ MORVANE_API int32_t quil_PrintText(const char* text);
  * @retval -6 no printer open
  * @return the stream's code when a write fails
  */
-MORVANE_API int32_t quil_PrintTextf(const char* format, ...) MORVANE_PRINTF_FORMAT(1, 2);
+MORVANE_API int32_t MORVANE_CDECL quil_PrintTextf(const char* format, ...) MORVANE_PRINTF_FORMAT(1, 2);
 
 /* ---- Paper, density, code pages and metrics -------------------------------
  * The metric queries return their value; -1 (quil_: -6) only when no
@@ -296,21 +311,21 @@ MORVANE_API int32_t quil_PrintTextf(const char* format, ...) MORVANE_PRINTF_FORM
  * @retval 0 done
  * @retval -1 no printer open or the write failed
  */
-MORVANE_API int32_t PrnPaperCut(void);
+MORVANE_API int32_t MORVANE_CALL PrnPaperCut(void);
 /**
  * @brief Cuts the paper, or feeds it to the tear-off edge on models without a cutter.
  * @retval 0 done
  * @retval -6 no printer open or the write failed
  * @return another negative code of the line
  */
-MORVANE_API int32_t quil_CutPaper(void);
+MORVANE_API int32_t MORVANE_CALL quil_CutPaper(void);
 /**
  * @brief Feeds the paper.
  * @param dots distance in dots
  * @retval 0 fed
  * @retval -1 no printer open, negative distance or write failed
  */
-MORVANE_API int32_t PrnPaperFeed(int32_t dots);
+MORVANE_API int32_t MORVANE_CALL PrnPaperFeed(int32_t dots);
 /**
  * @brief Feeds the paper.
  * @param dots distance in dots
@@ -318,7 +333,7 @@ MORVANE_API int32_t PrnPaperFeed(int32_t dots);
  * @retval -6 no printer open or write failed
  * @retval -9 negative distance
  */
-MORVANE_API int32_t quil_FeedPaper(int32_t dots);
+MORVANE_API int32_t MORVANE_CALL quil_FeedPaper(int32_t dots);
 /**
  * @brief Prints a line of one character across the paper.
  * @param character the character (low byte)
@@ -326,7 +341,7 @@ MORVANE_API int32_t quil_FeedPaper(int32_t dots);
  * @retval 0 printed
  * @retval -1 no printer open, font outside 0-7 or write failed
  */
-MORVANE_API int32_t PrnDelimiter(int32_t character, int32_t font);
+MORVANE_API int32_t MORVANE_CALL PrnDelimiter(int32_t character, int32_t font);
 /**
  * @brief Prints a line of one character across the paper.
  * @param character the character (low byte)
@@ -335,14 +350,14 @@ MORVANE_API int32_t PrnDelimiter(int32_t character, int32_t font);
  * @retval -6 no printer open or write failed
  * @retval -9 font outside 0-7
  */
-MORVANE_API int32_t quil_PrintDelimiter(int32_t character, int32_t font);
+MORVANE_API int32_t MORVANE_CALL quil_PrintDelimiter(int32_t character, int32_t font);
 /**
  * @brief Sets the print density.
  * @param percent density in per cent (70, 80, 90, 100, 120, 150 are the steps)
  * @retval 0 set
  * @retval -1 no printer open or write failed
  */
-MORVANE_API int32_t PrnDensity(int32_t percent);
+MORVANE_API int32_t MORVANE_CALL PrnDensity(int32_t percent);
 /**
  * @brief Sets the print density.
  * @param percent density in per cent (70, 80, 90, 100, 120, 150 are the steps)
@@ -350,7 +365,7 @@ MORVANE_API int32_t PrnDensity(int32_t percent);
  * @retval -6 no printer open or write failed
  * @return another negative code of the stream
  */
-MORVANE_API int32_t quil_SetDensity(int32_t percent);
+MORVANE_API int32_t MORVANE_CALL quil_SetDensity(int32_t percent);
 /**
  * @brief Selects a code page by number.
  * @param codepage 437, 850, 1252...
@@ -358,7 +373,7 @@ MORVANE_API int32_t quil_SetDensity(int32_t percent);
  * @retval -2 a code page the printer does not have
  * @retval -1 no printer open or write failed
  */
-MORVANE_API int32_t PrnCodepage(int32_t codepage);
+MORVANE_API int32_t MORVANE_CALL PrnCodepage(int32_t codepage);
 /**
  * @brief Selects a code page by number.
  * @param codepage 437, 850, 1252...
@@ -366,7 +381,7 @@ MORVANE_API int32_t PrnCodepage(int32_t codepage);
  * @retval -7 a code page the printer does not have
  * @retval -6 no printer open or write failed
  */
-MORVANE_API int32_t quil_SetCodepage(int32_t codepage);
+MORVANE_API int32_t MORVANE_CALL quil_SetCodepage(int32_t codepage);
 /**
  * @brief Sets the character code of the euro sign.
  * @param code character code 0-255
@@ -375,7 +390,7 @@ MORVANE_API int32_t quil_SetCodepage(int32_t codepage);
  * @retval -2 model without the command
  * @retval -1 no printer open or write failed
  */
-MORVANE_API int32_t PrnSetEuroCode(int32_t code);
+MORVANE_API int32_t MORVANE_CALL PrnSetEuroCode(int32_t code);
 /**
  * @brief Sets the character code of the euro sign.
  * @param code character code 0-255
@@ -384,45 +399,45 @@ MORVANE_API int32_t PrnSetEuroCode(int32_t code);
  * @retval -7 model without the command
  * @retval -6 no printer open or write failed
  */
-MORVANE_API int32_t quil_SetEuroCode(int32_t code);
+MORVANE_API int32_t MORVANE_CALL quil_SetEuroCode(int32_t code);
 /**
  * @brief Character cell width of a font, unrotated.
  * @param font font 0-7
  * @return width in dots; 0 for other fonts; -1 no printer open
  */
-MORVANE_API int32_t PrnGetCharWidth(int32_t font);
+MORVANE_API int32_t MORVANE_CALL PrnGetCharWidth(int32_t font);
 /**
  * @brief Character cell width of a font, unrotated.
  * @param font font 0-7
  * @return width in dots; 0 for other fonts; -6 no printer open
  */
-MORVANE_API int32_t quil_GetPrinterCharWidth(int32_t font);
+MORVANE_API int32_t MORVANE_CALL quil_GetPrinterCharWidth(int32_t font);
 /**
  * @brief Character cell height of a font, unrotated.
  * @param font font 0-7
  * @return height in dots; 0 for other fonts; -1 no printer open
  */
-MORVANE_API int32_t PrnGetCharHeight(int32_t font);
+MORVANE_API int32_t MORVANE_CALL PrnGetCharHeight(int32_t font);
 /**
  * @brief Character cell height of a font, unrotated.
  * @param font font 0-7
  * @return height in dots; 0 for other fonts; -6 no printer open
  */
-MORVANE_API int32_t quil_GetPrinterCharHeight(int32_t font);
+MORVANE_API int32_t MORVANE_CALL quil_GetPrinterCharHeight(int32_t font);
 /**
  * @brief Width of a text printed plainly in a font: cell width times the byte count.
  * @param text zero-terminated text
  * @param font font 0-7
  * @return width in dots; 0 for a null text; -1 no printer open
  */
-MORVANE_API int32_t PrnGetTextWidth(const char* text, int32_t font);
+MORVANE_API int32_t MORVANE_CALL PrnGetTextWidth(const char* text, int32_t font);
 /**
  * @brief Width of a text printed plainly in a font: cell width times the byte count.
  * @param text zero-terminated text
  * @param font font 0-7
  * @return width in dots; 0 for a null text; -6 no printer open
  */
-MORVANE_API int32_t quil_GetTextWidth(const char* text, int32_t font);
+MORVANE_API int32_t MORVANE_CALL quil_GetTextWidth(const char* text, int32_t font);
 
 /* ---- Barcodes --------------------------------------------------------------
  * The data is sent as given (it may hold zero bytes); the printer encodes it.
@@ -438,7 +453,8 @@ MORVANE_API int32_t quil_GetTextWidth(const char* text, int32_t font);
  * @param height bar height in dots
  * @return always 0
  */
-MORVANE_API int32_t PrnBarcodeSettings(int32_t alignment, int32_t scale, int32_t hriPosition, int32_t height);
+MORVANE_API int32_t MORVANE_CALL PrnBarcodeSettings(int32_t alignment, int32_t scale, int32_t hriPosition,
+                                                    int32_t height);
 /**
  * @brief Settings of the linear barcodes that follow.
  * @param alignment 0 left, 1 centre, 2 right
@@ -447,7 +463,8 @@ MORVANE_API int32_t PrnBarcodeSettings(int32_t alignment, int32_t scale, int32_t
  * @param height bar height in dots
  * @return always 0
  */
-MORVANE_API int32_t quil_SetBarcodePrintSettings(int32_t alignment, int32_t scale, int32_t hriPosition, int32_t height);
+MORVANE_API int32_t MORVANE_CALL quil_SetBarcodePrintSettings(int32_t alignment, int32_t scale, int32_t hriPosition,
+                                                              int32_t height);
 /**
  * @brief Prints a barcode.
  * @param type barcode type 0-9 (see above)
@@ -458,7 +475,7 @@ MORVANE_API int32_t quil_SetBarcodePrintSettings(int32_t alignment, int32_t scal
  * type carries (255 bytes, 253 for Code 128 without "{", 65535 for PDF417)
  * @retval -1 no printer open or write failed
  */
-MORVANE_API int32_t PrnBarcode(int32_t type, const void* data, int32_t length);
+MORVANE_API int32_t MORVANE_CALL PrnBarcode(int32_t type, const void* data, int32_t length);
 /**
  * @brief Prints a barcode.
  * @param type barcode type 0-9 (see above)
@@ -469,7 +486,7 @@ MORVANE_API int32_t PrnBarcode(int32_t type, const void* data, int32_t length);
  * type carries (255 bytes, 253 for Code 128 without "{", 65535 for PDF417)
  * @retval -6 no printer open or write failed
  */
-MORVANE_API int32_t quil_PrintBarcode(int32_t type, const void* data, int32_t length);
+MORVANE_API int32_t MORVANE_CALL quil_PrintBarcode(int32_t type, const void* data, int32_t length);
 /**
  * @brief Prints a PDF417 symbol; the parameters go to the printer as given.
  * @param p1 0-1: 1 the compact (truncated) form
@@ -482,7 +499,8 @@ MORVANE_API int32_t quil_PrintBarcode(int32_t type, const void* data, int32_t le
  * @retval -1 no printer open, model without two-dimensional symbols, or write failed
  * @retval -3 a parameter out of range, null data, length outside 1-65535
  */
-MORVANE_API int32_t PrnBarcodePDF417(int32_t p1, int32_t p2, int32_t p3, int32_t p4, const void* data, int32_t length);
+MORVANE_API int32_t MORVANE_CALL PrnBarcodePDF417(int32_t p1, int32_t p2, int32_t p3, int32_t p4, const void* data,
+                                                  int32_t length);
 /**
  * @brief Prints a PDF417 symbol; the parameters go to the printer as given.
  * @param p1 0-1: 1 the compact (truncated) form
@@ -496,8 +514,8 @@ MORVANE_API int32_t PrnBarcodePDF417(int32_t p1, int32_t p2, int32_t p3, int32_t
  * @retval -9 a parameter out of range, null data, length outside 1-65535
  * @retval -6 no printer open or write failed
  */
-MORVANE_API int32_t quil_PrintBarcodePDF417(int32_t p1, int32_t p2, int32_t p3, int32_t p4, const void* data,
-                                            int32_t length);
+MORVANE_API int32_t MORVANE_CALL quil_PrintBarcodePDF417(int32_t p1, int32_t p2, int32_t p3, int32_t p4,
+                                                         const void* data, int32_t length);
 /**
  * @brief Prints a QR symbol; q1 and q2 (low bytes) go to the printer as given.
  * @param q1 module size in dots (0 the printer's default)
@@ -508,7 +526,7 @@ MORVANE_API int32_t quil_PrintBarcodePDF417(int32_t p1, int32_t p2, int32_t p3, 
  * @retval -1 no printer open, model without two-dimensional symbols, or write failed
  * @retval -3 null data or length outside 1-65535
  */
-MORVANE_API int32_t PrnBarcodeQRCode(int32_t q1, int32_t q2, const void* data, int32_t length);
+MORVANE_API int32_t MORVANE_CALL PrnBarcodeQRCode(int32_t q1, int32_t q2, const void* data, int32_t length);
 /**
  * @brief Prints a QR symbol; q1 and q2 (low bytes) go to the printer as given.
  * @param q1 module size in dots (0 the printer's default)
@@ -520,7 +538,7 @@ MORVANE_API int32_t PrnBarcodeQRCode(int32_t q1, int32_t q2, const void* data, i
  * @retval -9 null data or length outside 1-65535
  * @retval -6 no printer open or write failed
  */
-MORVANE_API int32_t quil_PrintBarcodeQRCode(int32_t q1, int32_t q2, const void* data, int32_t length);
+MORVANE_API int32_t MORVANE_CALL quil_PrintBarcodeQRCode(int32_t q1, int32_t q2, const void* data, int32_t length);
 
 /* ---- Pictures --------------------------------------------------------------
  * Prints a picture file (JPEG, PNG, GIF or BMP) in black and white dots,
@@ -538,7 +556,7 @@ MORVANE_API int32_t quil_PrintBarcodeQRCode(int32_t q1, int32_t q2, const void* 
  * @retval -1 no printer, print failure or no memory
  * @retval -3 file missing, unreadable or not a picture (also a null or unconvertible name)
  */
-MORVANE_API int32_t PrnImage(const char* fileName, int32_t alignment);
+MORVANE_API int32_t MORVANE_CALL PrnImage(const char* fileName, int32_t alignment);
 /**
  * @brief Prints a picture file.
  * @param fileName file name in the locale's encoding
@@ -550,14 +568,14 @@ MORVANE_API int32_t PrnImage(const char* fileName, int32_t alignment);
  * @return the stream's code (-6 when the printer does not answer) when a
  * write fails: the picture ends at that write
  */
-MORVANE_API int32_t quil_PrintImage(const char* fileName, int32_t alignment);
+MORVANE_API int32_t MORVANE_CALL quil_PrintImage(const char* fileName, int32_t alignment);
 /**
  * @brief As quil_PrintImage, for a null-terminated UTF-16 name.
  * @param fileName zero-terminated UTF-16 file name
  * @param alignment 0 left, 1 centre, 2 right
  * @return as quil_PrintImage
  */
-MORVANE_API int32_t quil_PrintImage16(const uint16_t* fileName, int32_t alignment);
+MORVANE_API int32_t MORVANE_CALL quil_PrintImage16(const uint16_t* fileName, int32_t alignment);
 
 /* ---- Logo ------------------------------------------------------------------
  * The printer keeps one logo. A picture file is stored cropped to the
@@ -571,7 +589,7 @@ MORVANE_API int32_t quil_PrintImage16(const uint16_t* fileName, int32_t alignmen
  * @retval -1 no printer or the download failed
  * @retval -3 file not loadable
  */
-MORVANE_API int32_t PrnSetLogo(const char* fileName);
+MORVANE_API int32_t MORVANE_CALL PrnSetLogo(const char* fileName);
 /**
  * @brief Stores a picture file as the logo, or clears it.
  * @param fileName file name in the locale's encoding; null clears the logo
@@ -581,26 +599,26 @@ MORVANE_API int32_t PrnSetLogo(const char* fileName);
  * @retval -8 no memory
  * @return another negative code when the line fails mid-download
  */
-MORVANE_API int32_t quil_SetLogo(const char* fileName);
+MORVANE_API int32_t MORVANE_CALL quil_SetLogo(const char* fileName);
 /**
  * @brief As quil_SetLogo, for a null-terminated UTF-16 name.
  * @param fileName zero-terminated UTF-16 file name; null clears the logo
  * @return as quil_SetLogo
  */
-MORVANE_API int32_t quil_SetLogo16(const uint16_t* fileName);
+MORVANE_API int32_t MORVANE_CALL quil_SetLogo16(const uint16_t* fileName);
 /**
  * @brief Prints the stored logo.
  * @retval 0 printed
  * @retval -1 no printer or write failure
  */
-MORVANE_API int32_t PrnLogo(void);
+MORVANE_API int32_t MORVANE_CALL PrnLogo(void);
 /**
  * @brief Prints the stored logo.
  * @retval 0 printed
  * @retval -6 no printer or nothing written
  * @return another negative code from the line
  */
-MORVANE_API int32_t quil_PrintLogo(void);
+MORVANE_API int32_t MORVANE_CALL quil_PrintLogo(void);
 /** @} */
 
 /**
@@ -627,7 +645,7 @@ MORVANE_API int32_t quil_PrintLogo(void);
  * @retval -2 unknown or not available on this printer
  * @retval -1 no printer open, null key or buffer, negative length, or the printer did not answer
  */
-MORVANE_API int32_t PrnGetSetting(const char* key, char* value, int32_t length);
+MORVANE_API int32_t MORVANE_CALL PrnGetSetting(const char* key, char* value, int32_t length);
 /**
  * @brief Reads a setting's value.
  * @param key setting name
@@ -639,7 +657,7 @@ MORVANE_API int32_t PrnGetSetting(const char* key, char* value, int32_t length);
  * @retval -9 null key or buffer, negative length
  * @retval -6 no printer open, or the printer did not answer
  */
-MORVANE_API int32_t quil_GetPrinterSetting(const char* key, char* value, int32_t length);
+MORVANE_API int32_t MORVANE_CALL quil_GetPrinterSetting(const char* key, char* value, int32_t length);
 /**
  * @brief Changes an available setting in the table (at most 199 characters kept).
  * @param key setting name
@@ -648,7 +666,7 @@ MORVANE_API int32_t quil_GetPrinterSetting(const char* key, char* value, int32_t
  * @retval -2 unknown or not available (before the first get only "General:PortSpeed" is)
  * @retval -1 no printer open, null key or value
  */
-MORVANE_API int32_t PrnSetSetting(const char* key, const char* value);
+MORVANE_API int32_t MORVANE_CALL PrnSetSetting(const char* key, const char* value);
 /**
  * @brief Changes an available setting in the table (at most 199 characters kept).
  * @param key setting name
@@ -658,7 +676,7 @@ MORVANE_API int32_t PrnSetSetting(const char* key, const char* value);
  * @retval -9 null key or value
  * @retval -6 no printer open
  */
-MORVANE_API int32_t quil_SetPrinterSetting(const char* key, const char* value);
+MORVANE_API int32_t MORVANE_CALL quil_SetPrinterSetting(const char* key, const char* value);
 /**
  * @brief Sends the changed settings with the model's commands and has the
  * printer store them; takes seconds (the printer needs its time after each change).
@@ -666,7 +684,7 @@ MORVANE_API int32_t quil_SetPrinterSetting(const char* key, const char* value);
  * @retval -1 no printer open, or the printer stopped taking commands
  * (unsent settings stay changed for the next commit)
  */
-MORVANE_API int32_t PrnCommitSettings(void);
+MORVANE_API int32_t MORVANE_CALL PrnCommitSettings(void);
 /**
  * @brief As PrnCommitSettings, then waits up to 1000 ms for the printer to
  * answer an identity query.
@@ -675,7 +693,7 @@ MORVANE_API int32_t PrnCommitSettings(void);
  * commands during the commit
  * @return another negative code from the line
  */
-MORVANE_API int32_t quil_CommitPrinterSettings(void);
+MORVANE_API int32_t MORVANE_CALL quil_CommitPrinterSettings(void);
 /** @} */
 
 /**
@@ -725,7 +743,7 @@ MORVANE_STATIC_ASSERT(offsetof(FinancialCardRecord, discretionary) == 60, "Finan
  * @retval -4 reply too long or no memory
  * @retval -1 any other failure, no card within the budget included
  */
-MORVANE_API int32_t MSReadCard(char* track1, char* track2, char* track3, int32_t budgetMs);
+MORVANE_API int32_t MORVANE_CALL MSReadCard(char* track1, char* track2, char* track3, int32_t budgetMs);
 /**
  * @brief Waits for a swipe and reads the tracks.
  * @param track1 receives track 1, or null; must hold the longest track plus
@@ -739,7 +757,7 @@ MORVANE_API int32_t MSReadCard(char* track1, char* track2, char* track3, int32_t
  * @retval -8 reply too long or no memory
  * @return other negative codes of the line
  */
-MORVANE_API int32_t quil_msr_ReadCard(char* track1, char* track2, char* track3, int32_t budgetMs);
+MORVANE_API int32_t MORVANE_CALL quil_msr_ReadCard(char* track1, char* track2, char* track3, int32_t budgetMs);
 /**
  * @brief As quil_msr_ReadCard with the size of each buffer (zero byte included).
  * @param track1 receives track 1, or null
@@ -754,8 +772,8 @@ MORVANE_API int32_t quil_msr_ReadCard(char* track1, char* track2, char* track3, 
  * @retval -8 also for a track longer than its buffer: that buffer is left an
  * empty string (the other tracks are filled)
  */
-MORVANE_API int32_t quil_msr_ReadCardSized(char* track1, int32_t size1, char* track2, int32_t size2, char* track3,
-                                           int32_t size3, int32_t budgetMs);
+MORVANE_API int32_t MORVANE_CALL quil_msr_ReadCardSized(char* track1, int32_t size1, char* track2, int32_t size2,
+                                                        char* track3, int32_t size3, int32_t budgetMs);
 /**
  * @brief Splits track 1 ("%B...^NAME^YYMM...?") and track 2 (";...=YYMM...?")
  * into the record; with both, the account number and expiry come from track 2.
@@ -766,7 +784,8 @@ MORVANE_API int32_t quil_msr_ReadCardSized(char* track1, int32_t size1, char* tr
  * @retval -2 a track of the wrong form or a field longer than its slot
  * @retval -1 null record
  */
-MORVANE_API int32_t MSProcessFinancialCard(const char* track1, const char* track2, FinancialCardRecord* record);
+MORVANE_API int32_t MORVANE_CALL MSProcessFinancialCard(const char* track1, const char* track2,
+                                                        FinancialCardRecord* record);
 /**
  * @brief As MSProcessFinancialCard.
  * @param track1 track 1, or null or empty
@@ -777,7 +796,8 @@ MORVANE_API int32_t MSProcessFinancialCard(const char* track1, const char* track
  * @retval -7 wrong form or field too long
  * @retval -9 null record
  */
-MORVANE_API int32_t quil_msr_ProcessFinancialCard(const char* track1, const char* track2, FinancialCardRecord* record);
+MORVANE_API int32_t MORVANE_CALL quil_msr_ProcessFinancialCard(const char* track1, const char* track2,
+                                                               FinancialCardRecord* record);
 
 /* ---- Contact smart card ----------------------------------------------------
  * CLA, INS, P1, P2 and Le: the low byte is sent; Lc is 0-256 when data is
@@ -789,14 +809,14 @@ MORVANE_API int32_t quil_msr_ProcessFinancialCard(const char* track1, const char
  * @retval 0 powered
  * @retval -2 not framed
  */
-MORVANE_API int32_t SCOpen(void);
+MORVANE_API int32_t MORVANE_CALL SCOpen(void);
 /**
  * @brief Powers the reader off.
  * @retval 0 powered off
  * @retval -2 not powered
  * @return a line code (still powered)
  */
-MORVANE_API int32_t SCClose(void);
+MORVANE_API int32_t MORVANE_CALL SCClose(void);
 /**
  * @brief Resets the card and reads its answer to reset.
  * @param first receives the first byte of the answer
@@ -808,7 +828,7 @@ MORVANE_API int32_t SCClose(void);
  * @retval -8 answer too long
  * @retval -1 empty answer
  */
-MORVANE_API int32_t SCReset(int32_t* first, uint8_t* answer, int32_t* capacity);
+MORVANE_API int32_t MORVANE_CALL SCReset(int32_t* first, uint8_t* answer, int32_t* capacity);
 /**
  * @brief Sends a command APDU with data.
  * @param cla class byte
@@ -824,8 +844,8 @@ MORVANE_API int32_t SCReset(int32_t* first, uint8_t* answer, int32_t* capacity);
  * @retval -2 not powered
  * @return a line code
  */
-MORVANE_API int32_t SCAPDU_write(int32_t cla, int32_t ins, int32_t p1, int32_t p2, const uint8_t* data, int32_t lc,
-                                 uint8_t* sw1, uint8_t* sw2);
+MORVANE_API int32_t MORVANE_CALL SCAPDU_write(int32_t cla, int32_t ins, int32_t p1, int32_t p2, const uint8_t* data,
+                                              int32_t lc, uint8_t* sw1, uint8_t* sw2);
 /**
  * @brief Sends a command APDU that expects a response.
  * @param cla class byte
@@ -841,8 +861,8 @@ MORVANE_API int32_t SCAPDU_write(int32_t cla, int32_t ins, int32_t p1, int32_t p
  * @retval -2 not powered
  * @return a line code
  */
-MORVANE_API int32_t SCAPDU_read(int32_t cla, int32_t ins, int32_t p1, int32_t p2, uint8_t* response, int32_t le,
-                                uint8_t* sw1, uint8_t* sw2);
+MORVANE_API int32_t MORVANE_CALL SCAPDU_read(int32_t cla, int32_t ins, int32_t p1, int32_t p2, uint8_t* response,
+                                             int32_t le, uint8_t* sw1, uint8_t* sw2);
 /**
  * @brief Sends a command APDU with data and reads its response.
  * @param cla class byte
@@ -860,8 +880,9 @@ MORVANE_API int32_t SCAPDU_read(int32_t cla, int32_t ins, int32_t p1, int32_t p2
  * @retval -2 not powered
  * @return a line code
  */
-MORVANE_API int32_t SCAPDU_combined(int32_t cla, int32_t ins, int32_t p1, int32_t p2, const uint8_t* data, int32_t lc,
-                                    uint8_t* response, int32_t capacity, uint8_t* sw1, uint8_t* sw2);
+MORVANE_API int32_t MORVANE_CALL SCAPDU_combined(int32_t cla, int32_t ins, int32_t p1, int32_t p2, const uint8_t* data,
+                                                 int32_t lc, uint8_t* response, int32_t capacity, uint8_t* sw1,
+                                                 uint8_t* sw2);
 /* Newer family: -4 not powered by quil_scr_SetPowerOn; status words kept
  * for quil_scr_GetStatus. */
 /**
@@ -870,12 +891,12 @@ MORVANE_API int32_t SCAPDU_combined(int32_t cla, int32_t ins, int32_t p1, int32_
  * @retval -7 not framed
  * @retval -5 already powered
  */
-MORVANE_API int32_t quil_scr_SetPowerOn(void);
+MORVANE_API int32_t MORVANE_CALL quil_scr_SetPowerOn(void);
 /**
  * @brief Powers the reader off; the reader object is released either way.
  * @return 0 or a line code
  */
-MORVANE_API int32_t quil_scr_SetPowerOff(void);
+MORVANE_API int32_t MORVANE_CALL quil_scr_SetPowerOff(void);
 /**
  * @brief Whether a card is in the slot.
  * @param present receives 1 card in the slot, 0 none
@@ -884,7 +905,7 @@ MORVANE_API int32_t quil_scr_SetPowerOff(void);
  * @retval -4 not powered
  * @return a line code
  */
-MORVANE_API int32_t quil_scr_IsCardPresent(int32_t* present);
+MORVANE_API int32_t MORVANE_CALL quil_scr_IsCardPresent(int32_t* present);
 /**
  * @brief Resets the card and reads its answer to reset.
  * @param first receives the first byte of the answer
@@ -896,7 +917,7 @@ MORVANE_API int32_t quil_scr_IsCardPresent(int32_t* present);
  * @retval -8 answer too long
  * @return a line code
  */
-MORVANE_API int32_t quil_scr_Reset(int32_t* first, uint8_t* answer, int32_t capacity);
+MORVANE_API int32_t MORVANE_CALL quil_scr_Reset(int32_t* first, uint8_t* answer, int32_t capacity);
 /**
  * @brief Selects the card slot.
  * @param slot slot number
@@ -904,7 +925,7 @@ MORVANE_API int32_t quil_scr_Reset(int32_t* first, uint8_t* answer, int32_t capa
  * @retval -4 not powered
  * @return a line code
  */
-MORVANE_API int32_t quil_scr_Select(int32_t slot);
+MORVANE_API int32_t MORVANE_CALL quil_scr_Select(int32_t slot);
 /**
  * @brief Sends a command APDU with data; status words kept for quil_scr_GetStatus.
  * @param cla class byte
@@ -918,7 +939,8 @@ MORVANE_API int32_t quil_scr_Select(int32_t slot);
  * @retval -9 invalid argument
  * @return a line code
  */
-MORVANE_API int32_t quil_scr_Write(int32_t cla, int32_t ins, int32_t p1, int32_t p2, const uint8_t* data, int32_t lc);
+MORVANE_API int32_t MORVANE_CALL quil_scr_Write(int32_t cla, int32_t ins, int32_t p1, int32_t p2, const uint8_t* data,
+                                                int32_t lc);
 /**
  * @brief Sends a command APDU that expects a response.
  * @param cla class byte
@@ -934,8 +956,8 @@ MORVANE_API int32_t quil_scr_Write(int32_t cla, int32_t ins, int32_t p1, int32_t
  * @retval -8 response longer than capacity
  * @return a line code
  */
-MORVANE_API int32_t quil_scr_Read(int32_t cla, int32_t ins, int32_t p1, int32_t p2, int32_t le, uint8_t* response,
-                                  int32_t capacity);
+MORVANE_API int32_t MORVANE_CALL quil_scr_Read(int32_t cla, int32_t ins, int32_t p1, int32_t p2, int32_t le,
+                                               uint8_t* response, int32_t capacity);
 /**
  * @brief Sends a command APDU with data and reads its response.
  * @param cla class byte
@@ -952,8 +974,9 @@ MORVANE_API int32_t quil_scr_Read(int32_t cla, int32_t ins, int32_t p1, int32_t 
  * @retval -8 response longer than capacity
  * @return a line code
  */
-MORVANE_API int32_t quil_scr_Transmit(int32_t cla, int32_t ins, int32_t p1, int32_t p2, const uint8_t* data, int32_t lc,
-                                      uint8_t* response, int32_t capacity);
+MORVANE_API int32_t MORVANE_CALL quil_scr_Transmit(int32_t cla, int32_t ins, int32_t p1, int32_t p2,
+                                                   const uint8_t* data, int32_t lc, uint8_t* response,
+                                                   int32_t capacity);
 /**
  * @brief SW1 and SW2 (0-255) of the card's last answer that carried them.
  * @param sw1 receives SW1
@@ -962,7 +985,7 @@ MORVANE_API int32_t quil_scr_Transmit(int32_t cla, int32_t ins, int32_t p1, int3
  * @retval -4 not powered
  * @retval -9 null pointer
  */
-MORVANE_API int32_t quil_scr_GetStatus(int32_t* sw1, int32_t* sw2);
+MORVANE_API int32_t MORVANE_CALL quil_scr_GetStatus(int32_t* sw1, int32_t* sw2);
 
 /* ---- Contactless card (MIFARE Classic command set) -------------------------
  * Blocks are 16 bytes, keys 6 bytes, serials 32-bit. Newer family: 0
@@ -977,40 +1000,40 @@ MORVANE_API int32_t quil_scr_GetStatus(int32_t* sw1, int32_t* sw2);
  * @retval -7 not framed
  * @retval -5 already powered
  */
-MORVANE_API int32_t quil_mfr_SetPowerOn(void);
+MORVANE_API int32_t MORVANE_CALL quil_mfr_SetPowerOn(void);
 /**
  * @brief Powers the reader off; the reader object is released either way.
  * @return 0 or a line code
  */
-MORVANE_API int32_t quil_mfr_SetPowerOff(void);
+MORVANE_API int32_t MORVANE_CALL quil_mfr_SetPowerOff(void);
 /**
  * @brief The reader's identification (at most 32 bytes, not terminated).
  * @param buffer receives the identification (32 bytes always do)
  * @return the count; the newer family's codes
  */
-MORVANE_API int32_t quil_mfr_GetIdentification(uint8_t* buffer);
+MORVANE_API int32_t MORVANE_CALL quil_mfr_GetIdentification(uint8_t* buffer);
 /** @brief Configures the reader for MIFARE cards. @return 0; the newer family's codes */
-MORVANE_API int32_t quil_mfr_Config(void);
+MORVANE_API int32_t MORVANE_CALL quil_mfr_Config(void);
 /**
  * @brief Asks the cards in the field to answer.
  * @param mode 0 idle cards only, otherwise all (low byte)
  * @param answerToRequest receives the answer to request
  * @return 0; the newer family's codes
  */
-MORVANE_API int32_t quil_mfr_Request(int32_t mode, int32_t* answerToRequest);
+MORVANE_API int32_t MORVANE_CALL quil_mfr_Request(int32_t mode, int32_t* answerToRequest);
 /**
  * @brief Anticollision: one card's serial.
  * @param serial receives the serial
  * @return 0; the newer family's codes
  */
-MORVANE_API int32_t quil_mfr_AntiCollision(uint32_t* serial);
+MORVANE_API int32_t MORVANE_CALL quil_mfr_AntiCollision(uint32_t* serial);
 /**
  * @brief Selects a card.
  * @param serial the card's serial
  * @param acknowledge receives the card's select acknowledge
  * @return 0; the newer family's codes
  */
-MORVANE_API int32_t quil_mfr_Select(uint32_t serial, int32_t* acknowledge);
+MORVANE_API int32_t MORVANE_CALL quil_mfr_Select(uint32_t serial, int32_t* acknowledge);
 /**
  * @brief Authenticates a block's sector with a key.
  * @param keyType 'A' or 0x60 key A, 'B' or 0x61 key B (other values: -9)
@@ -1019,7 +1042,8 @@ MORVANE_API int32_t quil_mfr_Select(uint32_t serial, int32_t* acknowledge);
  * @param serial the card's serial
  * @return 0; the newer family's codes
  */
-MORVANE_API int32_t quil_mfr_Authenticate(int32_t keyType, int32_t block, const uint8_t* key, uint32_t serial);
+MORVANE_API int32_t MORVANE_CALL quil_mfr_Authenticate(int32_t keyType, int32_t block, const uint8_t* key,
+                                                       uint32_t serial);
 /**
  * @brief As quil_mfr_Authenticate, with the reader's extended command.
  * @param keyType 'A' or 0x60 key A, 'B' or 0x61 key B (other values: -9)
@@ -1028,14 +1052,15 @@ MORVANE_API int32_t quil_mfr_Authenticate(int32_t keyType, int32_t block, const 
  * @param serial the card's serial
  * @return 0; the newer family's codes
  */
-MORVANE_API int32_t quil_mfr_AuthenticateEX(int32_t keyType, int32_t block, const uint8_t* key, uint32_t serial);
+MORVANE_API int32_t MORVANE_CALL quil_mfr_AuthenticateEX(int32_t keyType, int32_t block, const uint8_t* key,
+                                                         uint32_t serial);
 /**
  * @brief Reads a block.
  * @param block block number
  * @param data receives the 16 bytes
  * @return 0; the newer family's codes
  */
-MORVANE_API int32_t quil_mfr_Read(int32_t block, uint8_t* data);
+MORVANE_API int32_t MORVANE_CALL quil_mfr_Read(int32_t block, uint8_t* data);
 /**
  * @brief Writes a block. The block number is not sent: the reader writes the
  * block it last read or authenticated.
@@ -1043,7 +1068,7 @@ MORVANE_API int32_t quil_mfr_Read(int32_t block, uint8_t* data);
  * @param data the 16 bytes
  * @return 0; the newer family's codes
  */
-MORVANE_API int32_t quil_mfr_WriteData(int32_t block, const uint8_t* data);
+MORVANE_API int32_t MORVANE_CALL quil_mfr_WriteData(int32_t block, const uint8_t* data);
 /**
  * @brief Adds to a value block and stores the result.
  * @param block the value block
@@ -1051,7 +1076,7 @@ MORVANE_API int32_t quil_mfr_WriteData(int32_t block, const uint8_t* data);
  * @param value the amount
  * @return 0; the newer family's codes
  */
-MORVANE_API int32_t quil_mfr_Increment(int32_t block, int32_t transferBlock, int32_t value);
+MORVANE_API int32_t MORVANE_CALL quil_mfr_Increment(int32_t block, int32_t transferBlock, int32_t value);
 /**
  * @brief Subtracts from a value block and stores the result.
  * @param block the value block
@@ -1059,7 +1084,7 @@ MORVANE_API int32_t quil_mfr_Increment(int32_t block, int32_t transferBlock, int
  * @param value the amount
  * @return 0; the newer family's codes
  */
-MORVANE_API int32_t quil_mfr_Decrement(int32_t block, int32_t transferBlock, int32_t value);
+MORVANE_API int32_t MORVANE_CALL quil_mfr_Decrement(int32_t block, int32_t transferBlock, int32_t value);
 /**
  * @brief Copies a value block.
  * @param block the value block
@@ -1067,29 +1092,29 @@ MORVANE_API int32_t quil_mfr_Decrement(int32_t block, int32_t transferBlock, int
  * @param value sent as given
  * @return 0; the newer family's codes
  */
-MORVANE_API int32_t quil_mfr_Restore(int32_t block, int32_t transferBlock, int32_t value);
+MORVANE_API int32_t MORVANE_CALL quil_mfr_Restore(int32_t block, int32_t transferBlock, int32_t value);
 /**
  * @brief Formats a block as a value block.
  * @param block block number
  * @param value the value
  * @return 0; the newer family's codes
  */
-MORVANE_API int32_t quil_mfr_WriteValue(int32_t block, int32_t value);
+MORVANE_API int32_t MORVANE_CALL quil_mfr_WriteValue(int32_t block, int32_t value);
 /**
  * @brief The serial of the selected card.
  * @param serial receives the serial
  * @return 0; the newer family's codes
  */
-MORVANE_API int32_t quil_mfr_GetSerialNumber(uint32_t* serial);
+MORVANE_API int32_t MORVANE_CALL quil_mfr_GetSerialNumber(uint32_t* serial);
 /** @brief Puts the card to sleep. @return 0; the newer family's codes */
-MORVANE_API int32_t quil_mfr_Halt(void);
+MORVANE_API int32_t MORVANE_CALL quil_mfr_Halt(void);
 /**
  * @brief Stores a key in the reader.
  * @param keyNumber the reader's key slot
  * @param key the 6-byte key
  * @return 0; the newer family's codes
  */
-MORVANE_API int32_t quil_mfr_LoadKey(int32_t keyNumber, const uint8_t* key);
+MORVANE_API int32_t MORVANE_CALL quil_mfr_LoadKey(int32_t keyNumber, const uint8_t* key);
 /**
  * @brief Reads the reader's memory.
  * @param address first address
@@ -1097,7 +1122,7 @@ MORVANE_API int32_t quil_mfr_LoadKey(int32_t keyNumber, const uint8_t* key);
  * @param length 0-255 (-9 otherwise)
  * @return 0; the newer family's codes
  */
-MORVANE_API int32_t quil_mfr_ReadEeprom(int32_t address, uint8_t* buffer, int32_t length);
+MORVANE_API int32_t MORVANE_CALL quil_mfr_ReadEeprom(int32_t address, uint8_t* buffer, int32_t length);
 /**
  * @brief Writes the reader's memory.
  * @param address first address
@@ -1105,42 +1130,42 @@ MORVANE_API int32_t quil_mfr_ReadEeprom(int32_t address, uint8_t* buffer, int32_
  * @param length 0-255 (-9 otherwise)
  * @return 0; the newer family's codes
  */
-MORVANE_API int32_t quil_mfr_WriteEeprom(int32_t address, const uint8_t* data, int32_t length);
+MORVANE_API int32_t MORVANE_CALL quil_mfr_WriteEeprom(int32_t address, const uint8_t* data, int32_t length);
 /**
  * @brief The reader's identification (older family).
  * @param buffer receives the identification (32 bytes always do)
  * @return 10000; the older family's codes
  */
-MORVANE_API int32_t MFIdent(uint8_t* buffer);
+MORVANE_API int32_t MORVANE_CALL MFIdent(uint8_t* buffer);
 /**
  * @brief Powers the reader on first when needed, then configures it.
  * @retval 10000 ready
  * @retval -2 not framed
  * @return the older family's codes
  */
-MORVANE_API int32_t MFInit(void);
+MORVANE_API int32_t MORVANE_CALL MFInit(void);
 /**
  * @brief Powers the reader off.
  * @retval 0 powered off and released
  * @retval -2 not powered
  * @return a line code (the reader is kept)
  */
-MORVANE_API int32_t MFClose(void);
+MORVANE_API int32_t MORVANE_CALL MFClose(void);
 /**
  * @brief Request, then anticollision.
  * @param mode 0 idle cards only, otherwise all (low byte)
  * @param serial receives the card's serial
  * @return 10000; the older family's codes (-1 not powered)
  */
-MORVANE_API int32_t MFRequestCard(int32_t mode, uint32_t* serial);
+MORVANE_API int32_t MORVANE_CALL MFRequestCard(int32_t mode, uint32_t* serial);
 /**
  * @brief Selects a card.
  * @param serial the card's serial
  * @return 10000; the older family's codes
  */
-MORVANE_API int32_t MFSelectCard(uint32_t serial);
+MORVANE_API int32_t MORVANE_CALL MFSelectCard(uint32_t serial);
 /** @brief Puts the card to sleep. @return 10000; the older family's codes */
-MORVANE_API int32_t MFHaltCard(void);
+MORVANE_API int32_t MORVANE_CALL MFHaltCard(void);
 /**
  * @brief Authenticates the card last found by anticollision, select or
  * serial query.
@@ -1149,21 +1174,21 @@ MORVANE_API int32_t MFHaltCard(void);
  * @param key the 6-byte key
  * @return 10000; the older family's codes
  */
-MORVANE_API int32_t MFAuthByKey(int32_t keyType, int32_t block, const uint8_t* key);
+MORVANE_API int32_t MORVANE_CALL MFAuthByKey(int32_t keyType, int32_t block, const uint8_t* key);
 /**
  * @brief Reads a block.
  * @param block block number
  * @param data receives the 16 bytes
  * @return 10000; the older family's codes
  */
-MORVANE_API int32_t MFRead(int32_t block, uint8_t* data);
+MORVANE_API int32_t MORVANE_CALL MFRead(int32_t block, uint8_t* data);
 /**
  * @brief Writes a block (the one last read or authenticated).
  * @param block block number
  * @param data the 16 bytes
  * @return 10000; the older family's codes
  */
-MORVANE_API int32_t MFWrite(int32_t block, const uint8_t* data);
+MORVANE_API int32_t MORVANE_CALL MFWrite(int32_t block, const uint8_t* data);
 /**
  * @brief A value operation.
  * @param operation 0xC0 decrement, 0xC1 increment, 0xC2 restore (others: -2)
@@ -1172,20 +1197,21 @@ MORVANE_API int32_t MFWrite(int32_t block, const uint8_t* data);
  * @param value the amount
  * @return 10000; the older family's codes
  */
-MORVANE_API int32_t MFValueOperation(int32_t operation, int32_t block, int32_t transferBlock, int32_t value);
+MORVANE_API int32_t MORVANE_CALL MFValueOperation(int32_t operation, int32_t block, int32_t transferBlock,
+                                                  int32_t value);
 /**
  * @brief The serial of the selected card.
  * @param serial receives the serial
  * @return 10000; the older family's codes
  */
-MORVANE_API int32_t MFRGetSerial(uint32_t* serial);
+MORVANE_API int32_t MORVANE_CALL MFRGetSerial(uint32_t* serial);
 /**
  * @brief Formats a block as a value block.
  * @param block block number
  * @param value the value
  * @return 10000; the older family's codes (-1 not powered)
  */
-MORVANE_API int32_t MFWriteValue(int32_t block, int32_t value);
+MORVANE_API int32_t MORVANE_CALL MFWriteValue(int32_t block, int32_t value);
 
 /* ---- Barcode scanner ------------------------------------------------------ */
 
@@ -1200,7 +1226,7 @@ MORVANE_API int32_t MFWriteValue(int32_t block, int32_t value);
  * @retval -9 null pointer or negative capacity
  * @retval -6 no scan
  */
-MORVANE_API int32_t BarcodeScan(int32_t* symbology, uint8_t* buffer, int32_t capacity);
+MORVANE_API int32_t MORVANE_CALL BarcodeScan(int32_t* symbology, uint8_t* buffer, int32_t capacity);
 /**
  * @brief Triggers one scan (up to 6 s).
  * @param symbology receives the symbology number
@@ -1212,7 +1238,7 @@ MORVANE_API int32_t BarcodeScan(int32_t* symbology, uint8_t* buffer, int32_t cap
  * @retval -9 null pointer or negative capacity
  * @retval -6 no scan
  */
-MORVANE_API int32_t quil_bcr_ScanBarcode(int32_t* symbology, uint8_t* buffer, int32_t capacity);
+MORVANE_API int32_t MORVANE_CALL quil_bcr_ScanBarcode(int32_t* symbology, uint8_t* buffer, int32_t capacity);
 /**
  * @brief The name of a scanner symbology.
  * @param symbology symbology number
@@ -1221,7 +1247,7 @@ MORVANE_API int32_t quil_bcr_ScanBarcode(int32_t* symbology, uint8_t* buffer, in
  * @retval 0 copied
  * @retval -9 null buffer
  */
-MORVANE_API int32_t BarcodeType2Text(int32_t symbology, char* name);
+MORVANE_API int32_t MORVANE_CALL BarcodeType2Text(int32_t symbology, char* name);
 /**
  * @brief The name of a scanner symbology.
  * @param symbology symbology number
@@ -1230,7 +1256,7 @@ MORVANE_API int32_t BarcodeType2Text(int32_t symbology, char* name);
  * @retval 0 copied
  * @retval -9 null buffer
  */
-MORVANE_API int32_t quil_bcr_Type2Text(int32_t symbology, char* name);
+MORVANE_API int32_t MORVANE_CALL quil_bcr_Type2Text(int32_t symbology, char* name);
 /** @} */
 
 /**
@@ -1245,7 +1271,7 @@ MORVANE_API int32_t quil_bcr_Type2Text(int32_t symbology, char* name);
  * success, a code the library never returns as "Unknown result code"
  * @return the message; never null; the caller must not free it
  */
-MORVANE_API const char* quil_GetResultText(int32_t code);
+MORVANE_API const char* MORVANE_CALL quil_GetResultText(int32_t code);
 /**
  * @brief Prints a UTF-8 text with the tags of quil_PrintText.
  *
@@ -1259,7 +1285,7 @@ MORVANE_API const char* quil_GetResultText(int32_t code);
  * @retval -6 no printer open
  * @return the stream's code when a write fails
  */
-MORVANE_API int32_t quil_PrintTextUtf8(const char* text);
+MORVANE_API int32_t MORVANE_CALL quil_PrintTextUtf8(const char* text);
 /**
  * @brief Told how far a print job (text, picture, logo) has gone out.
  *
@@ -1268,14 +1294,14 @@ MORVANE_API int32_t quil_PrintTextUtf8(const char* text);
  * went out). Parameters: bytesSent, the bytes sent so far; bytesTotal, the
  * job's size in bytes; context, as given to quil_SetProgressHandler.
  */
-typedef void (*MorvaneProgressHandler)(int32_t bytesSent, int32_t bytesTotal, void* context);
+typedef void(MORVANE_CALL* MorvaneProgressHandler)(int32_t bytesSent, int32_t bytesTotal, void* context);
 /**
  * @brief Sets the progress handler for the jobs that follow.
  * @param handler the handler; null removes it
  * @param context passed to every call of the handler
  * @return always 0
  */
-MORVANE_API int32_t quil_SetProgressHandler(MorvaneProgressHandler handler, void* context);
+MORVANE_API int32_t MORVANE_CALL quil_SetProgressHandler(MorvaneProgressHandler handler, void* context);
 /** @} */
 
 #ifdef __cplusplus

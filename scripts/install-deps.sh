@@ -12,6 +12,14 @@ packages=(
   xvfb xauth fonts-wine
 )
 
+# --windows: the mingw-w64 cross compilers, Wine to run the Windows build's
+# tests, and GoogleTest's sources to build it for Windows.
+if [ "${1:-}" = "--windows" ]; then
+  packages=(
+    g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64 wine wine64 googletest cmake ninja-build
+  )
+fi
+
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

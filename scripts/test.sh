@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with warnings as errors and runs every test: the normal
 # build, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and a short run of each fuzz target over its corpus.
+# a short run of each fuzz target over its corpus, and the Windows DLL's
+# tests under Wine (scripts/test-windows.sh).
 #   scripts/test.sh            all of it
 #   FUZZ_SECONDS=0 scripts/test.sh   skip the fuzz runs
 set -euo pipefail
@@ -65,4 +66,6 @@ if [ "$fuzz_seconds" -gt 0 ]; then
     rm -rf "$work"
   done
 fi
+echo "== Windows: tarvPPMorvane.dll cross-built, its tests under Wine"
+scripts/test-windows.sh build/ci
 echo "All tests passed."

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "tarvPPMorvane.h"
+
 namespace morvane::printer {
 
 class BasePrinter;
@@ -10,7 +12,9 @@ class BasePrinter;
 // Who is told how far a print job has gone out: (bytes sent, bytes of the
 // job, the caller's context).
 struct ProgressHandler {
-    void (*callback)(std::int32_t sent, std::int32_t total, void* context) = nullptr;
+    // The caller's function, in the exports' calling convention (__stdcall
+    // on 32-bit Windows).
+    MorvaneProgressHandler callback = nullptr;
     void* context = nullptr;
 };
 

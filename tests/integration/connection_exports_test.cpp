@@ -1,6 +1,8 @@
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 
@@ -192,6 +194,12 @@ TEST_F(VirtualPrinterTest, CloseThenUse) {
     EXPECT_EQ(quil_GetPrinterSensors(), -6);
 }
 
+#if defined(_WIN32)
+TEST_F(VirtualPrinterTest, TheConnectedDeviceIsHeldExclusively) {
+    GTEST_SKIP() << "Wine does not hold a COM port exclusively (a second CreateFile succeeds); "
+                    "Windows' own drivers refuse a second open";
+}
+#else
 TEST_F(VirtualPrinterTest, TheConnectedDeviceIsHeldExclusively) {
     StartPrinter("HX-41", true);
     ASSERT_EQ(quil_OpenPrinter(kPort, kSpeed, 0), MORVANE_OK);
@@ -207,11 +215,13 @@ TEST_F(VirtualPrinterTest, TheConnectedDeviceIsHeldExclusively) {
     ::close(again);
 }
 
+#endif
+
 TEST_F(VirtualPrinterTest, MissingDeviceCannotBeOpened) {
-    setenv("MORVANE_COM7", "/dev/does-not-exist", 1);
+    MapPort(kPort, "/dev/does-not-exist");
     EXPECT_EQ(PrnOpen(kPort, kSpeed, 0), -1);
     EXPECT_EQ(quil_OpenPrinter(kPort, kSpeed, 0), MORVANE_ERR_PORT);
-    setenv("MORVANE_COM7", "/dev/null", 1);  // exists, but is no serial line
+    MapPort(kPort, "/dev/null");  // exists, but is no serial line
     EXPECT_EQ(quil_OpenPrinter(kPort, kSpeed, 0), MORVANE_ERR_PORT);
     EXPECT_EQ(quil_OpenPrinter(0, kSpeed, 0), MORVANE_ERR_PORT);  // port 0 has no default device
 }

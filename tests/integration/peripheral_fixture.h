@@ -1,8 +1,10 @@
 #pragma once
 
+#if !defined(_WIN32)
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
 #include <memory>
@@ -24,7 +26,9 @@ protected:
         quil_mfr_SetPowerOff();
         SCClose();
         MFClose();
+#if !defined(_WIN32)
         control_.reset();
+#endif
         VirtualPrinterTest::TearDown();
     }
 
@@ -38,11 +42,19 @@ protected:
         options.peripherals = std::move(peripherals);
         auto& printer = StartPrinter(options);
         EXPECT_EQ(quil_OpenPrinter(kPort, kSpeed, 0), MORVANE_OK);
+#if !defined(_WIN32)
         control_ = std::make_unique<vp::ControlServer>(printer, dir_.PathOf("control"));
         EXPECT_TRUE(control_->Start());
+#endif
         return printer;
     }
 
+#if defined(_WIN32)
+    // Under Wine the printer runs natively behind tests/wine's server; the
+    // command line is run against it through that server (the Unix socket
+    // is the Linux build's part).
+    std::string Control(const std::string& line) const { return vp::RunControlCommand(*printer_, line); }
+#else
     // Sends one command line to the control socket; its answer line.
     std::string Control(const std::string& line) const {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -60,9 +72,12 @@ protected:
         ::close(fd);
         return answer;
     }
+#endif
 
     TempDir dir_;
+#if !defined(_WIN32)
     std::unique_ptr<vp::ControlServer> control_;
+#endif
 };
 
 }  // namespace morvane::test

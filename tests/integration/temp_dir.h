@@ -1,9 +1,8 @@
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -15,8 +14,14 @@ namespace morvane::test {
 class TempDir {
 public:
     TempDir() {
-        std::string name = (std::filesystem::temp_directory_path() / "morvane-test-XXXXXX").string();
-        if (mkdtemp(name.data()) != nullptr) path_ = name;
+        // create_directory is false for a name that exists: try the next one.
+        std::random_device random;
+        std::error_code error;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const auto candidate =
+                std::filesystem::temp_directory_path(error) / ("morvane-test-" + std::to_string(random()));
+            if (!error && std::filesystem::create_directory(candidate, error) && !error) path_ = candidate;
+        }
     }
     ~TempDir() {
         std::error_code ignored;

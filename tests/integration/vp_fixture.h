@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "morvane/virtual_printer.h"
+#include "port_map.h"
 #include "support/test_bytes.h"
 #include "tarvPPMorvane.h"
 
@@ -15,7 +15,8 @@ namespace morvane::test {
 namespace vp = morvane::virtualprinter;
 
 // A virtual printer on a pseudo-terminal, reachable by the library as
-// port kPort. Every test ends with the connection closed and released.
+// port kPort (under Wine: COM7 of the prefix, the printer running natively). Every test ends with the connection closed
+// and released.
 class VirtualPrinterTest : public ::testing::Test {
 protected:
     static constexpr int kPort = 7;
@@ -23,13 +24,13 @@ protected:
 
     void TearDown() override {
         quil_ClosePrinter();
-        unsetenv("MORVANE_COM7");
+        MapPort(kPort, "");
     }
 
     vp::VirtualPrinter& StartPrinter(vp::Options options) {
         printer_ = std::make_unique<vp::VirtualPrinter>(std::move(options));
         EXPECT_TRUE(printer_->Start());
-        setenv("MORVANE_COM7", printer_->DevicePath().c_str(), 1);
+        MapPort(kPort, printer_->DevicePath());
         return *printer_;
     }
     vp::VirtualPrinter& StartPrinter(const char* model, bool framed) {

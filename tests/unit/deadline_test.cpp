@@ -5,10 +5,6 @@
 #include <limits>
 
 #include "support/fake_clock.h"
-#include "transport/result_codes.h"
-#include "transport/system_error.h"
-
-#include <cerrno>
 
 namespace morvane::test {
 namespace {
@@ -51,15 +47,6 @@ TEST(Deadline, LongSpanIsCutToAnInt) {
     FakeClock clock;
     const Deadline deadline(std::int64_t{1} << 40);
     EXPECT_EQ(deadline.RemainingMs(), std::numeric_limits<int>::max());
-}
-
-TEST(ResultForErrno, OnlyMemoryHasACodeOfItsOwn) {
-    EXPECT_EQ(transport::ResultForErrno(ENOMEM, kSystemError), kOverflow);
-    EXPECT_EQ(transport::ResultForErrno(ENOBUFS, kPortFailed), kOverflow);
-    for (const int error : {0, EIO, ENXIO, EBUSY, ENOENT, EACCES, ETIMEDOUT}) {
-        EXPECT_EQ(transport::ResultForErrno(error, kSystemError), kSystemError) << error;
-        EXPECT_EQ(transport::ResultForErrno(error, kPortFailed), kPortFailed) << error;
-    }
 }
 
 }  // namespace

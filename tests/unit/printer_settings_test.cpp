@@ -303,6 +303,14 @@ TEST_F(PrinterSettings, Mq22SoundRoundTrip) {
     EXPECT_EQ(printer->Settings().Find("Sound:Bell")->changed, 0);
 }
 
+void TurnTraceOn() {
+#if defined(_WIN32)
+    _putenv_s("MORVANE_TRACE", "1");
+#else
+    setenv("MORVANE_TRACE", "1", 1);
+#endif
+}
+
 TEST_F(PrinterSettings, SecretsNeverReachTheTrace) {
     // The trace reads its switch once per process: the check runs in a
     // fresh one with the trace on and standard error in a file.
@@ -310,7 +318,7 @@ TEST_F(PrinterSettings, SecretsNeverReachTheTrace) {
     const std::string path = ::testing::TempDir() + "settings_trace.txt";
     EXPECT_EXIT(
         {
-            setenv("MORVANE_TRACE", "1", 1);
+            TurnTraceOn();
             if (std::freopen(path.c_str(), "w", stderr) == nullptr) std::_Exit(2);
             auto printer = Open(MORVANE_MODEL_HX41, 170);
             Change(*printer,

@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "transport/result_codes.h"
 #include "transport/rs232_stream.h"
-#include "transport/serial_posix.h"
 #include "support/fake_serial_backend.h"
 
 namespace morvane::test {
@@ -130,23 +127,6 @@ TEST_F(SerialPort, PlatformFailuresAreSystemErrors) {
     EXPECT_EQ(port->Write(&byte, 1), kSystemError);
     EXPECT_EQ(port->Flush(), kSystemError);
     EXPECT_EQ(port->PurgeInput(), kSystemError);
-}
-
-TEST(SerialDevice, PortNamesResolveThroughTheEnvironmentOrTheStandardPorts) {
-    setenv("MORVANE_COM12", "/tmp/some-printer", 1);
-    unsetenv("MORVANE_COM3");
-    unsetenv("MORVANE_COM0");
-    EXPECT_EQ(transport::ResolveSerialDevice("\\\\.\\COM12"), "/tmp/some-printer");
-    EXPECT_EQ(transport::ResolveSerialDevice("COM3"), "/dev/ttyS2");
-    EXPECT_EQ(transport::ResolveSerialDevice("COM1"), "/dev/ttyS0");
-    EXPECT_EQ(transport::ResolveSerialDevice("COM0"), std::nullopt);
-    EXPECT_EQ(transport::ResolveSerialDevice("COM-1"), std::nullopt);
-    EXPECT_EQ(transport::ResolveSerialDevice("LPT1"), std::nullopt);
-    EXPECT_EQ(transport::ResolveSerialDevice("COM1x"), std::nullopt);
-    setenv("MORVANE_COM0", "/tmp/zero", 1);
-    EXPECT_EQ(transport::ResolveSerialDevice("COM0"), "/tmp/zero");
-    unsetenv("MORVANE_COM0");
-    unsetenv("MORVANE_COM12");
 }
 
 }  // namespace

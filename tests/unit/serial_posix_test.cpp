@@ -130,5 +130,22 @@ TEST_F(PseudoTerminal, HungUpLineFailsTheReadWithAnInputOutputError) {
     EXPECT_EQ(backend.LastError(), EIO);
 }
 
+TEST(SerialDevice, PortNamesResolveThroughTheEnvironmentOrTheStandardPorts) {
+    setenv("MORVANE_COM12", "/tmp/some-printer", 1);
+    unsetenv("MORVANE_COM3");
+    unsetenv("MORVANE_COM0");
+    EXPECT_EQ(transport::ResolveSerialDevice("\\\\.\\COM12"), "/tmp/some-printer");
+    EXPECT_EQ(transport::ResolveSerialDevice("COM3"), "/dev/ttyS2");
+    EXPECT_EQ(transport::ResolveSerialDevice("COM1"), "/dev/ttyS0");
+    EXPECT_EQ(transport::ResolveSerialDevice("COM0"), std::nullopt);
+    EXPECT_EQ(transport::ResolveSerialDevice("COM-1"), std::nullopt);
+    EXPECT_EQ(transport::ResolveSerialDevice("LPT1"), std::nullopt);
+    EXPECT_EQ(transport::ResolveSerialDevice("COM1x"), std::nullopt);
+    setenv("MORVANE_COM0", "/tmp/zero", 1);
+    EXPECT_EQ(transport::ResolveSerialDevice("COM0"), "/tmp/zero");
+    unsetenv("MORVANE_COM0");
+    unsetenv("MORVANE_COM12");
+}
+
 }  // namespace
 }  // namespace morvane::test

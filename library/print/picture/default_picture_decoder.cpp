@@ -13,6 +13,7 @@
 #include "print/picture/byte_source.h"
 #include "print/picture/decode_support.h"
 #include "print/picture/file_name.h"
+#include "print/picture/monochrome.h"
 
 namespace morvane::picture {
 namespace {
@@ -86,6 +87,15 @@ bool DefaultPictureDecoder::DecodeMemory(std::span<const std::uint8_t> bytes, in
                                          RowSink& sink) const {
     detail::MemorySource source(bytes);
     return DecodeSource(source, {maxWidth, maxHeight, limits_}, sink);
+}
+
+std::unique_ptr<PictureDecoder> CreatePlatformPictureDecoder() { return std::make_unique<DefaultPictureDecoder>(); }
+
+std::unique_ptr<std::uint8_t[]> LoadMonochromeImageFromMemory(const DefaultPictureDecoder& decoder,
+                                                              std::span<const std::uint8_t> bytes, int* maxWidth,
+                                                              int* maxHeight) {
+    return LoadMonochrome([&](int w, int h, RowSink& sink) { return decoder.DecodeMemory(bytes, w, h, sink); },
+                          maxWidth, maxHeight);
 }
 
 }  // namespace morvane::picture

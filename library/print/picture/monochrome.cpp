@@ -161,8 +161,10 @@ private:
     bool noMemory_ = false;
 };
 
-template <typename DecodeFn>
-std::unique_ptr<std::uint8_t[]> Load(DecodeFn&& decode, int* maxWidth, int* maxHeight, LoadFailure* failure) {
+}  // namespace
+
+std::unique_ptr<std::uint8_t[]> LoadMonochrome(const DecodeInto& decode, int* maxWidth, int* maxHeight,
+                                               LoadFailure* failure) {
     LoadFailure ignored = LoadFailure::kNone;
     LoadFailure& why = failure != nullptr ? *failure : ignored;
     why = LoadFailure::kNotLoaded;
@@ -175,8 +177,6 @@ std::unique_ptr<std::uint8_t[]> Load(DecodeFn&& decode, int* maxWidth, int* maxH
     why = LoadFailure::kNone;
     return sink.Finish(maxWidth, maxHeight);
 }
-
-}  // namespace
 
 void ConvertToGrey(int rows, std::uint8_t* output, const std::uint8_t* rgb, int width) {
     const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(width);
@@ -205,21 +205,14 @@ std::unique_ptr<std::uint8_t[]> LoadMonochromeImage(PictureDecoder& decoder, con
         if (failure != nullptr) *failure = LoadFailure::kNotLoaded;
         return nullptr;
     }
-    return Load([&](int w, int h, RowSink& sink) { return decoder.Decode(name, w, h, sink); }, maxWidth, maxHeight,
-                failure);
+    return LoadMonochrome([&](int w, int h, RowSink& sink) { return decoder.Decode(name, w, h, sink); }, maxWidth,
+                          maxHeight, failure);
 }
 
 std::unique_ptr<std::uint8_t[]> LoadMonochromeImage(const char16_t* name, int* maxWidth, int* maxHeight,
                                                     LoadFailure* failure) {
-    DefaultPictureDecoder decoder;
-    return LoadMonochromeImage(decoder, name, maxWidth, maxHeight, failure);
-}
-
-std::unique_ptr<std::uint8_t[]> LoadMonochromeImageFromMemory(const DefaultPictureDecoder& decoder,
-                                                              std::span<const std::uint8_t> bytes, int* maxWidth,
-                                                              int* maxHeight) {
-    return Load([&](int w, int h, RowSink& sink) { return decoder.DecodeMemory(bytes, w, h, sink); }, maxWidth,
-                maxHeight, nullptr);
+    const std::unique_ptr<PictureDecoder> decoder = CreatePlatformPictureDecoder();
+    return LoadMonochromeImage(*decoder, name, maxWidth, maxHeight, failure);
 }
 
 }  // namespace morvane::picture

@@ -4,6 +4,7 @@
 // to the paper, convert to grey, Floyd-Steinberg dither.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -40,6 +41,12 @@ std::unique_ptr<std::uint8_t[]> LoadMonochromeImage(const char16_t* name, int* m
                                                     LoadFailure* failure = nullptr);
 std::unique_ptr<std::uint8_t[]> LoadMonochromeImage(PictureDecoder& decoder, const char16_t* name, int* maxWidth,
                                                     int* maxHeight, LoadFailure* failure = nullptr);
+
+// The loading steps around any decode: `decode(maxWidth, maxHeight, sink)`
+// feeds the sink; the result is as LoadMonochromeImage's.
+using DecodeInto = std::function<bool(int maxWidth, int maxHeight, RowSink& sink)>;
+std::unique_ptr<std::uint8_t[]> LoadMonochrome(const DecodeInto& decode, int* maxWidth, int* maxHeight,
+                                               LoadFailure* failure = nullptr);
 
 // The same from a picture held in memory; does only the work of a load
 // minus the file reading, for benchmarks and fuzzing.

@@ -5,6 +5,7 @@
 // time, so that a large photo never has to exist decoded in full.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -53,6 +54,11 @@ public:
     // to be discarded.
     virtual bool Decode(const char16_t* fileName, int maxWidth, int maxHeight, RowSink& sink) = 0;
 };
+
+// The decoder of the platform the library is built for: the JPEG, PNG, GIF
+// and BMP readers over the format libraries on Linux, the Windows Imaging
+// Component on Windows.
+std::unique_ptr<PictureDecoder> CreatePlatformPictureDecoder();
 
 // A whole decoded (cropped) picture, rows top to bottom, 3 bytes per pixel.
 struct RgbPicture {
