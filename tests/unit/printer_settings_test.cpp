@@ -12,16 +12,10 @@
 #include "settings/settings_table.h"
 #include "support/printer_fixture.h"
 #include "transport/result_codes.h"
+#include "support/test_names.h"
 
 namespace morvane::test {
 namespace {
-
-struct CaseName {
-    template <typename Case>
-    std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
-        return info.param.name;
-    }
-};
 
 const Bytes kWifiQuery{0x1B, 's', '6'};
 const Bytes kLanQuery{0x1B, 's', '4'};

@@ -8,16 +8,10 @@
 #include "settings/model_settings.h"
 #include "settings/setting_commands.h"
 #include "support/printer_fixture.h"
+#include "support/test_names.h"
 
 namespace morvane::test {
 namespace {
-
-struct CaseName {
-    template <typename Case>
-    std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
-        return info.param.name;
-    }
-};
 
 using namespace morvane::settings;
 

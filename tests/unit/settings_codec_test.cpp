@@ -6,16 +6,10 @@
 
 #include "settings/settings_codec.h"
 #include "support/scripted_stream.h"
+#include "support/test_names.h"
 
 namespace morvane::test {
 namespace {
-
-struct CaseName {
-    template <typename Case>
-    std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
-        return info.param.name;
-    }
-};
 
 using namespace morvane::settings;
 
