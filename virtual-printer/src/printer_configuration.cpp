@@ -331,8 +331,8 @@ struct Bit {
 constexpr Bit kOptionBits[10] = {{0, 2}, {0, 1}, {0, 0}, {1, 6}, {1, 5}, {1, 4}, {1, 3}, {1, 2}, {1, 1}, {1, 0}};
 
 SettingValues Defaults(int model) {
-    const auto& spec = Models()[static_cast<std::size_t>(model)];
-    const std::string name = spec.modelName;
+    const auto& row = Models()[static_cast<std::size_t>(model)];
+    const std::string name = row.modelName;
     char serial[32];
     std::snprintf(serial, sizeof serial, "MVN-%06d-01-02", 1000 + model);
     SettingValues values{
