@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev time
+  build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev time
   libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg62-turbo-dev libpng-dev libgif-dev zlib1g-dev libzint-dev console-setup-linux
   libzxing-dev clang-format libcli11-dev nlohmann-json3-dev help2man libspng-dev doxygen
@@ -16,7 +16,7 @@ packages=(
 # tests, and GoogleTest's sources to build it for Windows.
 if [ "${1:-}" = "--windows" ]; then
   packages=(
-    g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64 wine wine64 googletest cmake ninja-build
+    g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64 wine wine64 googletest cmake ninja-build ccache
   )
 fi
 

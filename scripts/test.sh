@@ -54,17 +54,14 @@ if [ "$fuzz_seconds" -gt 0 ]; then
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMORVANE_BUILD_FUZZERS=ON -DMORVANE_BUILD_TESTS=OFF -DMORVANE_BUILD_BENCHMARKS=OFF
   cmake --build build/fuzz -j "$jobs" --target fuzzers
-  for fuzzer in $(find build/fuzz/fuzz -maxdepth 2 -type f -name 'fuzz_*' -perm -u+x | sort); do
+  while read -r fuzzer corpus; do
     name=$(basename "$fuzzer")
-    # fuzz/fuzz_<x>.cpp keeps its corpus in fuzz/corpus/<x>; fuzz/<dir>/ in fuzz/<dir>/corpus.
-    sub=$(dirname "${fuzzer#build/fuzz/fuzz}")
-    if [ "$sub" = "/" ] || [ "$sub" = "." ]; then corpus="$root/fuzz/corpus/${name#fuzz_}"; else corpus="$root/fuzz$sub/corpus"; fi
     work=$(mktemp -d)
     [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
     echo "-- $name"
-    "$fuzzer" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$work" 2>&1 | tail -n 2
+    "$fuzzer" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$work" </dev/null 2>&1 | tail -n 2
     rm -rf "$work"
-  done
+  done < <(scripts/fuzz-targets.sh build/fuzz)
 fi
 echo "== Windows: tarvPPMorvane.dll cross-built, its tests under Wine"
 scripts/test-windows.sh build/ci
