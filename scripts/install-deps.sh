@@ -13,10 +13,14 @@ packages=(
 )
 
 # --windows: the mingw-w64 cross compilers, Wine to run the Windows build's
-# tests, and GoogleTest's sources to build it for Windows.
+# tests (wine64, and wine32 from the i386 architecture for the 32-bit DLL),
+# and GoogleTest's sources to build it for Windows.
+windows=no
 if [ "${1:-}" = "--windows" ]; then
+  windows=yes
   packages=(
-    g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64 wine wine64 googletest cmake ninja-build ccache
+    g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64 wine wine64 wine32:i386 googletest cmake ninja-build
+    ccache
   )
 fi
 
@@ -29,5 +33,8 @@ done
 sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
 export DEBIAN_FRONTEND=noninteractive
+if [ "$windows" = yes ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${sudo_cmd[@]}" dpkg --add-architecture i386
+fi
 "${sudo_cmd[@]}" apt-get update -q
 "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

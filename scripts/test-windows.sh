@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The Windows stage: builds tarvPPMorvane.dll for 64-bit and 32-bit Windows
-# (scripts/build-windows.sh) and runs the 64-bit DLL's tests under Wine:
+# (scripts/build-windows.sh) and runs both DLLs' tests under Wine (the
+# 32-bit ones through Wine's 32-bit half, wine32):
 # the unit tests, the integration tests against virtual printers that run
 # natively (each test's pseudo-terminal becomes a COM port of the Wine
 # prefix), the picture comparison with the Linux decoders, the export
-# tables, and the two example programs against a virtual printer.
+# tables, the 32-bit calling-convention check, and the two example programs
+# against a virtual printer.
 #   scripts/test-windows.sh [NATIVE_BUILD_DIR]   (default build/ci, made if missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -55,8 +57,10 @@ export MORVANE_PICTURE_REFERENCE="$work/pictures"
 
 # One program at a time: Wine programs started side by side have been seen
 # to hang on exit. Each program prints the tests it skipped, and why.
-echo "== Tests of the Windows DLL under Wine"
-ctest --test-dir "$windows" --output-on-failure
+for arch in x86_64 i686; do
+  echo "== Tests of the $arch Windows DLL under Wine"
+  ctest --test-dir "build/windows-$arch" --output-on-failure
+done
 
 echo "== Windows examples under Wine against a virtual printer"
 fifo="$work/printer-output"

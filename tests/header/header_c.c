@@ -6,7 +6,7 @@
 
 int main(void) {
     PrinterInfo info = {0};
-    int32_t (*open_printer)(int32_t, int32_t, int32_t) = quil_OpenPrinter;
+    int32_t(MORVANE_CALL * open_printer)(int32_t, int32_t, int32_t) = quil_OpenPrinter;
     if (open_printer == 0) return 1;
     if (sizeof info != 92 || offsetof(PrinterInfo, moreConfigFlags) != 86) return 1;
     if (MORVANE_ERR_FRAME_ERROR != -21 || MORVANE_MODEL_HX44 != 12) return 1;

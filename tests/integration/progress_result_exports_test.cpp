@@ -13,7 +13,7 @@ struct Report {
     int32_t total;
 };
 
-void Collect(int32_t sent, int32_t total, void* context) {
+void MORVANE_CALL Collect(int32_t sent, int32_t total, void* context) {
     static_cast<std::vector<Report>*>(context)->push_back({sent, total});
 }
 

@@ -142,7 +142,7 @@ struct ProgressCall {
     std::int32_t total;
 };
 
-void Record(std::int32_t sent, std::int32_t total, void* context) {
+void MORVANE_CALL Record(std::int32_t sent, std::int32_t total, void* context) {
     static_cast<std::vector<ProgressCall>*>(context)->push_back({sent, total});
 }
 
