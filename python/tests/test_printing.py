@@ -124,3 +124,34 @@ def test_progress_reaches_the_job_size(printer: morvane.Printer, vp) -> None:
     count = len(calls)
     printer.text("no handler now\n")
     assert len(calls) == count
+
+
+class StopPrinting(Exception):
+    pass
+
+
+@pytest.mark.parametrize("failure", [StopPrinting, KeyboardInterrupt])
+def test_first_exception_of_the_progress_callback_is_raised_by_the_call(
+    failure: type, printer: morvane.Printer, vp
+) -> None:
+    if not morvane.has_export("quil_SetProgressHandler"):
+        pytest.skip("library without quil_SetProgressHandler")
+    calls = []
+
+    def progress(sent: int, total: int) -> None:
+        calls.append(sent)
+        raise failure(f"call {len(calls)}")
+
+    printer.on_progress(progress)
+    with pytest.raises(failure) as raised:
+        printer.image(Image.new("L", (576, 400), 0))
+    # The first one, and the callback is not called again for the job.
+    assert str(raised.value) == "call 1" and calls == calls[:1]
+    # Raised once: the next job's calls are the callback's again.
+    with pytest.raises(failure) as again:
+        printer.text("next\n")
+    assert str(again.value) == "call 2"
+    printer.on_progress(None)
+    printer.text("after\n")
+    printer.cut()
+    assert Receipt(vp.next_receipt()).ink_box() is not None
