@@ -68,4 +68,4 @@ def test_progress_handler_has_the_calling_convention_of_the_exports() -> None:
     from morvane import _library
 
     exports = type(morvane.library().quil_SetProgressHandler)
-    assert _library.PROGRESS_HANDLER._flags_ == exports._flags_
+    assert getattr(_library.PROGRESS_HANDLER, "_flags_") == getattr(exports, "_flags_")
