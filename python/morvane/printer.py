@@ -372,13 +372,14 @@ class _ProgressRelay:
         self.handler = PROGRESS_HANDLER(self._relay)
 
     def _relay(self, sent: int, total: int, _context: Optional[int]) -> None:
-        callback = self.callback
-        if callback is None or self.failure is not None:
-            return
+        # Everything inside the try: Ctrl-C during the library call raises
+        # KeyboardInterrupt at the first Python line that runs, here.
         try:
-            callback(sent, total)
+            if self.callback is not None and self.failure is None:
+                self.callback(sent, total)
         except BaseException as failure:
-            self.failure = failure
+            if self.failure is None:
+                self.failure = failure
 
     def raise_failure(self) -> None:
         """Raises the kept exception, if any, and forgets it."""

@@ -3,6 +3,8 @@
 from __future__ import annotations
 
 import io
+import os
+import signal
 from typing import Callable, Tuple, Type
 
 import pytest
@@ -161,3 +163,15 @@ def test_first_exception_of_the_progress_callback_is_raised_by_the_call(
     printer.text("after\n")
     printer.cut()
     assert Receipt(vp.next_receipt()).ink_box() is not None
+
+
+def test_ctrl_c_during_a_job_is_raised_when_the_call_returns(printer: morvane.Printer, vp) -> None:
+    if not morvane.has_export("quil_SetProgressHandler"):
+        pytest.skip("library without quil_SetProgressHandler")
+    # Python runs its SIGINT handler at the next line of Python: in the callback.
+    printer.on_progress(lambda sent, total: os.kill(os.getpid(), signal.SIGINT))
+    with pytest.raises(KeyboardInterrupt):
+        printer.image(Image.new("L", (576, 400), 0))
+    printer.on_progress(None)
+    printer.cut()
+    assert ink(Receipt(vp.next_receipt()))
