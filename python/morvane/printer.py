@@ -341,7 +341,7 @@ class _picture_file:
         if isinstance(source, (str, os.PathLike)):
             return c_string(os.fsencode(source), "picture file name")
         encoded = isinstance(source, (bytes, bytearray, memoryview))
-        if not encoded and not (hasattr(source, "save") and hasattr(source, "mode")):  # not a Pillow image
+        if not encoded and not (hasattr(source, "save") and hasattr(source, "mode")):  # nor a Pillow image
             raise TypeError(f"not a picture: {type(source).__name__}")
         handle, self._temporary = tempfile.mkstemp(prefix="morvane-", suffix=".png")
         with os.fdopen(handle, "wb") as file:
