@@ -8,6 +8,6 @@ command -v doxygen >/dev/null || scripts/install-deps.sh
 out=build/docs
 rm -rf "$out/html"
 mkdir -p "$out"
-MORVANE_VERSION=$(sed -n 's/^project(tarvPPMorvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt) \
+MORVANE_VERSION=$(sed -n 's/^__version__ = "\([0-9.]*\)"$/\1/p' python/morvane/_version.py) \
   MORVANE_DOCS_DIR=$out doxygen docs/Doxyfile
 echo "API reference: $out/html/index.html"

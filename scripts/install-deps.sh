@@ -8,7 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg62-turbo-dev libpng-dev libgif-dev zlib1g-dev libzint-dev console-setup-linux
   libzxing-dev clang-format libcli11-dev nlohmann-json3-dev help2man libspng-dev doxygen
-  qt6-base-dev libsodium-dev libarchive-dev python3 python3-pip python3-setuptools python3-pytest python3-pil
+  qt6-base-dev libsodium-dev libarchive-dev python3 python3-pip python3-venv python3-pytest python3-pil
+  python3-mypy shellcheck
   xvfb xauth fonts-wine
 )
 

@@ -36,6 +36,8 @@ done
 /usr/bin/python3 -c 'import morvane; morvane.library(); print("morvane", morvane.__version__, "from", morvane.__file__)'
 
 # The C example, built against the installed library both ways.
+# pkg-config gives several flags, split into words.
+# shellcheck disable=SC2046
 cc -Wall -Werror -o open_pkg_config "$root/examples/open_printer.c" $(pkg-config --cflags --libs tarvPPMorvane)
 cmake -S "$root/tests/package" -B find_package -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build find_package >/dev/null

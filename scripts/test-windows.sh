@@ -10,7 +10,6 @@
 #   scripts/test-windows.sh [NATIVE_BUILD_DIR]   (default build/ci, made if missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 native=${1:-build/ci}
 jobs=$(nproc)
 started=$(date +%s)

@@ -13,8 +13,9 @@ fuzz_seconds=${FUZZ_SECONDS:-20}
 
 scripts/install-deps.sh
 
-echo "== Formatting"
+echo "== Formatting and static checks (clang-format, shellcheck, mypy)"
 scripts/check-format.sh
+scripts/check-static.sh
 
 echo "== API reference (every export documented)"
 scripts/docs.sh
@@ -32,7 +33,6 @@ echo "== Python binding against the virtual printer"
 python=/usr/bin/python3
 site=$(mktemp -d)
 "$python" -m pip install -q --root-user-action=ignore --no-build-isolation --no-index --no-deps --target "$site" ./python
-rm -rf python/build python/*.egg-info
 PYTHONPATH=$site MORVANE_LIBRARY=$root/build/ci/library/libtarvPPMorvane.so.0 \
   MORVANE_VIRTUAL_PRINTER=$root/build/ci/virtual-printer/morvane-virtual-printer \
   "$python" -m pytest -q -p no:cacheprovider python/tests

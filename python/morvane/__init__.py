@@ -16,7 +16,7 @@ flat exports, declared for ctypes; :class:`Printer` is the Pythonic layer::
 """
 
 from ._library import FinancialCardRecord, PrinterInfoRecord, has_export, library, library_name, load_library
-from .errors import PrinterError, Result, UnknownSettingError, result_text
+from .errors import PrinterError, Result, TimeoutError, UnknownSettingError, result_text
 from .printer import Logo, Printer
 from .readers import Contactless, SmartCard
 from .settings import SETTING_NAMES, Settings
@@ -57,6 +57,7 @@ __all__ = [
     "ScannedBarcode",
     "Settings",
     "SmartCard",
+    "TimeoutError",
     "UnknownSettingError",
     "__version__",
     "has_export",

@@ -23,6 +23,7 @@ __all__ = [
     "load_library",
     "has_export",
     "library_name",
+    "c_string",
 ]
 
 
@@ -65,8 +66,13 @@ class FinancialCardRecord(ctypes.Structure):
 assert ctypes.sizeof(PrinterInfoRecord) == 92
 assert ctypes.sizeof(FinancialCardRecord) == 100
 
-#: ``void handler(int32_t bytesSent, int32_t bytesTotal, void* context)``
-PROGRESS_HANDLER = ctypes.CFUNCTYPE(None, c_int32, c_int32, c_void_p)
+#: ``void handler(int32_t bytesSent, int32_t bytesTotal, void* context)``, in
+#: the exports' calling convention: __stdcall on 32-bit Windows, where a
+#: handler of the other convention leaves the stack unbalanced.
+if sys.platform == "win32":
+    PROGRESS_HANDLER = ctypes.WINFUNCTYPE(None, c_int32, c_int32, c_void_p)
+else:
+    PROGRESS_HANDLER = ctypes.CFUNCTYPE(None, c_int32, c_int32, c_void_p)
 
 _i32 = c_int32
 _pi32 = POINTER(c_int32)
@@ -257,7 +263,7 @@ def load_library(path: Optional[str] = None) -> ctypes.CDLL:
     name = path or library_name()
     if sys.platform == "win32":
         # 32-bit Windows exports are __stdcall (WinDLL); 64-bit has one convention.
-        handle: ctypes.CDLL = ctypes.WinDLL(name)  # type: ignore[attr-defined]
+        handle: ctypes.CDLL = ctypes.WinDLL(name)
     else:
         handle = ctypes.CDLL(name)
     _declare(handle, _PROTOTYPES, handle)
@@ -277,3 +283,15 @@ def library() -> ctypes.CDLL:
 def has_export(name: str) -> bool:
     """True when the loaded library has the export ``name``."""
     return hasattr(library(), name)
+
+
+def c_string(raw: bytes, what: str) -> bytes:
+    """``raw`` for an argument the library reads up to its first NUL.
+
+    Raises ``ValueError`` when ``raw`` holds a NUL: the library would see
+    only what comes before it, and a text cut short must not pass silently
+    (a receipt without its last lines, a setting other than the one named).
+    """
+    if b"\0" in raw:
+        raise ValueError(f"{what} holds a NUL character, which would cut it short")
+    return raw

@@ -2,12 +2,13 @@
 
 from __future__ import annotations
 
+import builtins
 import enum
 from typing import Optional
 
 from ._library import has_export, library
 
-__all__ = ["Result", "PrinterError", "UnknownSettingError", "result_text", "check"]
+__all__ = ["Result", "PrinterError", "UnknownSettingError", "TimeoutError", "result_text", "check"]
 
 
 class Result(enum.IntEnum):
@@ -94,6 +95,12 @@ class UnknownSettingError(PrinterError, KeyError):
 
     def __str__(self) -> str:  # KeyError would quote the message
         return Exception.__str__(self)
+
+
+class TimeoutError(PrinterError, builtins.TimeoutError):
+    """Nothing came in the time given: no barcode scanned, no card swiped
+    (code -6). Also the built-in ``TimeoutError``, so ``except
+    TimeoutError`` catches it whichever of the two the name means."""
 
 
 def check(code: int, function: str) -> int:

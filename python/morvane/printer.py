@@ -8,8 +8,8 @@ import tempfile
 import time
 from typing import Any, Callable, Optional, Union
 
-from ._library import PROGRESS_HANDLER, FinancialCardRecord, PrinterInfoRecord, has_export, library
-from .errors import PrinterError, Result, check
+from ._library import PROGRESS_HANDLER, FinancialCardRecord, PrinterInfoRecord, c_string, has_export, library
+from .errors import PrinterError, Result, TimeoutError, check
 from .readers import Contactless, SmartCard
 from .settings import Settings
 from .types import Align, BarcodeType, FinancialCard, MagneticCard, Model, PrinterInfo, ScannedBarcode
@@ -24,7 +24,7 @@ ProgressCallback = Callable[[int, int], None]
 # Track buffers: 1024 bytes hold any track the reader sends.
 _TRACK_BUFFER = 1024
 # A null function pointer: what removes the progress handler.
-_NO_HANDLER = PROGRESS_HANDLER()
+_NO_HANDLER = PROGRESS_HANDLER(0)
 # The scanner's data buffer.
 _SCAN_BUFFER = 4096
 
@@ -48,7 +48,7 @@ class Printer:
     def __init__(self, port: int = 1, baud: int = 115200, hardware_flow: bool = False) -> None:
         self._lib = library()
         self._open = False
-        self._progress: Optional[Any] = None  # the CFUNCTYPE object the library calls
+        self._progress = _ProgressRelay()
         code = self._lib.quil_OpenPrinter(port, baud, 1 if hardware_flow else 0)
         if code != Result.OK:
             # A printer that was not recognised leaves the port open; one
@@ -71,9 +71,9 @@ class Printer:
         if self._open:
             self._open = False
             try:
-                if self._progress is not None:
+                if self._progress.callback is not None:
                     self._lib.quil_SetProgressHandler(_NO_HANDLER, None)
-                    self._progress = None
+                    self._progress.callback = None
             finally:
                 self._lib.quil_ClosePrinter()
 
@@ -101,6 +101,7 @@ class Printer:
         if not self._open:
             raise PrinterError(Result.TIMEOUT, f"{name} (printer closed)")
         code: int = getattr(self._lib, name)(*args)
+        self._progress.raise_failure()
         return check(code, name) if check_code else code
 
     # ---- identity ----------------------------------------------------------
@@ -139,14 +140,14 @@ class Printer:
         A ``str`` is encoded with ``encoding``, which should match the code
         page selected on the printer; bytes go as they are.
         """
-        self._call("quil_PrintText", _as_bytes(text, encoding))
+        self._call("quil_PrintText", c_string(_as_bytes(text, encoding), "text"))
 
     def text_utf8(self, text: str) -> None:
         """Prints tagged text in whichever of the printer's code pages holds
         its characters (needs a library with ``quil_PrintTextUtf8``)."""
         if not has_export("quil_PrintTextUtf8"):
             raise NotImplementedError("this tarvPPMorvane library has no quil_PrintTextUtf8")
-        self._call("quil_PrintTextUtf8", text.encode("utf-8"))
+        self._call("quil_PrintTextUtf8", c_string(text.encode("utf-8"), "text"))
 
     def write(self, data: bytes) -> None:
         """Sends raw bytes to the printer."""
@@ -193,7 +194,7 @@ class Printer:
 
     def text_width(self, text: Union[str, bytes], font: int = 0, encoding: str = "cp437") -> int:
         """Width in dots of a text printed plainly in a font."""
-        return self._call("quil_GetTextWidth", _as_bytes(text, encoding), font)
+        return self._call("quil_GetTextWidth", c_string(_as_bytes(text, encoding), "text"), font)
 
     # ---- barcodes --------------------------------------------------------------
 
@@ -247,30 +248,26 @@ class Printer:
             raise NotImplementedError("this tarvPPMorvane library has no quil_SetProgressHandler")
         if callback is None:
             self._call("quil_SetProgressHandler", _NO_HANDLER, None)
-            self._progress = None
+            self._progress.callback = None
             return
-
-        def relay(sent: int, total: int, _context: Optional[int]) -> None:
-            try:
-                callback(sent, total)
-            except Exception:  # an exception must not unwind through C
-                pass
-
-        handler = PROGRESS_HANDLER(relay)
-        self._call("quil_SetProgressHandler", handler, None)
-        self._progress = handler  # the library keeps only the pointer
+        self._progress.callback = callback
+        self._call("quil_SetProgressHandler", self._progress.handler, None)
 
     # ---- peripherals ----------------------------------------------------------
 
     def card(self, timeout: float = 20.0) -> MagneticCard:
         """Waits up to ``timeout`` seconds for a swipe and returns its tracks;
-        :attr:`Result.TIMEOUT` when none came."""
+        raises :class:`TimeoutError` when none came."""
         tracks = [ctypes.create_string_buffer(_TRACK_BUFFER) for _ in range(3)]
-        self._call(
+        code = self._call(
             "quil_msr_ReadCardSized",
             tracks[0], _TRACK_BUFFER, tracks[1], _TRACK_BUFFER, tracks[2], _TRACK_BUFFER,
             max(0, int(timeout * 1000)),
+            check_code=False,
         )  # fmt: skip
+        if code == Result.TIMEOUT:
+            raise TimeoutError(code, "quil_msr_ReadCardSized")
+        check(code, "quil_msr_ReadCardSized")
         text = [t.value.decode("latin-1") for t in tracks]
         return MagneticCard(text[0], text[1], text[2])
 
@@ -279,22 +276,27 @@ class Printer:
         record = FinancialCardRecord()
         self._call(
             "quil_msr_ProcessFinancialCard",
-            card.track1.encode("latin-1"),
-            card.track2.encode("latin-1"),
+            c_string(card.track1.encode("latin-1"), "track 1"),
+            c_string(card.track2.encode("latin-1"), "track 2"),
             ctypes.byref(record),
         )
         return FinancialCard.from_record(record)
 
     def scan(self, timeout: float = 6.0) -> ScannedBarcode:
         """Triggers the scanner until a barcode is read or ``timeout``
-        seconds have passed (at least one trigger)."""
+        seconds have passed (at least one trigger); raises
+        :class:`TimeoutError` when nothing was scanned."""
         deadline = time.monotonic() + timeout
         symbology = ctypes.c_int32()
         buffer = (ctypes.c_uint8 * _SCAN_BUFFER)()
         while True:
             code = self._call("quil_bcr_ScanBarcode", ctypes.byref(symbology), buffer, _SCAN_BUFFER, check_code=False)
-            if code != Result.TIMEOUT or time.monotonic() >= deadline:
+            # A trigger may also come back empty: nothing scanned either.
+            nothing = code in (Result.TIMEOUT, 0)
+            if not nothing or time.monotonic() >= deadline:
                 break
+        if nothing:
+            raise TimeoutError(Result.TIMEOUT, "quil_bcr_ScanBarcode")
         check(code, "quil_bcr_ScanBarcode")
         return ScannedBarcode(symbology.value, self.symbology_name(symbology.value), bytes(buffer[:code]))
 
@@ -337,17 +339,16 @@ class _picture_file:
     def __enter__(self) -> bytes:
         source = self._source
         if isinstance(source, (str, os.PathLike)):
-            return os.fsencode(source)
-        if isinstance(source, (bytes, bytearray, memoryview)):
-            data = bytes(source)
-            save: Callable[[str], None] = lambda path: _write_bytes(path, data)
-        elif hasattr(source, "save") and hasattr(source, "mode"):  # a Pillow image
-            save = lambda path: source.save(path, format="PNG")
-        else:
+            return c_string(os.fsencode(source), "picture file name")
+        encoded = isinstance(source, (bytes, bytearray, memoryview))
+        if not encoded and not (hasattr(source, "save") and hasattr(source, "mode")):  # nor a Pillow image
             raise TypeError(f"not a picture: {type(source).__name__}")
         handle, self._temporary = tempfile.mkstemp(prefix="morvane-", suffix=".png")
-        os.close(handle)
-        save(self._temporary)
+        with os.fdopen(handle, "wb") as file:
+            if isinstance(source, (bytes, bytearray, memoryview)):
+                file.write(source)
+            else:
+                source.save(file, format="PNG")
         return os.fsencode(self._temporary)
 
     def __exit__(self, *exc: object) -> None:
@@ -355,6 +356,33 @@ class _picture_file:
             os.unlink(self._temporary)
 
 
-def _write_bytes(path: str, data: bytes) -> None:
-    with open(path, "wb") as file:
-        file.write(data)
+class _ProgressRelay:
+    """The handler the library calls, passing progress on to the callback.
+
+    An exception must not unwind through the library, and ctypes would
+    only print it: the first one (a KeyboardInterrupt from Ctrl-C too) is
+    kept, the callback is not called again for that job, and the call that
+    printed raises it once the library returns.
+    """
+
+    def __init__(self) -> None:
+        self.callback: Optional[ProgressCallback] = None
+        self.failure: Optional[BaseException] = None
+        # The library keeps only the pointer: this object keeps the handler.
+        self.handler = PROGRESS_HANDLER(self._relay)
+
+    def _relay(self, sent: int, total: int, _context: Optional[int]) -> None:
+        # Everything inside the try: Ctrl-C during the library call raises
+        # KeyboardInterrupt at the first Python line that runs, here.
+        try:
+            if self.callback is not None and self.failure is None:
+                self.callback(sent, total)
+        except BaseException as failure:
+            if self.failure is None:
+                self.failure = failure
+
+    def raise_failure(self) -> None:
+        """Raises the kept exception, if any, and forgets it."""
+        failure, self.failure = self.failure, None
+        if failure is not None:
+            raise failure

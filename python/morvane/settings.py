@@ -5,6 +5,7 @@ from __future__ import annotations
 import ctypes
 from typing import Callable, Iterator, MutableMapping
 
+from ._library import c_string
 from .errors import Result, UnknownSettingError, check
 
 __all__ = ["Settings", "SETTING_NAMES"]
@@ -43,29 +44,41 @@ _ERRORS = "surrogateescape"
 class Settings(MutableMapping[str, str]):
     """``printer.settings``: read, change and commit the printer's settings.
 
-    The first read of a connection fetches them all from the printer;
-    assignments change the library's table only; :meth:`commit` sends the
-    changes and has the printer store them (it takes seconds). Names are
-    compared without regard to case. Iteration yields the settings this
-    printer has.
+    The first read or assignment of a connection fetches them all from the
+    printer; assignments change the library's table only; :meth:`commit`
+    sends the changes and has the printer store them (it takes seconds).
+    Names are compared without regard to case. Iteration yields the
+    settings this printer has. A name or value with a NUL character in it
+    raises ``ValueError``.
     """
 
     def __init__(self, call: Callable[..., int]) -> None:
         self._call = call
+        # The library fetches the settings on the first read of a
+        # connection; until then it knows none of them, so the first
+        # assignment reads first.
+        self._loaded = False
 
     def __getitem__(self, key: str) -> str:
         buffer = ctypes.create_string_buffer(_VALUE_BUFFER)
-        code = self._call("quil_GetPrinterSetting", key.encode(_ENCODING), buffer, _VALUE_BUFFER, check_code=False)
+        code = self._call("quil_GetPrinterSetting", _key(key), buffer, _VALUE_BUFFER, check_code=False)
+        self._loaded = True
         if code == Result.NOT_SUPPORTED:
             raise UnknownSettingError(code, f"quil_GetPrinterSetting({key!r})")
         check(code, "quil_GetPrinterSetting")
         return buffer.value.decode(_ENCODING, _ERRORS)
 
     def __setitem__(self, key: str, value: object) -> None:
+        name = _key(key)
         text = value if isinstance(value, str) else str(value)
-        code = self._call(
-            "quil_SetPrinterSetting", key.encode(_ENCODING), text.encode(_ENCODING, _ERRORS), check_code=False
-        )
+        raw = c_string(text.encode(_ENCODING, _ERRORS), f"the value of setting {key!r}")
+        if not self._loaded:
+            # Reads nothing into no buffer, but has the library fetch them all.
+            loaded = self._call("quil_GetPrinterSetting", name, None, 0, check_code=False)
+            if loaded != Result.NOT_SUPPORTED:
+                check(loaded, "quil_GetPrinterSetting")
+            self._loaded = True
+        code = self._call("quil_SetPrinterSetting", name, raw, check_code=False)
         if code == Result.NOT_SUPPORTED:
             raise UnknownSettingError(code, f"quil_SetPrinterSetting({key!r})")
         check(code, "quil_SetPrinterSetting")
@@ -82,7 +95,7 @@ class Settings(MutableMapping[str, str]):
         return sum(1 for _ in self)
 
     def __contains__(self, key: object) -> bool:
-        if not isinstance(key, str):
+        if not isinstance(key, str) or "\0" in key:
             return False
         try:
             self[key]
@@ -98,3 +111,7 @@ class Settings(MutableMapping[str, str]):
     def __repr__(self) -> str:
         return "<morvane.Settings>"
 
+
+
+def _key(key: str) -> bytes:
+    return c_string(key.encode(_ENCODING), f"setting name {key!r}")

@@ -61,3 +61,11 @@ def test_flat_exports_are_declared() -> None:
     assert lib.PrnPaperWidth() == -1
     name = __import__("ctypes").create_string_buffer(32)
     assert lib.quil_bcr_Type2Text(8, name) == 0 and name.value
+
+
+def test_progress_handler_has_the_calling_convention_of_the_exports() -> None:
+    # On 32-bit Windows the exports, and so the handler they call, are __stdcall.
+    from morvane import _library
+
+    exports = type(morvane.library().quil_SetProgressHandler)
+    assert getattr(_library.PROGRESS_HANDLER, "_flags_") == getattr(exports, "_flags_")

@@ -29,6 +29,38 @@ def test_failure_raises_its_code(case: str, printer: morvane.Printer) -> None:
     assert str(code.value) in str(failure.value)
 
 
+# Each argument the library reads as a zero-terminated string, with a NUL
+# that would cut it short.
+NUL_CASES = {
+    "text": lambda p: p.text(b"PAID 10.00\0 ... REFUND 99.00\n"),
+    "text_str": lambda p: p.text("PAID 10.00\0 ... REFUND 99.00\n"),
+    "text_utf8": lambda p: p.text_utf8("PAID 10.00\0 ... REFUND 99.00\n"),
+    "text_width": lambda p: p.text_width("WIDE\0"),
+    "setting_name_set": lambda p: p.settings.__setitem__("Print:Density\0x", "120"),
+    "setting_value_set": lambda p: p.settings.__setitem__("Print:Density", "120\0"),
+    "setting_name_get": lambda p: p.settings["Print:Density\0x"],
+    "picture_file_name": lambda p: p.image("logo.png\0.txt"),
+    "logo_file_name": lambda p: p.logo.store("logo.png\0.txt"),
+    "card_track": lambda p: p.financial_card(morvane.MagneticCard("%B4111111111111111^DOE/JANE^2512101?\0", "", "")),
+}
+
+
+@pytest.mark.parametrize("case", list(NUL_CASES))
+def test_nul_in_a_string_argument_raises_value_error(case: str, printer: morvane.Printer) -> None:
+    with pytest.raises(ValueError, match="NUL"):
+        NUL_CASES[case](printer)
+
+
+def test_setting_with_a_nul_changes_nothing(printer: morvane.Printer) -> None:
+    before = printer.settings["Print:Density"]
+    for key, value in (("Print:Density\0x", "120"), ("Print:Density", "120\0")):
+        with pytest.raises(ValueError):
+            printer.settings[key] = value
+    assert "Print:Density\0x" not in printer.settings
+    printer.settings.commit()
+    assert printer.settings["Print:Density"] == before
+
+
 def test_messages_come_from_the_library_when_it_has_them() -> None:
     assert morvane.result_text(0) == morvane.result_text(5) == "Success"
     assert morvane.result_text(-9) == "Invalid argument"

@@ -25,9 +25,20 @@ def test_swipe_through_the_control_socket_is_read_and_split(vp, printer: morvane
 def test_no_swipe_is_a_time_out(start_printer) -> None:
     start_printer("ZL-72", "--stripe-wait", "200")
     with morvane.Printer(port=PORT) as p:
-        with pytest.raises(morvane.PrinterError) as failure:
+        with pytest.raises(morvane.TimeoutError) as failure:
             p.card(timeout=0.2)
     assert failure.value.code == morvane.Result.TIMEOUT
+    assert isinstance(failure.value, morvane.PrinterError) and isinstance(failure.value, TimeoutError)
+
+
+def test_nothing_scanned_is_a_time_out(vp, printer: morvane.Printer) -> None:
+    with pytest.raises(morvane.TimeoutError) as failure:
+        printer.scan(timeout=0.5)
+    assert failure.value.code == morvane.Result.TIMEOUT
+    assert isinstance(failure.value, morvane.PrinterError) and isinstance(failure.value, TimeoutError)
+    # The scanner still reads what comes next.
+    assert vp.control("scan 8 400638133393") == "ok"
+    assert printer.scan(timeout=5).data == b"400638133393"
 
 
 def test_scan_returns_the_queued_barcode(vp, printer: morvane.Printer) -> None:

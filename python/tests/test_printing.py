@@ -3,7 +3,9 @@
 from __future__ import annotations
 
 import io
-from typing import Callable
+import os
+import signal
+from typing import Callable, Tuple, Type
 
 import pytest
 
@@ -17,39 +19,45 @@ def black_square(size: int = 96):
     return Image.new("L", (size, size), 0)
 
 
+def ink(receipt: Receipt) -> Tuple[int, int, int, int]:
+    box = receipt.ink_box()
+    assert box is not None, "nothing printed"
+    return box
+
+
 def check_text(receipt: Receipt) -> None:
-    left, top, right, bottom = receipt.ink_box()
+    left, top, right, bottom = ink(receipt)
     # Centred: as much paper left of the ink as right of it.
     assert abs(left - (PAPER - right)) <= 24
     assert 8 <= bottom - top <= 80
 
 
 def check_linear_barcode(receipt: Receipt) -> None:
-    left, top, right, bottom = receipt.ink_box()
+    left, top, right, bottom = ink(receipt)
     assert bottom - top >= 60  # the bar height asked for
     assert receipt.transitions((top + bottom) // 2) >= 40
 
 
 def check_square_symbol(receipt: Receipt) -> None:
-    left, top, right, bottom = receipt.ink_box()
+    left, top, right, bottom = ink(receipt)
     width, height = right - left, bottom - top
     assert width >= 40 and abs(width - height) <= 4
 
 
 def check_wide_symbol(receipt: Receipt) -> None:
-    left, top, right, bottom = receipt.ink_box()
+    left, top, right, bottom = ink(receipt)
     assert right - left > 2 * (bottom - top) > 0
 
 
 def check_centred_square(receipt: Receipt) -> None:
-    left, top, right, bottom = receipt.ink_box()
+    left, top, right, bottom = ink(receipt)
     assert (right - left, bottom - top) == (96, 96)
     assert left == (PAPER - 96) // 2
 
 
 def check_left_square(receipt: Receipt) -> None:
-    assert receipt.ink_box()[0] == 0
-    assert receipt.ink_box()[2] == 96
+    assert ink(receipt)[0] == 0
+    assert ink(receipt)[2] == 96
 
 
 def png_bytes() -> bytes:
@@ -124,3 +132,46 @@ def test_progress_reaches_the_job_size(printer: morvane.Printer, vp) -> None:
     count = len(calls)
     printer.text("no handler now\n")
     assert len(calls) == count
+
+
+class StopPrinting(Exception):
+    pass
+
+
+@pytest.mark.parametrize("failure", [StopPrinting, KeyboardInterrupt])
+def test_first_exception_of_the_progress_callback_is_raised_by_the_call(
+    failure: Type[BaseException], printer: morvane.Printer, vp
+) -> None:
+    if not morvane.has_export("quil_SetProgressHandler"):
+        pytest.skip("library without quil_SetProgressHandler")
+    calls = []
+
+    def progress(sent: int, total: int) -> None:
+        calls.append(sent)
+        raise failure(f"call {len(calls)}")
+
+    printer.on_progress(progress)
+    with pytest.raises(failure) as raised:
+        printer.image(Image.new("L", (576, 400), 0))
+    # The first one, and the callback is not called again for the job.
+    assert str(raised.value) == "call 1" and calls == calls[:1]
+    # Raised once: the next job's calls are the callback's again.
+    with pytest.raises(failure) as again:
+        printer.text("next\n")
+    assert str(again.value) == "call 2"
+    printer.on_progress(None)
+    printer.text("after\n")
+    printer.cut()
+    assert Receipt(vp.next_receipt()).ink_box() is not None
+
+
+def test_ctrl_c_during_a_job_is_raised_when_the_call_returns(printer: morvane.Printer, vp) -> None:
+    if not morvane.has_export("quil_SetProgressHandler"):
+        pytest.skip("library without quil_SetProgressHandler")
+    # Python runs its SIGINT handler at the next line of Python: in the callback.
+    printer.on_progress(lambda sent, total: os.kill(os.getpid(), signal.SIGINT))
+    with pytest.raises(KeyboardInterrupt):
+        printer.image(Image.new("L", (576, 400), 0))
+    printer.on_progress(None)
+    printer.cut()
+    assert ink(Receipt(vp.next_receipt()))

@@ -38,3 +38,17 @@ def test_unknown_setting_raises_with_its_code(printer: morvane.Printer) -> None:
     assert failure.value.code == morvane.Result.NOT_SUPPORTED
     with pytest.raises(TypeError):
         del printer.settings["Print:Density"]
+
+
+def test_first_access_of_a_connection_may_be_a_set(start_printer) -> None:
+    start_printer("ZL-72", "--firmware", "167")
+    with morvane.Printer(port=PORT) as p:
+        p.settings["Print:Density"] = "120"
+        p.settings["WiFi:NetworkSSID"] = "Shop"
+        p.settings.commit()
+    with morvane.Printer(port=PORT) as p:
+        p.settings["print:density"] = 90  # another name's case, another connection
+        assert p.settings["Print:Density"] == "90"
+        assert p.settings["WiFi:NetworkSSID"] == "Shop"
+        with pytest.raises(morvane.UnknownSettingError):
+            p.settings["No:Such"] = "1"
