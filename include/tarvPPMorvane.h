@@ -157,7 +157,7 @@ MORVANE_STATIC_ASSERT(offsetof(PrinterInfo, moreConfigFlags) == 86, "PrinterInfo
  * @brief Opens the printer on a port and identifies it (older family).
  * @param port port number (see above)
  * @param baudRate line speed in bit/s
- * @param hardwareFlow ignored: the line runs without flow control
+ * @param hardwareFlow nonzero: RTS/CTS handshake on the line; 0: no flow control
  * @retval 0 connected
  * @retval -1 port already open or cannot be opened
  * @retval -6 no identity reply
@@ -171,7 +171,7 @@ MORVANE_API int32_t MORVANE_CALL PrnOpen(int32_t port, int32_t baudRate, int32_t
  * @brief Opens the printer on a port and identifies it (newer family).
  * @param port port number (see above)
  * @param baudRate line speed in bit/s
- * @param hardwareFlow ignored: the line runs without flow control
+ * @param hardwareFlow nonzero: RTS/CTS handshake on the line; 0: no flow control
  * @retval 0 connected
  * @retval -5 port already open (the connection stays as it was)
  * @retval -3 port cannot be opened or configured

@@ -19,7 +19,6 @@ constexpr int kLineTimeLimitMs = 1000;
 constexpr int kIdentityAttempts = 2;
 constexpr int kIdentityLimitMs = 1000;
 constexpr int kFlowHardware = 1;
-constexpr int kFlowSoftware = 2;
 
 // Times the steps of the newer family's open for the debug trace.
 class StepTimer {
@@ -94,16 +93,17 @@ int Connection::Open(ExportFamily family, int port, int baudRate, int hardwareFl
 
     serialPort_.SetPortNumber(port);
     serialPort_.SetBaudRate(baudRate);
-    // Flow control exists only on an open port: on the closed port of an
-    // open this does nothing and the line runs without it.
     const int flag = newer ? (hardwareFlow & 0xFF) : hardwareFlow;
-    serialPort_.SetFlowControl(flag != 0 ? kFlowHardware : kFlowSoftware);
     serialPort_.SetReadTimeout(kLineTimeLimitMs);
     serialPort_.SetWriteTimeout(kLineTimeLimitMs);
     if (newer) printer_.reset();
 
     const int opened = serialPort_.Open();
     if (opened != kOk) return opened;
+    // Flow control exists only on an open port, so it is asked for once the
+    // port is open. Without the flag the line stays without any: software
+    // flow control would swallow the printer's 0x11 and 0x13 bytes.
+    if (flag != 0) serialPort_.SetFlowControl(kFlowHardware);
     // Nothing of an earlier connection may leak into this one.
     printerChannel_.ClearPending();
     peripheralChannel_.ClearPending();

@@ -153,8 +153,8 @@ const SettingsError kSettingsErrors[] = {
      "morvane: setting 'LAN:LocalPort': value must be a whole number from 0 to 65535\n",
      3},
     {"NotAvailable",
-     {"settings", "set", "USBB:RawMode=1", "--commit"},
-     "morvane: setting 'USBB:RawMode' is not available on this printer: Not supported by this printer, unknown "
+     {"settings", "set", "Sound:Bell=on", "--commit"},
+     "morvane: setting 'Sound:Bell' is not available on this printer: Not supported by this printer, unknown "
      "setting, or printer not recognised (-7)\n",
      17},
     {"MissingBackup", {"settings", "restore", "{dir}/none.json"}, "morvane: {dir}/none.json: no such file\n", 3},

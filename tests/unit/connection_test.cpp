@@ -95,27 +95,32 @@ protected:
     std::unique_ptr<Connection> connection;
 };
 
-TEST_F(ConnectionTest, FlowControlFlagDoesNotChangeThePortConfiguration) {
+// The flag reaches the open port: RTS/CTS with it, no flow control at all
+// without it (never XON/XOFF, which would swallow the printer's bytes).
+TEST_F(ConnectionTest, FlowControlFlagSetsTheHandshakeOnTheOpenPort) {
     AnswerIdentity(*device, "HX-41");
-    transport::LineState withFlag;
-    transport::LineState withoutFlag;
-    for (const auto family : {ExportFamily::kOld, ExportFamily::kNew}) {
-        ASSERT_EQ(connection->Open(family, 3, 57600, 1), kOk);
-        withFlag = device->line;
+    struct FlagCase {
+        ExportFamily family;
+        int flag;
+        bool handshake;
+    };
+    const FlagCase cases[] = {{ExportFamily::kOld, 1, true},      {ExportFamily::kOld, 0, false},
+                              {ExportFamily::kNew, 1, true},      {ExportFamily::kNew, 0, false},
+                              {ExportFamily::kNew, 0x100, false},  // the newer exports look at the low byte
+                              {ExportFamily::kOld, 0x100, true}};
+    for (const FlagCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "family " << static_cast<int>(c.family) << ", flag " << c.flag);
+        ASSERT_EQ(connection->Open(c.family, 3, 57600, c.flag), kOk);
+        const transport::LineState line = device->line;
         connection->CloseAndRelease();
-        ASSERT_EQ(connection->Open(family, 3, 57600, 0), kOk);
-        withoutFlag = device->line;
-        connection->CloseAndRelease();
-        for (const auto& line : {withFlag, withoutFlag}) {
-            EXPECT_EQ(line.baudRate, 57600u);
-            EXPECT_FALSE(line.outxCtsFlow);
-            EXPECT_FALSE(line.outX);
-            EXPECT_FALSE(line.inX);
-            EXPECT_EQ(line.rtsControl, 0);
-            EXPECT_EQ(line.byteSize, 8);
-            EXPECT_EQ(line.parity, 0);
-            EXPECT_EQ(line.stopBits, 0);
-        }
+        EXPECT_EQ(line.outxCtsFlow, c.handshake);
+        EXPECT_EQ(line.rtsControl, c.handshake ? 2 : 0);
+        EXPECT_FALSE(line.outX);
+        EXPECT_FALSE(line.inX);
+        EXPECT_EQ(line.baudRate, 57600u);
+        EXPECT_EQ(line.byteSize, 8);
+        EXPECT_EQ(line.parity, 0);
+        EXPECT_EQ(line.stopBits, 0);
     }
     EXPECT_EQ(device->openedName, "COM3");
     EXPECT_EQ(device->limits.readTotalConstant, 1000u);

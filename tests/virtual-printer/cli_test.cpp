@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,44 @@ TEST(CommandLineTest, OutWritesEachReceiptAndSaysSo) {
     EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/receipt-0002.png"));
     std::filesystem::remove_all(base);
 }
+
+// A restart on the same folder numbers on after the receipts already there,
+// and stopping writes the receipt in progress.
+class StopSignals : public ::testing::TestWithParam<int> {};
+
+TEST_P(StopSignals, RestartNumbersOnAndStoppingWritesTheReceiptInProgress) {
+    const auto base = std::filesystem::temp_directory_path() /
+                      ("morvane-vp-again-" + std::to_string(::getpid()) + "-" + std::to_string(GetParam()));
+    std::filesystem::remove_all(base);
+    std::filesystem::create_directories(base);
+    const std::string dir = base.string();
+    for (const char* earlier : {"receipt-0007.png", "receipt-0009-002.png", "receipt-0012.txt", "notes-0050.png"})
+        std::ofstream(base / earlier) << "earlier";
+    Program program = Spawn({"--raw", "--model", "ZL-12", "--out", dir});
+    ASSERT_GT(program.pid, 0);
+    const auto lines = ReadLines(program.out, 2);
+    ASSERT_EQ(lines.size(), 2u);
+    {
+        HostLine host(lines[0]);
+        ASSERT_TRUE(host.IsOpen());
+        ASSERT_TRUE(host.Write(Concat({Text("Cut here\n"), {0x1B, 0x69}})));
+        EXPECT_EQ(ReadLines(program.out, 1),
+                  std::vector<std::string>{"Receipt 10 written: " + dir + "/receipt-0010.png (576 x 30 dots)"});
+        ASSERT_TRUE(host.Write(Concat({Text("Pending\n"), {0x1B, 0x76}})));
+        ASSERT_EQ(host.Read(1).size(), 1u);
+        ::kill(program.pid, GetParam());
+        EXPECT_EQ(ReadLines(program.out, 1),
+                  std::vector<std::string>{"Receipt 11 written: " + dir + "/receipt-0011.png (576 x 30 dots)"});
+    }
+    EXPECT_EQ(WaitForExit(program), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/receipt-0011.png"));
+    std::ifstream earlier(base / "receipt-0007.png");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "earlier");
+    std::filesystem::remove_all(base);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLineTest, StopSignals, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& param) { return std::string(param.param == SIGTERM ? "Term" : "Int"); });
 
 TEST(CommandLineTest, BadArgumentsExitWithUsageError) {
     const std::vector<std::vector<std::string>> cases = {

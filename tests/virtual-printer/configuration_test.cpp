@@ -1,22 +1,30 @@
 // The printer's own configuration: what the configuration queries answer,
 // how the writes change it, and its file.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "host_line.h"
 #include "morvane/virtual_printer.h"
+#include "printer_device.h"
+#include "transport.h"
 
 namespace morvane::virtualprinter {
 namespace {
 
 using testing::Bytes;
 using testing::Concat;
+using testing::Frame;
 using testing::HostLine;
 using testing::Text;
 
@@ -173,6 +181,61 @@ TEST_F(ConfigurationTest, StoreWritesTheFileAndARestartReadsIt) {
     EXPECT_FALSE(ReadConfigurationFile(file, stored, error));
     std::filesystem::remove(file);
     EXPECT_FALSE(ReadConfigurationFile(file, stored, error));
+}
+
+// A store that cannot be written (here: the file size limit stands in for a
+// full disk) keeps the old file whole, leaves nothing beside it and is
+// answered as failed; a store that can replaces the file with one for its
+// owner's eyes only.
+TEST(ConfigurationFileTest, StoreReplacesTheFileWholeOrNotAtAll) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("morvane-store-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "printer.json").string();
+    Options options;
+    options.model = 4;  // HX-41: stores with ESC ^
+    options.configFile = file;
+    const Bytes store = Frame(1, 2, {0x1B, '^'});
+    {
+        PrinterDevice device(options, 1);
+        FramedTransport transport(device);
+        const auto replies = transport.Consume(store);
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(replies[0], (Bytes{0x81, 0x00, 0x00, 0x00}));
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    std::ifstream in(file);
+    const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(before.size(), 200u);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // No file of this process may grow past 100 bytes from here on.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100, 100};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(100);
+        options.settings["Bluetooth:DeviceName"] = "Counter";
+        PrinterDevice device(options, 1);
+        FramedTransport transport(device);
+        const auto replies = transport.Consume(store);
+        if (replies.size() != 1 || replies[0].size() != 4) ::_exit(101);
+        if (device.Configuration().Rejected().size() != 1) ::_exit(102);
+        ::_exit(replies[0][1]);  // the reply's flags
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), FramedTransport::kFlagFailed);
+    std::ifstream again(file);
+    const std::string after((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1)
+        << "the temporary file was left behind";
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -2,9 +2,22 @@
 // scan texts and the control commands, and the peripherals as the host
 // reaches them over the framed line.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "host_line.h"
 #include "morvane/control_socket.h"
@@ -57,6 +70,122 @@ TEST(ControlCommands, ChangeThePeripheralsOrExplainWhyNot) {
               "error: scan needs a symbology number and data, such as scan 8 4006381333931");
     EXPECT_EQ(RunControlCommand(printer, ""), "error: empty command");
     EXPECT_EQ(RunControlCommand(printer, "eject").rfind("error: unknown command 'eject'", 0), 0u);
+}
+
+// A client of the control socket, connected to a path.
+int ConnectTo(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
+    if (fd >= 0) ::close(fd);
+    return -1;
+}
+
+// One answer line (without its line end), or what came before kPatience
+// ran out or the server let go.
+std::string ReadLine(int fd) {
+    std::string line;
+    const auto end = std::chrono::steady_clock::now() + testing::kPatience;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        pollfd poller{fd, POLLIN, 0};
+        char c = 0;
+        if (left.count() <= 0 || ::poll(&poller, 1, static_cast<int>(left.count())) <= 0 || ::recv(fd, &c, 1, 0) != 1)
+            return line;
+        if (c == '\n') return line;
+        line += c;
+    }
+}
+
+std::string SocketPath(const char* what) {
+    return (std::filesystem::temp_directory_path() /
+            ("morvane-control-" + std::string(what) + "-" + std::to_string(::getpid()) + ".sock"))
+        .string();
+}
+
+TEST(ControlSocket, AClientThatReadsNothingIsDroppedAndTheOthersAreServed) {
+    VirtualPrinter printer(Options{});
+    ControlServer server(printer, SocketPath("deaf"));
+    ASSERT_TRUE(server.Start());
+    const int deaf = ConnectTo(server.Path());
+    ASSERT_GE(deaf, 0);
+    // Far more commands than the answers a client may leave unread, written
+    // while the server takes them; a server that waits on the deaf client
+    // stops taking them and the writes stall.
+    const std::string commands = [] {
+        std::string text;
+        for (int i = 0; i < 100'000; ++i) text += "status\n";
+        return text;
+    }();
+    std::size_t sent = 0;
+    while (sent < commands.size()) {
+        pollfd poller{deaf, POLLOUT, 0};
+        if (::poll(&poller, 1, 500) <= 0) break;  // stalled
+        const ssize_t n = ::send(deaf, commands.data() + sent, commands.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == EAGAIN) continue;
+        if (n <= 0) break;  // dropped
+        sent += static_cast<std::size_t>(n);
+    }
+
+    const int other = ConnectTo(server.Path());
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::send(other, "status\n", 7, MSG_NOSIGNAL), 7);
+    EXPECT_EQ(ReadLine(other), "ok swipes=0 scans=0");
+
+    // The deaf client finds its line closed after the answers that made it out.
+    std::size_t answers = 0;
+    for (std::string line = ReadLine(deaf); line == "ok swipes=0 scans=0"; line = ReadLine(deaf)) ++answers;
+    EXPECT_LT(answers, 100'000u);
+    std::array<char, 16> rest{};
+    EXPECT_LE(::recv(deaf, rest.data(), rest.size(), MSG_DONTWAIT), 0);
+    ::close(deaf);
+    ::close(other);
+}
+
+// Out of descriptors, a connection waits in the backlog that the server
+// cannot take: the server must not spin on it, and takes it once it can.
+TEST(ControlSocket, OutOfDescriptorsTheServerWaitsInsteadOfSpinning) {
+    const std::string path = SocketPath("nofile");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        VirtualPrinter printer(Options{});
+        ControlServer server(printer, path);
+        const rlimit limit{64, 64};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0 || !server.Start()) ::_exit(10);
+        const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        std::vector<int> fillers;
+        for (int fd = ::dup(client); fd >= 0; fd = ::dup(client)) fillers.push_back(fd);
+        if (client < 0 || fillers.empty()) ::_exit(11);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        if (::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(12);
+        // Half a second with the connection waiting: a spinning server burns
+        // it all on the processor, a waiting one next to nothing.
+        const auto cpu = [] {
+            rusage usage{};
+            ::getrusage(RUSAGE_SELF, &usage);
+            return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+        };
+        const auto wallBefore = std::chrono::steady_clock::now();
+        const auto cpuBefore = cpu();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const auto cpuUsed = cpu() - cpuBefore;
+        const auto wall = std::chrono::steady_clock::now() - wallBefore;
+        const bool spun = cpuUsed * 10 > wall;
+        ::close(fillers.back());
+        if (::send(client, "status\n", 7, MSG_NOSIGNAL) != 7) ::_exit(13);
+        const bool served = ReadLine(client) == "ok swipes=0 scans=0";
+        ::_exit(spun ? 1 : served ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the server spun; 2: the waiting client was never served";
 }
 
 // The peripherals over the framed line, byte for byte: a command frame in

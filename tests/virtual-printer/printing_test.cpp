@@ -2,12 +2,15 @@
 // bytes fed to the device, and the decoded page, picture, logo and logs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "host_line.h"
+#include "morvane/receipt_renderer.h"
 #include "morvane/virtual_printer.h"
 #include "printer_device.h"
 #include "transport.h"
@@ -257,6 +260,73 @@ TEST(PrintingTest, UnknownSequencesAreNotedAndOnlyTheirTwoBytesSkipped) {
     EXPECT_EQ(device->Engine().UnknownCommands(), (std::vector<std::string>{"ESC 70", "ESC 2A", "GS 6B"}));
     EXPECT_EQ(device->Printed(), Text("A!`"));
 }
+
+TEST(PrintingTest, AFloodOfUnknownSequencesKeepsACountAndTheLatestNotes) {
+    // Half a million unknown sequences: every one is counted, only the
+    // latest few are held.
+    constexpr std::size_t kFlood = 500'000;
+    Bytes flood;
+    for (std::size_t i = 0; i < kFlood; ++i) {
+        flood.push_back(0x1B);
+        flood.push_back(i + 1 == kFlood ? 0x71 : 0x70);
+    }
+    auto device = Fed(kHX41, flood);
+    const auto notes = device->Engine().UnknownCommands();
+    ASSERT_EQ(notes.size(), PrintEngine::kKeptUnknownCommands);
+    EXPECT_EQ(notes.front(), "ESC 70");
+    EXPECT_EQ(notes.back(), "ESC 71");
+    EXPECT_EQ(device->Engine().UnknownCommandCount(), kFlood);
+    device->ClearLog();
+    EXPECT_TRUE(device->Engine().UnknownCommands().empty());
+    EXPECT_EQ(device->Engine().UnknownCommandCount(), 0u);
+}
+
+struct SelfTestCase {
+    const char* name;
+    int model;
+    const char* modelLine;
+    const char* nameLine;
+    PageItem last;  // a knife cuts the page off, a tear-off model feeds it to the edge
+};
+
+class SelfTestPage : public ::testing::TestWithParam<SelfTestCase> {};
+
+TEST_P(SelfTestPage, PrintsWhoThePrinterIsAndEndsThePage) {
+    const auto& c = GetParam();
+    // Bold and centred are in force before the self-test and after it.
+    const auto device =
+        Fed(c.model, Concat({{0x1B, 0x21, 0x08, 0x1B, 0x61, 0x01}, Text("A"), {0x1B, 0x2E}, Text("B")}));
+    const auto& items = device->Engine().Items();
+    std::vector<std::string> texts;
+    for (const TextRun& run : ItemsOf<TextRun>(items)) texts.push_back(run.text);
+    ASSERT_GE(texts.size(), 8u);
+    EXPECT_EQ(texts.front(), "A");
+    EXPECT_EQ(
+        std::vector<std::string>(texts.begin() + 1, texts.begin() + 6),
+        (std::vector<std::string>{"SELF-TEST", c.modelLine, c.nameLine, "Firmware: 100", "Protocol: raw ESC/POS"}));
+    EXPECT_EQ(texts.back(), "B");
+    const auto runs = ItemsOf<TextRun>(items);
+    EXPECT_EQ(runs.front().style.printMode, 0x08);
+    EXPECT_EQ(runs.back().style.printMode, 0x08);
+    EXPECT_EQ(runs.back().alignment, 1);
+    EXPECT_EQ(runs[1].style.printMode, 0);
+    EXPECT_EQ(runs[1].alignment, 0);
+    EXPECT_TRUE(std::ranges::any_of(texts, [](const std::string& text) { return text.starts_with(" !\"#$%&'()*+"); }));
+    // The page ends right before the host's "B".
+    const auto page = std::find(items.begin(), items.end(), c.last);
+    ASSERT_NE(page, items.end());
+    EXPECT_EQ(std::get<TextRun>(*(page + 1)).text, "B");
+    EXPECT_EQ(device->Engine().Cuts(), 0);  // the host cut nothing
+    EXPECT_EQ(device->Printed(), Text("AB"));
+    const int width = Models()[static_cast<std::size_t>(c.model)].paperWidth;
+    EXPECT_GT(RenderPage(std::span(items.begin(), page), width).BlackCount(), 5000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, SelfTestPage,
+                         ::testing::Values(SelfTestCase{"Knife", 7, "Model: ZL-12", "Name: ZL-12", PaperCut{96}},
+                                           SelfTestCase{"TearOff", kZL11, "Model: ZL-11", "Name: ZL11H",
+                                                        PaperFeed{96}}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(PrintingTest, TruncatedCommandWaitsForTheRest) {
     auto device = DeviceFor(kHX41);

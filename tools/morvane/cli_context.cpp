@@ -48,6 +48,71 @@ std::string ModelName(int32_t model) {
     return model >= 0 && model < static_cast<int32_t>(std::size(kNames)) ? kNames[model] : "unknown";
 }
 
+namespace {
+
+// Length of the well-formed UTF-8 sequence at the start of text and its code
+// point; 0 when it does not start with one.
+std::size_t Utf8Sequence(std::string_view text, char32_t& code) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        code = code << 6 | (byte(i) & 0x3F);
+    }
+    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+}  // namespace
+
+std::string TerminalText(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    const auto escape = [&shown](std::string_view bytes) {
+        for (const char c : bytes) {
+            char code[5];
+            std::snprintf(code, sizeof code, "\\x%02x", static_cast<unsigned char>(c));
+            shown += code;
+        }
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        char32_t code = 0;
+        if (const std::size_t length = byte >= 0x80 ? Utf8Sequence(text.substr(i), code) : 0; length > 0) {
+            // U+0080-U+009F are the C1 controls written in UTF-8.
+            if (code <= 0x9F)
+                escape(text.substr(i, length));
+            else
+                shown.append(text.substr(i, length));
+            i += length;
+            continue;
+        }
+        // A byte on its own: 80-9F are C1 to an 8-bit terminal.
+        const bool control = (byte < 0x20 && byte != '\t') || (byte >= 0x7F && byte <= 0x9F);
+        if (control)
+            escape(text.substr(i, 1));
+        else
+            shown += text[i];
+        ++i;
+    }
+    return shown;
+}
+
 int ExitStatusOf(int32_t resultCode) {
     if (resultCode >= 0) return kExitOk;
     const long long magnitude = -static_cast<long long>(resultCode);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -22,6 +23,12 @@ int ExitStatusOf(int32_t resultCode);
 
 // The display name of a model index ("HX-41"); "unknown" outside 0-12.
 std::string ModelName(int32_t model);
+
+// Text from the printer or a card made safe for a terminal: control
+// characters (C0 but tab, DEL, C1, raw or UTF-8 encoded) are shown as \x1b,
+// so that an escape sequence in a setting or a barcode cannot clear the
+// screen or retitle the window. Everything else stays as it is.
+std::string TerminalText(std::string_view text);
 
 // Ends the command: main prints "morvane: <message>" on standard error and
 // exits with the status.

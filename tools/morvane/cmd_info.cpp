@@ -37,7 +37,7 @@ void RunInfo(Context& context) {
     std::snprintf(hex, sizeof hex, "0x%02X", sensorByte);
     std::ostringstream text;
     text << "Model:       " << ModelName(info.model) << " (" << info.model << ")\n"
-         << "Name:        " << name << '\n'
+         << "Name:        " << TerminalText(name) << '\n'
          << "Firmware:    " << info.firmwareVersion << '\n'
          << "Paper width: " << info.paperWidth << " dots\n"
          << "Sensors:     " << hex << " (bits 7-0: " << bits << "; set: " << (setBits.empty() ? "none" : setBits)

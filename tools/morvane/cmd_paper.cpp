@@ -1,5 +1,7 @@
 // morvane cut | feed DOTS | selftest | density PERCENT.
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -33,8 +35,16 @@ void AddPaperCommands(CLI::App& app, Context& context) {
 
     auto percent = std::make_shared<int>(100);
     CLI::App* density = app.add_subcommand("density", "Set the print density in per cent (70, 80, 90, 100, 120, 150)");
-    density->add_option("PERCENT", *percent, "Density in per cent, 1-1000")->required()->check(CLI::Range(1, 1000));
+    density->add_option("PERCENT", *percent, "Density in per cent: 70, 80, 90, 100, 120 or 150")
+        ->required()
+        ->check(CLI::Range(1, 1000));
     density->callback([&context, percent] {
+        // The printer has six steps; any other percentage would quietly
+        // print at the nearest one.
+        constexpr int kSteps[] = {70, 80, 90, 100, 120, 150};
+        if (std::ranges::find(kSteps, *percent) == std::end(kSteps))
+            FailInput("density " + std::to_string(*percent) +
+                      " % is not one of the printer's steps: 70, 80, 90, 100, 120, 150");
         context.OpenPrinter();
         Check("setting the density", quil_SetDensity(*percent));
         context.Say("Density set to " + std::to_string(*percent) + " %.");

@@ -51,10 +51,10 @@ void RunCard(Context& context, const CardOptions& options) {
     std::snprintf(expiry, sizeof expiry, "%02d/%04d", static_cast<int>(record.month), static_cast<int>(record.year));
 
     std::ostringstream text;
-    text << "Account:      " << shownPan << '\n'
-         << "Name:         " << name << '\n'
+    text << "Account:      " << TerminalText(shownPan) << '\n'
+         << "Name:         " << TerminalText(name) << '\n'
          << "Expires:      " << expiry << '\n'
-         << "Service code: " << service << '\n';
+         << "Service code: " << TerminalText(service) << '\n';
     nlohmann::json data{{"account", shownPan},
                         {"name", name},
                         {"month", record.month},
@@ -65,7 +65,7 @@ void RunCard(Context& context, const CardOptions& options) {
     if (options.reveal) {
         const std::string discretionary(record.discretionary,
                                         strnlen(record.discretionary, sizeof record.discretionary));
-        text << "Discretionary: " << discretionary << '\n';
+        text << "Discretionary: " << TerminalText(discretionary) << '\n';
         data["discretionary"] = discretionary;
     }
     context.Emit(data, text.str());
@@ -90,8 +90,8 @@ void RunScan(Context& context, double timeout) {
     char typeName[32] = {};
     quil_bcr_Type2Text(symbology, typeName);
     std::ostringstream text;
-    text << "Data: " << scanned << '\n'
-         << "Type: " << (typeName[0] != '\0' ? typeName : "unknown") << " (" << symbology << ")\n";
+    text << "Data: " << TerminalText(scanned) << '\n'
+         << "Type: " << (typeName[0] != '\0' ? TerminalText(typeName) : "unknown") << " (" << symbology << ")\n";
     context.Emit({{"data", scanned}, {"type", typeName}, {"symbology", symbology}}, text.str());
 }
 

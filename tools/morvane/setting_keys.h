@@ -24,7 +24,7 @@ struct SettingKey {
     ValueForm form;
     long minimum = 0;
     long maximum = 0;
-    bool readOnly = false;  // reported by the printer, never sent back
+    bool readOnly = false;  // reported by the printer, never sent back (as the library marks it)
     bool secret = false;    // shown as *** unless asked for
     // Changes by itself (clock, battery) or belongs to one printer (its MAC
     // address): not backed up, not restored.

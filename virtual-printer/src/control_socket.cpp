@@ -1,6 +1,7 @@
-// The control socket: one listening Unix stream socket and any number of
-// clients, all served by one thread that sleeps in poll() until a client
-// writes or the server stops.
+// The control socket: one listening Unix stream socket and up to
+// kMostClients clients, all served by one thread that sleeps in poll() until
+// a client writes, a client can take more of its answers, or the server
+// stops. Nothing blocks on a client: its answers wait in a bounded buffer.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -12,8 +13,10 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -23,18 +26,39 @@
 namespace morvane::virtualprinter {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr int kBacklog = 8;
 constexpr std::size_t kLongestLine = 4096;
+// Answers waiting for a client that does not read them; past this the
+// client is dropped, so that it cannot hold the others up or grow the
+// printer without end.
+constexpr std::size_t kMostPendingAnswers = 64 * 1024;
+// More clients than this are turned away at once.
+constexpr std::size_t kMostClients = 32;
+// Out of descriptors, the waiting connection cannot be taken; accepting
+// pauses this long rather than being tried again at once.
+constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 
-void WriteLine(int fd, std::string line) {
-    line += '\n';
-    std::size_t done = 0;
-    while (done < line.size()) {
-        const ssize_t n = ::send(fd, line.data() + done, line.size() - done, MSG_NOSIGNAL);
+struct Client {
+    std::string input;   // a line not yet complete
+    std::string output;  // answers not yet taken by the client
+};
+
+bool OutOfDescriptors(int error) { return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM; }
+
+// Sends what the socket takes now; false when the client has gone.
+bool Flush(int fd, std::string& output) {
+    while (!output.empty()) {
+        const ssize_t n = ::send(fd, output.data(), output.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            output.erase(0, static_cast<std::size_t>(n));
+            continue;
+        }
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // the client left; its answer is lost
-        done += static_cast<std::size_t>(n);
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
+    return true;
 }
 
 }  // namespace
@@ -52,8 +76,10 @@ public:
 
 private:
     void Serve();
-    // False when the client has gone.
-    bool HandleClient(int fd, std::string& partial);
+    // Takes the connections waiting; false when out of descriptors.
+    bool AcceptWaiting(std::map<int, Client>& clients);
+    // Reads and answers what the client wrote; false when it is to be let go.
+    bool HandleInput(int fd, Client& client);
 
     int listen_ = -1;
     int wake_ = -1;
@@ -71,7 +97,7 @@ bool ControlServer::Impl::Start() {
     std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
     struct stat info {};
     if (::lstat(path_.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) ::unlink(path_.c_str());
-    listen_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listen_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (listen_ < 0 || wake_ < 0 || ::bind(listen_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listen_, kBacklog) != 0) {
@@ -100,23 +126,32 @@ void ControlServer::Impl::Stop() {
 }
 
 void ControlServer::Impl::Serve() {
-    std::map<int, std::string> clients;  // fd -> a line not yet complete
+    std::map<int, Client> clients;
+    Clock::time_point acceptPausedUntil{};
     while (!stopping_) {
-        std::vector<pollfd> fds{{wake_, POLLIN, 0}, {listen_, POLLIN, 0}};
-        for (const auto& client : clients) fds.push_back({client.first, POLLIN, 0});
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        const auto now = Clock::now();
+        const bool accepting = now >= acceptPausedUntil;
+        // A negative descriptor is left out by poll: so is the listening
+        // socket while accepting pauses.
+        std::vector<pollfd> fds{{wake_, POLLIN, 0}, {accepting ? listen_ : -1, POLLIN, 0}};
+        for (const auto& [fd, client] : clients)
+            fds.push_back({fd, static_cast<short>(POLLIN | (client.output.empty() ? 0 : POLLOUT)), 0});
+        const int timeout =
+            accepting ? -1
+                      : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(acceptPausedUntil - now).count());
+        if (::poll(fds.data(), fds.size(), timeout) < 0) {
             if (errno == EINTR) continue;
             break;
         }
         if (stopping_) break;
-        if (fds[1].revents & POLLIN) {
-            const int client = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client >= 0) clients.emplace(client, std::string{});
-        }
+        if ((fds[1].revents & POLLIN) && !AcceptWaiting(clients)) acceptPausedUntil = Clock::now() + kAcceptPause;
         for (std::size_t i = 2; i < fds.size(); ++i) {
             if (fds[i].revents == 0) continue;
-            auto it = clients.find(fds[i].fd);
-            if (!HandleClient(it->first, it->second)) {
+            const auto it = clients.find(fds[i].fd);
+            bool keep = true;
+            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) keep = HandleInput(it->first, it->second);
+            if (keep && (fds[i].revents & POLLOUT)) keep = Flush(it->first, it->second.output);
+            if (!keep) {
                 ::close(it->first);
                 clients.erase(it);
             }
@@ -125,22 +160,45 @@ void ControlServer::Impl::Serve() {
     for (const auto& client : clients) ::close(client.first);
 }
 
-bool ControlServer::Impl::HandleClient(int fd, std::string& partial) {
-    std::array<char, 1024> buffer{};
-    const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
-    if (n < 0 && errno == EINTR) return true;
-    if (n <= 0) return false;
-    partial.append(buffer.data(), static_cast<std::size_t>(n));
-    for (auto end = partial.find('\n'); end != std::string::npos; end = partial.find('\n')) {
-        const std::string line = partial.substr(0, end);
-        partial.erase(0, end + 1);
-        WriteLine(fd, RunControlCommand(printer_, line));
+bool ControlServer::Impl::AcceptWaiting(std::map<int, Client>& clients) {
+    for (;;) {
+        const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            return !OutOfDescriptors(errno);  // EAGAIN: all taken
+        }
+        if (clients.size() >= kMostClients) {
+            std::string refusal = "error: too many clients\n";
+            Flush(fd, refusal);
+            ::close(fd);
+            continue;
+        }
+        clients.emplace(fd, Client{});
     }
-    if (partial.size() > kLongestLine) {
-        WriteLine(fd, "error: line too long");
+}
+
+bool ControlServer::Impl::HandleInput(int fd, Client& client) {
+    std::array<char, 1024> buffer{};
+    const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    if (n <= 0) {
+        Flush(fd, client.output);  // what it can still take of its answers
         return false;
     }
-    return true;
+    client.input.append(buffer.data(), static_cast<std::size_t>(n));
+    for (auto end = client.input.find('\n'); end != std::string::npos; end = client.input.find('\n')) {
+        const std::string line = client.input.substr(0, end);
+        client.input.erase(0, end + 1);
+        client.output += RunControlCommand(printer_, line);
+        client.output += '\n';
+        if (client.output.size() > kMostPendingAnswers) return false;  // it does not read its answers
+    }
+    if (client.input.size() > kLongestLine) {
+        client.output += "error: line too long\n";
+        Flush(fd, client.output);
+        return false;
+    }
+    return Flush(fd, client.output);
 }
 
 ControlServer::ControlServer(VirtualPrinter& printer, std::string path)

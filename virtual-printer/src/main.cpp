@@ -1,10 +1,13 @@
 // morvane-virtual-printer: serves one virtual printer on a pty until SIGINT
 // or SIGTERM, for demos and for hosts without a printer at hand. With --out
-// it writes every receipt as a PNG; SIGUSR1 writes the one in progress.
+// it writes every receipt as a PNG; SIGUSR1 writes the one in progress, and
+// so does stopping.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "morvane/control_socket.h"
 #include "morvane/virtual_printer.h"
@@ -51,8 +55,10 @@ void PrintUsage(std::ostream& out) {
            "  --out DIR        write each receipt as DIR/receipt-0001.png, ... (created if\n"
            "                   missing); a cut ends a receipt, and on models that only tear\n"
            "                   off so does the host closing the port; SIGUSR1 writes the\n"
-           "                   receipt in progress; a receipt taller than a million dots\n"
-           "                   is written in parts, DIR/receipt-0001-001.png, ...\n"
+           "                   receipt in progress, and so do SIGINT and SIGTERM before\n"
+           "                   the printer stops; numbering goes on after the highest\n"
+           "                   receipt already in DIR; a receipt taller than a million\n"
+           "                   dots is written in parts, DIR/receipt-0001-001.png, ...\n"
            "Peripherals (framed printers only):\n"
            "  --swipe TRACKS   queue a card swipe, tracks one after the other, each ending\n"
            "                   with '?' (\"%B...^NAME^YYMM...?;...=YYMM...?\"); repeatable\n"
@@ -202,6 +208,24 @@ bool MakeLink(const std::string& link, const std::string& target) {
     return ::symlink(target.c_str(), link.c_str()) == 0;
 }
 
+// Reports the unknown commands that came since the last report: the notes
+// the printer still holds, and how many more there were.
+void ReportUnknownCommands(const vp::VirtualPrinter& printer, std::uint64_t& reported) {
+    const std::uint64_t count = printer.UnknownCommandCount();
+    if (count <= reported) {
+        reported = count;  // the log was cleared
+        return;
+    }
+    const std::vector<std::string> notes = printer.UnknownCommands();
+    const std::uint64_t fresh = count - reported;
+    const std::size_t shown = static_cast<std::size_t>(std::min<std::uint64_t>(fresh, notes.size()));
+    if (fresh > shown)
+        std::cerr << "morvane-virtual-printer: " << fresh - shown << " more unknown commands skipped" << std::endl;
+    for (std::size_t i = notes.size() - shown; i < notes.size(); ++i)
+        std::cerr << "morvane-virtual-printer: unknown command " << notes[i] << " skipped" << std::endl;
+    reported = count;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -280,15 +304,12 @@ int main(int argc, char** argv) {
               << ") on " << path << "; stop with Ctrl-C" << std::endl;
 
     // Wait for signals; in between, report commands the printer did not know.
-    std::size_t unknownReported = 0;
+    std::uint64_t unknownReported = 0;
     std::size_t rejectedReported = 0;
     const timespec reportInterval{0, 250'000'000};
     for (;;) {
         const int signal = sigtimedwait(&stopSignals, nullptr, &reportInterval);
-        const std::vector<std::string> unknown = printer.UnknownCommands();
-        for (; unknownReported < unknown.size(); ++unknownReported)
-            std::cerr << "morvane-virtual-printer: unknown command " << unknown[unknownReported] << " skipped"
-                      << std::endl;
+        ReportUnknownCommands(printer, unknownReported);
         const std::vector<std::string> rejected = printer.RejectedWrites();
         for (; rejectedReported < rejected.size(); ++rejectedReported)
             std::cerr << "morvane-virtual-printer: configuration write " << rejected[rejectedReported]
@@ -305,6 +326,8 @@ int main(int argc, char** argv) {
     }
     control.reset();
     printer.Stop();
+    // What was printed since the last cut is not lost with the printer.
+    if (!line.options.outputDir.empty()) printer.WriteReceiptNow();
     if (!line.link.empty()) ::unlink(line.link.c_str());
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "print_engine.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "bit_images.h"
 #include "escpos_commands.h"
@@ -205,12 +206,53 @@ void PrintEngine::Symbol(std::span<const uint8_t> command) {
 
 void PrintEngine::UnknownCommand(uint8_t prefix, uint8_t code) {
     runOpen_ = false;
+    if (unknown_.size() == kKeptUnknownCommands) unknown_.pop_front();
     unknown_.push_back(UnknownCommandNote(prefix, code));
+    ++unknownCount_;
+}
+
+void PrintEngine::SelfTestPage(const std::vector<std::string>& lines, bool cut) {
+    const Modes plain;
+    const auto printLine = [&](std::string text) {
+        if (!text.empty()) {
+            Add(TextRun{.text = std::move(text),
+                        .style = plain.style,
+                        .line = line_,
+                        .x = 0,
+                        .alignment = 0,
+                        .leftMargin = 0,
+                        .lineSpacing = plain.lineSpacing,
+                        .codePage = 0,
+                        .codePageCommand = 0});
+        }
+        Add(LineFeed{plain.lineSpacing});
+        ++line_;
+        x_ = 0;
+    };
+    if (x_ != 0) printLine({});  // the host's line in progress ends first
+    for (const std::string& text : lines) printLine(text);
+    printLine({});
+    // Every character from the space up, as many to a line as fit.
+    const int perLine = std::max(1, paperWidth_ / plain.style.CellWidth());
+    std::string sample;
+    for (int code = 0x20; code <= 0xFF; ++code) {
+        if (code == 0x7F) continue;
+        sample.push_back(static_cast<char>(code));
+        if (static_cast<int>(sample.size()) == perLine) printLine(std::exchange(sample, {}));
+    }
+    printLine(std::move(sample));
+    constexpr int kToTheEdge = 96;  // dots from the head to the knife or the tear-off edge
+    if (cut) {
+        Add(PaperCut{kToTheEdge});
+    } else {
+        Add(PaperFeed{kToTheEdge});
+    }
 }
 
 void PrintEngine::ClearLog() {
     items_.clear();
     unknown_.clear();
+    unknownCount_ = 0;
     runOpen_ = false;
     line_ = 0;
     lastLogoMode_ = -1;

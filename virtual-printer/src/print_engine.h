@@ -3,7 +3,9 @@
 // thread safe (the pty server guards it with its mutex).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,6 +22,11 @@ public:
     // A whole known printing command, as measured by the interpreter.
     void Command(std::span<const uint8_t> command);
     void UnknownCommand(uint8_t prefix, uint8_t code);
+    // ESC .: the page the printer prints by itself, each line on a line of
+    // its own in the power-on style, then a character sample of the code
+    // page; a cut (or, on a tear-off model, a feed to the edge) ends it. The
+    // modes in force stay as they are.
+    void SelfTestPage(const std::vector<std::string>& lines, bool cut);
     // Forgets the page and the notes; the modes in force and the logo stay.
     void ClearLog();
     // Forgets the first `count` items of the page: a receipt that has ended.
@@ -34,7 +41,12 @@ public:
     int CodePage() const { return codePage_; }
     char CodePageCommand() const { return codePageCommand_; }
     int Density() const { return density_; }
-    const std::vector<std::string>& UnknownCommands() const { return unknown_; }
+    // The latest unknown-command notes (at most kKeptUnknownCommands, oldest
+    // first) and how many there were since ClearLog: a host that sends
+    // nothing but garbage must not make the printer grow without end.
+    static constexpr std::size_t kKeptUnknownCommands = 16;
+    std::vector<std::string> UnknownCommands() const { return {unknown_.begin(), unknown_.end()}; }
+    std::uint64_t UnknownCommandCount() const { return unknownCount_; }
 
 private:
     // Modes that ESC @ puts back to their power-on values.
@@ -68,7 +80,8 @@ private:
     int logoPrints_ = 0;
     Bitmap logo_;
     std::vector<PageItem> items_;
-    std::vector<std::string> unknown_;
+    std::deque<std::string> unknown_;
+    std::uint64_t unknownCount_ = 0;
 };
 
 }  // namespace morvane::virtualprinter

@@ -1,10 +1,16 @@
 #include "printer_configuration.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -570,7 +576,7 @@ bool PrinterConfiguration::Handle(std::span<const uint8_t> command, std::vector<
                 return true;
             case '^':
             case '>':
-                Store();
+                if (!Store()) storeFailed_ = true;
                 return true;
             case '_':
                 return true;
@@ -757,14 +763,15 @@ void PrinterConfiguration::ApplyBinaryParameter(uint8_t parameter, uint8_t value
     }
 }
 
-void PrinterConfiguration::Store() {
+bool PrinterConfiguration::Store() {
     ++stores_;
-    if (configFile_.empty()) return;
+    if (configFile_.empty()) return true;
     nlohmann::json json = nlohmann::json::object();
     for (const auto& [key, value] : values_) json[key] = value;
-    std::ofstream file(configFile_, std::ios::trunc);
-    file << json.dump(2) << '\n';
-    if (!file) Reject("store (cannot write " + configFile_ + ")");
+    std::string error;
+    if (ReplaceFile(configFile_, json.dump(2) + '\n', error)) return true;
+    Reject("store (cannot write " + configFile_ + ": " + error + ")");
+    return false;
 }
 
 SettingValues PrinterConfiguration::Reported() const {
@@ -804,6 +811,53 @@ SettingValues PrinterConfiguration::Reported() const {
     SettingValues reported;
     for (const std::string& key : keys) reported[key] = Get(key);
     return reported;
+}
+
+bool ReplaceFile(const std::string& path, const std::string& content, std::string& error) {
+    // The file holds the WiFi password and the pairing key: it is made for
+    // its owner only, and written beside the old one so that a full disk or
+    // a crash leaves the old file whole rather than an empty one.
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    bool written = true;
+    for (std::size_t done = 0; written && done < content.size();) {
+        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            written = false;
+            error = n < 0 ? std::strerror(errno) : "nothing written";
+        } else {
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    if (written && ::fsync(fd) != 0) {
+        written = false;
+        error = std::strerror(errno);
+    }
+    if (::close(fd) != 0 && written) {
+        written = false;
+        error = std::strerror(errno);
+    }
+    if (written && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        written = false;
+        error = std::strerror(errno);
+    }
+    if (!written) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    // The rename itself reaches the disk with the folder.
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
 }
 
 bool ReadConfigurationFile(const std::string& path, SettingValues& values, std::string& error) {

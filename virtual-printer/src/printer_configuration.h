@@ -10,6 +10,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "escpos_commands.h"
@@ -45,6 +46,9 @@ public:
     // Writes that could not be applied, by command name (never their values).
     const std::vector<std::string>& Rejected() const { return rejected_; }
     int Stores() const { return stores_; }
+    // True once after a store command that could not keep the configuration
+    // (its file could not be written); the old file is then left as it was.
+    bool TakeStoreFailed() { return std::exchange(storeFailed_, false); }
     void ClearLog() {
         rejected_.clear();
         stores_ = 0;
@@ -58,7 +62,7 @@ private:
     bool ApplyClock(std::span<const uint8_t> text);
     bool ApplyTextParameter(std::span<const uint8_t> text, std::vector<uint8_t>& reply);
     void ApplyBinaryParameter(uint8_t parameter, uint8_t value);
-    void Store();
+    bool Store();
     void Reject(std::string what) { rejected_.push_back(std::move(what)); }
     std::string Get(const std::string& key) const;
     int Number(const std::string& key) const;
@@ -72,6 +76,12 @@ private:
     int zl31SpeedBits_ = 0;
     std::vector<std::string> rejected_;
     int stores_ = 0;
+    bool storeFailed_ = false;
 };
+
+// Replaces the file at path with content, all or nothing: a temporary file
+// of mode 0600 beside it, synced and renamed over it. False with the reason
+// when it cannot; the file at path is then untouched.
+bool ReplaceFile(const std::string& path, const std::string& content, std::string& error);
 
 }  // namespace morvane::virtualprinter

@@ -1,6 +1,8 @@
 #include "printer_device.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 namespace morvane::virtualprinter {
 namespace {
@@ -23,6 +25,8 @@ const ModelSpec& ModelOf(const Options& options) {
 
 PrinterDevice::PrinterDevice(const Options& options, int printerChannel)
     : identityName_(IdentityName(options)),
+      model_(ModelOf(options)),
+      firmware_(options.firmware),
       printerChannel_(printerChannel),
       sensor_(options.sensor),
       engine_(ModelOf(options).paperWidth, ModelOf(options).logoFormat),
@@ -104,11 +108,30 @@ void PrinterDevice::OnSensorRequest() {
     QueueForHost(printerChannel_, sensor);
 }
 
-void PrinterDevice::OnSelfTest() { ++selfTests_; }
+void PrinterDevice::OnSelfTest() {
+    ++selfTests_;
+    const SettingValues& values = config_.Values();
+    std::vector<std::string> lines{"SELF-TEST",
+                                   "Model: " + std::string(model_.modelName),
+                                   "Name: " + identityName_,
+                                   "Firmware: " + firmware_,
+                                   printerChannel_ != 0 ? "Protocol: framed" : "Protocol: raw ESC/POS",
+                                   "Paper width: " + std::to_string(model_.paperWidth) + " dots"};
+    // The settings a service technician asks for first; never the secrets.
+    for (const auto& [key, label] : {std::pair{"Identification:SerialNumber", "Serial number"},
+                                     {"General:PortSpeed", "Line speed"},
+                                     {"Print:Density", "Density %"},
+                                     {"Print:CodePage", "Code page"}}) {
+        const auto it = values.find(key);
+        if (it != values.end() && !it->second.empty()) lines.push_back(std::string(label) + ": " + it->second);
+    }
+    engine_.SelfTestPage(lines, !model_.tearOff);
+}
 
 void PrinterDevice::OnCommand(std::span<const uint8_t> command) {
     std::vector<uint8_t> reply;
     if (config_.Handle(command, reply)) {
+        if (config_.TakeStoreFailed()) requestFailed_ = true;
         if (!reply.empty()) QueueForHost(printerChannel_, reply);
         return;
     }

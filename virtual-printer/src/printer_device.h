@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "command_interpreter.h"
@@ -37,6 +38,9 @@ public:
 
     // Data for a channel of the device; printer-channel data is interpreted.
     void Deliver(int channel, std::span<const uint8_t> bytes);
+    // True once after data that asked for something the printer could not
+    // do (a store it could not keep); a framed printer answers it as failed.
+    bool TakeRequestFailed() { return std::exchange(requestFailed_, false); }
     void QueueForHost(int channel, std::span<const uint8_t> bytes);
     std::size_t QueuedForHost(int channel) const;
     std::vector<uint8_t> TakeForHost(int channel, std::size_t maxBytes);
@@ -65,6 +69,8 @@ private:
     void OnPrintData(std::span<const uint8_t> bytes) override;
 
     const std::string identityName_;
+    const ModelSpec& model_;
+    const std::string firmware_;
     const int printerChannel_;
     uint8_t sensor_;
     Faults faults_;
@@ -79,6 +85,7 @@ private:
     std::vector<uint8_t> printed_;
     int identityRequests_ = 0;
     int selfTests_ = 0;
+    bool requestFailed_ = false;
 };
 
 }  // namespace morvane::virtualprinter

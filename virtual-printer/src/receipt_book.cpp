@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <span>
+#include <string_view>
 #include <system_error>
 
 #include "morvane/receipt_renderer.h"
@@ -30,10 +31,39 @@ public:
     void BlankRows(std::int64_t) override {}
 };
 
+// The number of a receipt file's name: receipt-0012.png and
+// receipt-0012-003.png are 12; 0 for any other name.
+int ReceiptNumberOf(const std::string& name) {
+    constexpr std::string_view kPrefix = "receipt-";
+    if (!name.starts_with(kPrefix) || !name.ends_with(".png")) return 0;
+    std::size_t at = kPrefix.size();
+    long number = 0;
+    std::size_t digits = 0;
+    for (; at < name.size() && name[at] >= '0' && name[at] <= '9' && digits < 9; ++at, ++digits)
+        number = number * 10 + (name[at] - '0');
+    if (digits < 4) return 0;
+    const std::string_view rest = std::string_view(name).substr(at);
+    const bool part = rest.size() == 8 && rest[0] == '-' &&
+                      std::all_of(rest.begin() + 1, rest.begin() + 4, [](char c) { return c >= '0' && c <= '9'; });
+    return rest == ".png" || part ? static_cast<int>(number) : 0;
+}
+
+// The receipts of an earlier run in the folder stay: numbering goes on
+// after the highest of them.
+int FirstFreeNumber(const std::string& outputDir) {
+    int highest = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(outputDir, error), end; !error && it != end; it.increment(error))
+        highest = std::max(highest, ReceiptNumberOf(it->path().filename().string()));
+    return highest + 1;
+}
+
 }  // namespace
 
 ReceiptBook::ReceiptBook(std::string outputDir, int paperWidth)
-    : outputDir_(std::move(outputDir)), paperWidth_(paperWidth) {}
+    : outputDir_(std::move(outputDir)),
+      paperWidth_(paperWidth),
+      nextNumber_(outputDir_.empty() ? 1 : FirstFreeNumber(outputDir_)) {}
 
 std::vector<WrittenReceipt> ReceiptBook::AfterInput(const std::vector<PageItem>& items) {
     std::vector<WrittenReceipt> written;

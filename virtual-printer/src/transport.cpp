@@ -44,7 +44,7 @@ Reply FramedTransport::Answer(uint8_t channel, uint8_t command, std::span<const 
             }
             device_.LogReceived(channel, payload);
             device_.Deliver(channel, payload);
-            return MakeReply(channel, 0, {});
+            return MakeReply(channel, device_.TakeRequestFailed() ? kFlagFailed : 0, {});
         case kFetch:
             return MakeReply(channel, 0, device_.TakeForHost(channel, kMaxPayload));
         default:
@@ -69,6 +69,9 @@ std::vector<Reply> RawTransport::Consume(std::span<const uint8_t> bytes) {
     device_.LogReceived(kChannel, bytes);
     if (device_.CurrentFaults().silent) return {};
     device_.Deliver(kChannel, bytes);
+    // A raw line has no way to answer a failed store: the rejected-write
+    // notes tell the person running the printer instead.
+    device_.TakeRequestFailed();
     return Unprompted();
 }
 

@@ -531,6 +531,11 @@ std::vector<std::string> VirtualPrinter::UnknownCommands() const {
     return impl_->device_.Engine().UnknownCommands();
 }
 
+std::uint64_t VirtualPrinter::UnknownCommandCount() const {
+    const std::lock_guard lock(impl_->mutex_);
+    return impl_->device_.Engine().UnknownCommandCount();
+}
+
 void VirtualPrinter::QueueSwipe(const Swipe& swipe) {
     const std::lock_guard lock(impl_->mutex_);
     impl_->device_.Peripherals().QueueSwipe(swipe);

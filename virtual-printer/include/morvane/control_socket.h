@@ -10,7 +10,9 @@
 //   help                  this list
 //
 // Every command is answered with one line: "ok" (or the status), or
-// "error: <why>".
+// "error: <why>". A client that does not read its answers is dropped once
+// 64 KiB of them wait for it; beyond 32 clients a new one is told "error:
+// too many clients" and let go.
 #pragma once
 
 #include <memory>

@@ -84,16 +84,20 @@ struct Options {
     // model's defaults and these values; with a configuration file, the
     // file's values (when it exists) come on top, and the whole
     // configuration is written back to it as JSON on every store command.
+    // The file is for its owner only (mode 0600) and is replaced whole: a
+    // store that cannot be written leaves the old file as it was, is noted
+    // among the rejected writes and, on a framed line, answered as failed.
     std::map<std::string, std::string> settings;
     std::string configFile;
 };
 
-// A receipt written as receipt-NNNN.png: every cut ends one; on a tear-off
+// A receipt written as receipt-NNNN.png, numbered on from the receipts an
+// earlier run left in the folder: every cut ends one; on a tear-off
 // model the host closing the line ends one too (when anything was printed).
 // A receipt taller than one PNG file holds (a million rows) is written as
 // parts from the top, receipt-NNNN-001.png, receipt-NNNN-002.png, ...
 struct WrittenReceipt {
-    int number = 0;                  // 1, 2, ... in the order ended
+    int number = 0;                  // in the order ended, after the highest already in the folder
     std::string path;                // outputDir/receipt-0001.png, ...; the first part
     int width = 0;                   // dots
     std::int64_t height = 0;         // the whole receipt, all parts
@@ -183,9 +187,12 @@ public:
     int CodePage() const;          // latest ESC t / ESC u argument; -1 when none came
     char CodePageCommand() const;  // 't' or 'u' for the command that set it; 0 when none came
     int Density() const;           // latest ESC Y argument; -1 when none came
-    // One note per ESC or GS sequence the printer does not know, such as
+    // A note per ESC or GS sequence the printer does not know, such as
     // "ESC 70"; those two bytes were skipped, the rest went on as usual.
+    // Only the latest 16 notes are kept, oldest first; the count says how
+    // many sequences were unknown since ClearLog.
     std::vector<std::string> UnknownCommands() const;
+    std::uint64_t UnknownCommandCount() const;
 
     // The printer's configuration as it stands, by setting name.
     std::map<std::string, std::string> Configuration() const;
