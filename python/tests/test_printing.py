@@ -124,3 +124,24 @@ def test_progress_reaches_the_job_size(printer: morvane.Printer, vp) -> None:
     count = len(calls)
     printer.text("no handler now\n")
     assert len(calls) == count
+
+
+@pytest.mark.parametrize(
+    "kind, data, reason",
+    [
+        (morvane.BarcodeType.EAN13, "4006381333932", "check digit is 2"),
+        (morvane.BarcodeType.EAN13, "12345", "EAN-13 takes 12 digits"),
+        (morvane.BarcodeType.CODE39, "abc", "Code 39 has no 'a'"),
+        (morvane.BarcodeType.ITF, "123", "even number of digits"),
+    ],
+)
+def test_barcode_the_printer_would_leave_out_is_refused(
+    kind: morvane.BarcodeType, data: str, reason: str, printer: morvane.Printer, vp
+) -> None:
+    with pytest.raises(ValueError, match=reason):
+        printer.barcode(kind, data)
+    # Sent anyway when asked: the printer prints nothing for it, the text after it shows.
+    printer.barcode(kind, data, check=False)
+    printer.text("AFTER\n")
+    printer.cut()
+    assert Receipt(vp.next_receipt()).ink_box() is not None
