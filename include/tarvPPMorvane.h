@@ -505,7 +505,8 @@ MORVANE_API int32_t MORVANE_CALL quil_PrintBarcode(int32_t type, const void* dat
  * accept) and a printer leaves out a symbol it cannot encode, so callers
  * that want to tell their user call this first. Checked: the length (UPC-A
  * 11 or 12 digits, UPC-E 6, 7 or 8, EAN-13 12 or 13, EAN-8 7 or 8, ITF an
- * even number; at most 255 bytes, 253 for Code 128 without "{"), digits
+ * even number from 6 on, Codabar two characters or more between its start
+ * and stop; at most 255 bytes, 253 for Code 128 without "{"), digits
  * where the symbology takes only digits, the check digit of UPC-A, UPC-E,
  * EAN-13 and EAN-8 when it is given (and the UPC-E number system 0 or 1),
  * the character sets of Code 39 (digits, upper case, space - . $ / + %,

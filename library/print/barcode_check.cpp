@@ -129,15 +129,18 @@ std::string Itf(std::string_view data) {
     if (auto problem = NotDigits("ITF", data); !problem.empty()) return problem;
     if (data.size() % 2 != 0)
         return "ITF takes an even number of digits (not " + std::to_string(data.size()) + "); add a leading 0.";
+    // Shorter symbols are too easily read from part of another one: scanners
+    // do not take them.
+    if (data.size() < 6) return "ITF takes at least 6 digits (not " + std::to_string(data.size()) + ").";
     return {};
 }
 
 std::string Codabar(std::string_view data) {
     constexpr std::string_view kGuards = "ABCDabcd";
     constexpr std::string_view kSet = "0123456789-$:/.+";
-    if (data.size() < 3 || kGuards.find(data.front()) == std::string_view::npos ||
+    if (data.size() < 4 || kGuards.find(data.front()) == std::string_view::npos ||
         kGuards.find(data.back()) == std::string_view::npos)
-        return "Codabar starts and ends with one of A, B, C or D around at least one character (such as A40156B).";
+        return "Codabar starts and ends with one of A, B, C or D around at least two characters (such as A40156B).";
     for (std::size_t i = 1; i + 1 < data.size(); ++i)
         if (kSet.find(data[i]) == std::string_view::npos)
             return "Codabar has no " + Shown(data[i]) + At(i) +

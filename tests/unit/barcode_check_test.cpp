@@ -56,13 +56,15 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"Code39StarInside", 4, "AB*C", "'*' only as start and stop"},
         CheckCase{"Code39OnlyStars", 4, "**", "at least one character"},
         CheckCase{"ItfEven", 5, "00012345678905", nullptr},
-        CheckCase{"ItfOdd", 5, "123", "even number of digits (not 3)"},
-        CheckCase{"ItfLetter", 5, "12A4", "digits only"}, CheckCase{"Codabar", 6, "A40156B", nullptr},
+        CheckCase{"ItfOdd", 5, "123", "even number of digits (not 3)"}, CheckCase{"ItfShortest", 5, "123456", nullptr},
+        CheckCase{"ItfFour", 5, "1234", "at least 6 digits (not 4)"}, CheckCase{"ItfLetter", 5, "12A4", "digits only"},
+        CheckCase{"Codabar", 6, "A40156B", nullptr},
         CheckCase{"CodabarAllCharacters", 6, "c0123456789-$:/.+d", nullptr},
         CheckCase{"CodabarWithoutStart", 6, "40156B", "starts and ends with one of A, B, C or D"},
         CheckCase{"CodabarGuardInside", 6, "A40A56B", "has no 'A' at position 4"},
-        CheckCase{"CodabarOnlyGuards", 6, "AB", "around at least one character"},
-        CheckCase{"Code93Ascii", 7, "Code 93 (ascii) ~", nullptr},
+        CheckCase{"CodabarOnlyGuards", 6, "AB", "around at least two characters"},
+        CheckCase{"CodabarOneCharacter", 6, "A1B", "around at least two characters"},
+        CheckCase{"CodabarShortest", 6, "A12B", nullptr}, CheckCase{"Code93Ascii", 7, "Code 93 (ascii) ~", nullptr},
         CheckCase{"Code93HighByte", 7, "Caf\xC3\xA9", "has no byte 0xC3"},
         CheckCase{"Code128SetB", 8, "Morvane-128 {{x}", nullptr}, CheckCase{"Code128SetA", 8, "{AHELLO\t", nullptr},
         CheckCase{"Code128SetC", 8, std::string("{C\x0C\x22\x38\x4E"), nullptr},
@@ -86,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BarcodeCheckArguments, NullDataIsRefused) {
     EXPECT_NE(BarcodeDataProblem(2, nullptr, 13).find("needs data"), std::string::npos);
     const std::uint8_t digits[] = {'1', '2'};
-    EXPECT_NE(BarcodeDataProblem(5, digits, -2).find("needs data"), std::string::npos);
-    EXPECT_EQ(BarcodeDataProblem(5, digits, 2), "");
+    EXPECT_NE(BarcodeDataProblem(7, digits, -2).find("needs data"), std::string::npos);
+    EXPECT_EQ(BarcodeDataProblem(7, digits, 2), "");
 }
 
 }  // namespace
