@@ -447,21 +447,31 @@ MORVANE_API int32_t MORVANE_CALL quil_GetTextWidth(const char* text, int32_t fon
 
 /**
  * @brief Settings of the linear barcodes that follow.
+ *
+ * Each value travels as one byte: a value outside 0-255 is refused and the
+ * settings in force stay.
  * @param alignment 0 left, 1 centre, 2 right
- * @param scale module width in dots (2-4)
+ * @param scale module width in dots (callers use 2-4; 0-255 accepted)
  * @param hriPosition human-readable text: 0 none, 1 above, 2 below, 3 both
- * @param height bar height in dots
- * @return always 0
+ * @param height bar height in dots, 0-255
+ * @retval 0 stored
+ * @retval -3 a value outside 0-255 (nothing changed)
+ * @retval -1 no printer open
  */
 MORVANE_API int32_t MORVANE_CALL PrnBarcodeSettings(int32_t alignment, int32_t scale, int32_t hriPosition,
                                                     int32_t height);
 /**
  * @brief Settings of the linear barcodes that follow.
+ *
+ * Each value travels as one byte: a value outside 0-255 is refused and the
+ * settings in force stay.
  * @param alignment 0 left, 1 centre, 2 right
- * @param scale module width in dots (2-4)
+ * @param scale module width in dots (callers use 2-4; 0-255 accepted)
  * @param hriPosition human-readable text: 0 none, 1 above, 2 below, 3 both
- * @param height bar height in dots
- * @return always 0
+ * @param height bar height in dots, 0-255
+ * @retval 0 stored
+ * @retval -9 a value outside 0-255 (nothing changed)
+ * @retval -6 no printer open
  */
 MORVANE_API int32_t MORVANE_CALL quil_SetBarcodePrintSettings(int32_t alignment, int32_t scale, int32_t hriPosition,
                                                               int32_t height);
@@ -487,6 +497,34 @@ MORVANE_API int32_t MORVANE_CALL PrnBarcode(int32_t type, const void* data, int3
  * @retval -6 no printer open or write failed
  */
 MORVANE_API int32_t MORVANE_CALL quil_PrintBarcode(int32_t type, const void* data, int32_t length);
+/**
+ * @brief Whether data is a well-formed symbol of a linear barcode type, as
+ * printers take it; nothing is sent and no printer need be open.
+ *
+ * The print exports send data unchecked (printers differ in what they
+ * accept) and a printer leaves out a symbol it cannot encode, so callers
+ * that want to tell their user call this first. Checked: the length (UPC-A
+ * 11 or 12 digits, UPC-E 6, 7 or 8, EAN-13 12 or 13, EAN-8 7 or 8, ITF an
+ * even number from 6 on, Codabar two characters or more between its start
+ * and stop; at most 255 bytes, 253 for Code 128 without "{"), digits
+ * where the symbology takes only digits, the check digit of UPC-A, UPC-E,
+ * EAN-13 and EAN-8 when it is given (and the UPC-E number system 0 or 1),
+ * the character sets of Code 39 (digits, upper case, space - . $ / + %,
+ * '*' only at both ends), Codabar (A-D at both ends, digits and - $ : / . +
+ * between), Code 93 (ASCII) and Code 128 (code sets A, B and C as the print
+ * command writes them: "{A", "{B", "{C", "{S", "{1"-"{4", "{{"). PDF417
+ * takes any 1-65535 bytes.
+ * @param type barcode type 0-9 (see above)
+ * @param data the data
+ * @param length bytes of data
+ * @param reason receives why the data is refused, zero-terminated and cut
+ * to reasonSize (an empty text when it is well formed); may be null
+ * @param reasonSize size of reason in bytes (256 always do)
+ * @retval 0 well formed
+ * @retval -9 not well formed, unknown type, null data or length below 1
+ */
+MORVANE_API int32_t MORVANE_CALL quil_CheckBarcodeData(int32_t type, const void* data, int32_t length, char* reason,
+                                                       int32_t reasonSize);
 /**
  * @brief Prints a PDF417 symbol; the parameters go to the printer as given.
  * @param p1 0-1: 1 the compact (truncated) form
@@ -517,25 +555,25 @@ MORVANE_API int32_t MORVANE_CALL PrnBarcodePDF417(int32_t p1, int32_t p2, int32_
 MORVANE_API int32_t MORVANE_CALL quil_PrintBarcodePDF417(int32_t p1, int32_t p2, int32_t p3, int32_t p4,
                                                          const void* data, int32_t length);
 /**
- * @brief Prints a QR symbol; q1 and q2 (low bytes) go to the printer as given.
- * @param q1 module size in dots (0 the printer's default)
- * @param q2 error correction level 0-3 (L, M, Q, H)
+ * @brief Prints a QR symbol; q1 and q2 go to the printer as given.
+ * @param q1 module size in dots, 0-255 (0 the printer's default)
+ * @param q2 error correction level 0-3 (L, M, Q, H); 0-255 accepted
  * @param data the data
  * @param length bytes of data, 1-65535
  * @retval 0 printed
  * @retval -1 no printer open, model without two-dimensional symbols, or write failed
- * @retval -3 null data or length outside 1-65535
+ * @retval -3 q1 or q2 outside 0-255, null data or length outside 1-65535 (nothing sent)
  */
 MORVANE_API int32_t MORVANE_CALL PrnBarcodeQRCode(int32_t q1, int32_t q2, const void* data, int32_t length);
 /**
- * @brief Prints a QR symbol; q1 and q2 (low bytes) go to the printer as given.
- * @param q1 module size in dots (0 the printer's default)
- * @param q2 error correction level 0-3 (L, M, Q, H)
+ * @brief Prints a QR symbol; q1 and q2 go to the printer as given.
+ * @param q1 module size in dots, 0-255 (0 the printer's default)
+ * @param q2 error correction level 0-3 (L, M, Q, H); 0-255 accepted
  * @param data the data
  * @param length bytes of data, 1-65535
  * @retval 0 printed
  * @retval -7 model without two-dimensional symbols
- * @retval -9 null data or length outside 1-65535
+ * @retval -9 q1 or q2 outside 0-255, null data or length outside 1-65535 (nothing sent)
  * @retval -6 no printer open or write failed
  */
 MORVANE_API int32_t MORVANE_CALL quil_PrintBarcodeQRCode(int32_t q1, int32_t q2, const void* data, int32_t length);
@@ -680,20 +718,44 @@ MORVANE_API int32_t MORVANE_CALL quil_SetPrinterSetting(const char* key, const c
 /**
  * @brief Sends the changed settings with the model's commands and has the
  * printer store them; takes seconds (the printer needs its time after each change).
+ *
+ * A value its command cannot carry is not sent and makes the commit fail
+ * after everything else went out: an address that is not a dotted quad, a
+ * port above 65535, a text with a byte below 0x20 (bytes from 0x80 up, such
+ * as UTF-8, are sent as they are), a clock that is no date of 2000-2099, a
+ * line speed or print speed the model has no code for, a line spacing or
+ * euro position outside 0-255. A WiFi, LAN, USB or Bluetooth change with
+ * such a value sends nothing for that interface (half a change could lock
+ * the printer out). Those entries stay changed; quil_IsSettingUnsent names
+ * them.
  * @retval 0 sent and stored
- * @retval -1 no printer open, or the printer stopped taking commands
- * (unsent settings stay changed for the next commit)
+ * @retval -1 no printer open, the printer stopped taking commands, or an
+ * entry was left unsent (unsent settings stay changed for the next commit)
  */
 MORVANE_API int32_t MORVANE_CALL PrnCommitSettings(void);
 /**
  * @brief As PrnCommitSettings, then waits up to 1000 ms for the printer to
  * answer an identity query.
  * @retval 0 sent, stored and answered
+ * @retval -9 everything else sent, stored and answered, but a changed entry
+ * could not be carried by its command (see PrnCommitSettings); it stays
+ * changed and quil_IsSettingUnsent names it
  * @retval -6 no printer open, no answer, or the printer stopped taking
  * commands during the commit
  * @return another negative code from the line
  */
 MORVANE_API int32_t MORVANE_CALL quil_CommitPrinterSettings(void);
+/**
+ * @brief Whether the last commit of the connection left a setting unsent
+ * because its command cannot carry the value.
+ * @param key setting name
+ * @retval 1 left unsent (and still changed)
+ * @retval 0 sent, unchanged, or no commit yet
+ * @retval -7 unknown setting
+ * @retval -9 null key
+ * @retval -6 no printer open
+ */
+MORVANE_API int32_t MORVANE_CALL quil_IsSettingUnsent(const char* key);
 /** @} */
 
 /**
@@ -781,7 +843,8 @@ MORVANE_API int32_t MORVANE_CALL quil_msr_ReadCardSized(char* track1, int32_t si
  * @param track2 track 2, or null or empty
  * @param record receives the fields
  * @retval 0 split
- * @retval -2 a track of the wrong form or a field longer than its slot
+ * @retval -2 a track of the wrong form (an expiry that is not four digits
+ * with a month of 01-12 included) or a field longer than its slot
  * @retval -1 null record
  */
 MORVANE_API int32_t MORVANE_CALL MSProcessFinancialCard(const char* track1, const char* track2,
@@ -793,7 +856,8 @@ MORVANE_API int32_t MORVANE_CALL MSProcessFinancialCard(const char* track1, cons
  * @param record receives the fields
  * @retval 0 split
  * @retval -6 not framed
- * @retval -7 wrong form or field too long
+ * @retval -7 wrong form (an expiry that is not four digits with a month of
+ * 01-12 included) or field too long
  * @retval -9 null record
  */
 MORVANE_API int32_t MORVANE_CALL quil_msr_ProcessFinancialCard(const char* track1, const char* track2,
@@ -988,11 +1052,14 @@ MORVANE_API int32_t MORVANE_CALL quil_scr_Transmit(int32_t cla, int32_t ins, int
 MORVANE_API int32_t MORVANE_CALL quil_scr_GetStatus(int32_t* sw1, int32_t* sw2);
 
 /* ---- Contactless card (MIFARE Classic command set) -------------------------
- * Blocks are 16 bytes, keys 6 bytes, serials 32-bit. Newer family: 0
- * success, the reader's status s as s - 10000, or a line code; -4 not
- * powered; -9 null pointer. Older family: 10000 success, the reader's
- * status s as s, a line code e as 10000 + e; -2 not powered (-1 for
- * MFRequestCard and MFWriteValue). */
+ * Blocks are 16 bytes, numbered 0-255; keys 6 bytes, serials 32-bit.
+ * Newer family: 0 success, the reader's status s as s - 10000, or a line
+ * code; -1 a reply that is not the operation's length (outputs untouched);
+ * -4 not powered; -9 null pointer, or a block number outside 0-255 (nothing
+ * sent). Older family: 10000 success, the reader's status s as s, a line
+ * code e as 10000 + e (so 9999 for a reply of the wrong length and 9991 for
+ * a block outside 0-255); -2 not powered (-1 for MFRequestCard and
+ * MFWriteValue). */
 
 /**
  * @brief Powers the reader.
@@ -1117,7 +1184,7 @@ MORVANE_API int32_t MORVANE_CALL quil_mfr_Halt(void);
 MORVANE_API int32_t MORVANE_CALL quil_mfr_LoadKey(int32_t keyNumber, const uint8_t* key);
 /**
  * @brief Reads the reader's memory.
- * @param address first address
+ * @param address first address, 0-65535 (-9 otherwise)
  * @param buffer receives the bytes
  * @param length 0-255 (-9 otherwise)
  * @return 0; the newer family's codes
@@ -1125,7 +1192,7 @@ MORVANE_API int32_t MORVANE_CALL quil_mfr_LoadKey(int32_t keyNumber, const uint8
 MORVANE_API int32_t MORVANE_CALL quil_mfr_ReadEeprom(int32_t address, uint8_t* buffer, int32_t length);
 /**
  * @brief Writes the reader's memory.
- * @param address first address
+ * @param address first address, 0-65535 (-9 otherwise)
  * @param data the bytes
  * @param length 0-255 (-9 otherwise)
  * @return 0; the newer family's codes

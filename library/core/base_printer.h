@@ -101,7 +101,8 @@ public:
     virtual int FeedPaper(int dots);
     // -- barcodes (slots 26-29): library/print/barcodes.cpp
     // Stores alignment (0-2), module width, HRI position (0-3) and bar
-    // height for the linear barcodes that follow; always 0.
+    // height for the linear barcodes that follow: 0, or -9 with the settings
+    // in force kept when a value is outside 0-255.
     virtual int SetBarcodePrintSettings(int alignment, int scale, int hriPosition, int height);
     // Linear barcode (type 0-8) or PDF417 (type 9) through GS k: 0, -6, -9.
     virtual int PrintBarcode(int type, const std::uint8_t* data, int length);
@@ -125,8 +126,10 @@ public:
     // -- settings (slots 3-4, 37-38, 43-44): library/settings/printer_settings.cpp
     // Runs the model's load sequence; readers that get no answer fill nothing.
     virtual void LoadSettings();
-    // Runs the model's commit sequence: 0, or -6 when the printer stopped
-    // taking commands (what was not sent stays changed).
+    // Runs the model's commit sequence: 0; -6 when the printer stopped
+    // taking commands (what was not sent stays changed); -9 when a changed
+    // entry's value could not be carried by its command (it stays changed,
+    // and SettingUnsent names it until the next commit).
     virtual int CommitSettings();
     // GS ) n: the parameter's value, or -6.
     virtual int ReadParameter(int n);
@@ -141,6 +144,9 @@ public:
     // Changes an available entry in the table (at most 199 characters).
     // 0; -7 unknown key or not available; -9 null key or value.
     virtual int SetPrinterSetting(const char* key, const char* value);
+    // 1 when the last commit of the connection left the entry unsent, else
+    // 0; -7 unknown key; -9 null key.
+    int SettingUnsent(const char* key) const;
 
     // Cell width and height of a font value, rotation not applied; 0 for a
     // font outside 0-7.

@@ -141,9 +141,10 @@ MORVANE_API int32_t quil_mfr_Read(int32_t block, uint8_t* data) {
     return WithNewer([&](PeripheralLink& reader) { return MfReadBlock(reader, block, data); });
 }
 
-MORVANE_API int32_t quil_mfr_WriteData(int32_t /*block: the reader writes the block it addressed last*/,
-                                       const uint8_t* data) {
-    return WithNewer([&](PeripheralLink& reader) { return MfWriteBlock(reader, data); });
+MORVANE_API int32_t quil_mfr_WriteData(int32_t block, const uint8_t* data) {
+    // The reader writes the block it addressed last; the number is only checked.
+    return WithNewer(
+        [&](PeripheralLink& reader) { return IsBlockNumber(block) ? MfWriteBlock(reader, data) : kInvalidArgument; });
 }
 
 MORVANE_API int32_t quil_mfr_Increment(int32_t block, int32_t transferBlock, int32_t value) {
@@ -247,8 +248,11 @@ MORVANE_API int32_t MFRead(int32_t block, uint8_t* data) {
     return WithOlder([&](PeripheralLink& reader) { return OlderForm(MfReadBlock(reader, block, data)); });
 }
 
-MORVANE_API int32_t MFWrite(int32_t /*block: the reader writes the block it addressed last*/, const uint8_t* data) {
-    return WithOlder([&](PeripheralLink& reader) { return OlderForm(MfWriteBlock(reader, data)); });
+MORVANE_API int32_t MFWrite(int32_t block, const uint8_t* data) {
+    // The reader writes the block it addressed last; the number is only checked.
+    return WithOlder([&](PeripheralLink& reader) {
+        return OlderForm(IsBlockNumber(block) ? MfWriteBlock(reader, data) : kInvalidArgument);
+    });
 }
 
 MORVANE_API int32_t MFValueOperation(int32_t operation, int32_t block, int32_t transferBlock, int32_t value) {

@@ -61,9 +61,16 @@ MORVANE_API int32_t PrnCommitSettings(void) {
 MORVANE_API int32_t quil_CommitPrinterSettings(void) {
     return WithPrinter(ExportFamily::kNew, [](auto& printer) {
         const int committed = printer.CommitSettings();
-        if (committed != morvane::kOk) return committed;
-        return AwaitIdentity(*printer.Stream());
+        if (committed != morvane::kOk && committed != morvane::kInvalidArgument) return committed;
+        // Entries left unsent do not stop the others being stored: the
+        // printer still has to answer for those.
+        const int answered = AwaitIdentity(*printer.Stream());
+        return answered != morvane::kOk ? answered : committed;
     });
+}
+
+MORVANE_API int32_t quil_IsSettingUnsent(const char* key) {
+    return WithPrinter(ExportFamily::kNew, [&](auto& printer) { return printer.SettingUnsent(key); });
 }
 
 }  // extern "C"

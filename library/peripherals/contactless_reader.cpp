@@ -32,6 +32,9 @@ constexpr int kStatusOffset = 10000;
 
 std::uint8_t Low(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
 
+// An address travels as two bytes.
+bool IsEepromAddress(int address) { return address >= 0 && address <= 0xFFFF; }
+
 void PutBigEndian32(std::vector<std::uint8_t>& out, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
@@ -41,21 +44,27 @@ std::uint32_t BigEndian32(const std::uint8_t* bytes) {
            static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
 }
 
-// Runs one operation: the sub-operation byte and its data out, a reply of
-// exactly `expected` bytes (status included) or none back. On success
-// `reply` holds the reply, all zero for an empty one.
+// What the reply's length lets through.
+enum class ReplyLength {
+    kExact,        // exactly `expected` bytes, status included
+    kExactOrNone,  // power: the reader may answer with nothing at all
+};
+
+// Runs one operation: the sub-operation byte and its data out, its reply
+// into `reply`. A reply of any other length than the operation's is a
+// failure (-1): its bytes are no block, serial or status the caller could
+// use, and zeros in their place would read as success.
 int Operate(PeripheralLink& link, std::uint8_t operation, const std::vector<std::uint8_t>& data, std::uint8_t* reply,
-            int expected) {
+            int expected, ReplyLength accepted = ReplyLength::kExact) {
     std::vector<std::uint8_t> frame;
     frame.reserve(data.size() + 1);
     frame.push_back(operation);
     frame.insert(frame.end(), data.begin(), data.end());
-    std::memset(reply, 0, static_cast<std::size_t>(expected));
     const int result = ExchangePeripheral(kCardReplyLimitMs, reply, link, command::kContactless, frame.data(),
                                           static_cast<int>(frame.size()), expected);
     if (result < 0) return result;
-    if (result != 0 && result != expected) return result;
-    return kOk;
+    if (result == expected || (result == 0 && accepted == ReplyLength::kExactOrNone)) return kOk;
+    return kFailed;
 }
 
 int StatusResult(std::uint8_t status) { return status == 0 ? kOk : static_cast<std::int8_t>(status) - kStatusOffset; }
@@ -71,7 +80,8 @@ int Simple(PeripheralLink& link, std::uint8_t operation, const std::vector<std::
 
 int MfPower(PeripheralLink& link, bool on) {
     std::uint8_t reply[kStatusSize];
-    const int result = Operate(link, sub::kPower, {static_cast<std::uint8_t>(on ? 1 : 0)}, reply, kStatusSize);
+    const int result = Operate(link, sub::kPower, {static_cast<std::uint8_t>(on ? 1 : 0)}, reply, kStatusSize,
+                               ReplyLength::kExactOrNone);
     return result < 0 ? result : kOk;
 }
 
@@ -106,7 +116,7 @@ int MfSelect(PeripheralLink& link, std::uint32_t serial, std::int32_t& acknowled
 
 int MfAuthenticate(PeripheralLink& link, std::uint8_t keyType, int block, const std::uint8_t* key,
                    std::uint32_t serial) {
-    if (key == nullptr) return kInvalidArgument;
+    if (key == nullptr || !IsBlockNumber(block)) return kInvalidArgument;
     std::vector<std::uint8_t> data(key, key + kKeySize);
     data.push_back(keyType);
     PutBigEndian32(data, serial);
@@ -115,7 +125,7 @@ int MfAuthenticate(PeripheralLink& link, std::uint8_t keyType, int block, const 
 }
 
 int MfReadBlock(PeripheralLink& link, int block, std::uint8_t* data) {
-    if (data == nullptr) return kInvalidArgument;
+    if (data == nullptr || !IsBlockNumber(block)) return kInvalidArgument;
     std::uint8_t reply[kStatusSize + kBlockSize];
     const int result = Operate(link, sub::kReadBlock, {Low(block)}, reply, sizeof reply);
     if (result != kOk) return result;
@@ -129,6 +139,7 @@ int MfWriteBlock(PeripheralLink& link, const std::uint8_t* data) {
 }
 
 int MfValueOperation(PeripheralLink& link, std::uint8_t operation, int block, int transferBlock, std::int32_t value) {
+    if (!IsBlockNumber(block) || !IsBlockNumber(transferBlock)) return kInvalidArgument;
     std::vector<std::uint8_t> data{operation, Low(block)};
     PutBigEndian32(data, static_cast<std::uint32_t>(value));
     data.push_back(Low(transferBlock));
@@ -147,8 +158,7 @@ int MfGetSerial(PeripheralLink& link, std::uint32_t* serial) {
 }
 
 int MfWriteEeprom(PeripheralLink& link, int address, const std::uint8_t* data, int length) {
-    // The frame carries the sub-operation and the address besides the data.
-    if (data == nullptr || length < 0 || length > kMaxPeripheralData - 3) return kInvalidArgument;
+    if (data == nullptr || length < 0 || length > kMaxEepromWrite || !IsEepromAddress(address)) return kInvalidArgument;
     std::vector<std::uint8_t> frame;
     try {
         frame.reserve(static_cast<std::size_t>(length) + 2);
@@ -162,6 +172,7 @@ int MfWriteEeprom(PeripheralLink& link, int address, const std::uint8_t* data, i
 }
 
 int MfWriteValue(PeripheralLink& link, int block, std::int32_t value) {
+    if (!IsBlockNumber(block)) return kInvalidArgument;
     std::vector<std::uint8_t> data{Low(block)};
     PutBigEndian32(data, static_cast<std::uint32_t>(value));
     return Simple(link, sub::kWriteValue, data);
@@ -175,7 +186,8 @@ int MfLoadKey(PeripheralLink& link, int keyNumber, const std::uint8_t* key) {
 }
 
 int MfReadEeprom(PeripheralLink& link, int address, std::uint8_t* buffer, int length) {
-    if (buffer == nullptr || static_cast<unsigned>(length) > kMaxEepromRead) return kInvalidArgument;
+    if (buffer == nullptr || static_cast<unsigned>(length) > kMaxEepromRead || !IsEepromAddress(address))
+        return kInvalidArgument;
     std::vector<std::uint8_t> reply;
     try {
         reply.resize(static_cast<std::size_t>(length) + kStatusSize);

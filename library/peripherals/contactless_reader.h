@@ -10,6 +10,8 @@ inline constexpr int kIdentificationCapacity = 32;
 inline constexpr int kBlockSize = 16;
 inline constexpr int kKeySize = 6;
 inline constexpr int kMaxEepromRead = 255;
+inline constexpr int kMaxEepromWrite = 255;
+inline constexpr int kLastBlock = 255;
 
 inline constexpr std::uint8_t kKeyA = 0x60;
 inline constexpr std::uint8_t kKeyB = 0x61;
@@ -21,8 +23,11 @@ inline constexpr std::uint8_t kRestore = 0xC2;
 
 // Every routine below is one exchange with the reader and returns, in the
 // newer form: 0 success; the reader's status s (non-zero, as a signed
-// byte) as s - 10000; an exchange code; or a positive count when the reply
-// has an unexpected length. Outputs are stored whatever the status.
+// byte) as s - 10000; an exchange code; -1 when the reply is not the
+// operation's length (outputs untouched); -9 for a block outside 0-255, an
+// EEPROM address outside 0-65535 or more than 255 EEPROM bytes (nothing
+// sent). Outputs are stored from a reply of the right length whatever the
+// status.
 int MfPower(PeripheralLink& link, bool on);  // 0 or an exchange code
 int MfConfigure(PeripheralLink& link);
 int MfRequest(PeripheralLink& link, bool anyCard, std::int32_t& answerToRequest);
@@ -42,6 +47,9 @@ int MfReadEeprom(PeripheralLink& link, int address, std::uint8_t* buffer, int le
 // The reader's identification text (command 0x01), not terminated. The
 // count stored, or an exchange code.
 int MfIdentify(PeripheralLink& link, std::uint8_t* buffer);
+
+// Block numbers travel as one byte: 260 would reach the card as block 4.
+constexpr bool IsBlockNumber(int block) { return block >= 0 && block <= kLastBlock; }
 
 // Whether a request asks for all cards in the field: the newer exports
 // look at the low byte of the mode, the older ones at the whole value.

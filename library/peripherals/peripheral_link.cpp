@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "transport/clock.h"
+#include "transport/deadline.h"
 #include "transport/result_codes.h"
 #include "transport/stream_helpers.h"
 #include "transport/trace.h"
@@ -78,9 +79,16 @@ int ExchangePeripheral(int limitMs, std::uint8_t* destination, PeripheralLink& l
         Trace("peripheral command 0x%02X (%d data bytes) not sent: %d\n", code, length, result);
         return result;
     }
+    // One limit for the whole answer: a peripheral that keeps sending empty
+    // "more follows" frames must not hold the caller past it.
+    const transport::Deadline deadline(limitMs);
     int total = 0;
     for (;;) {
-        result = ReadPeripheralReply(link, destination, capacity, limitMs);
+        if (deadline.Passed()) {
+            Trace("peripheral command 0x%02X: no complete reply within %d ms\n", code, limitMs);
+            return kTimeout;
+        }
+        result = ReadPeripheralReply(link, destination, capacity, deadline.RemainingMs());
         if (result < 0) {
             Trace("peripheral command 0x%02X: reply failed with %d\n", code, result);
             return result;

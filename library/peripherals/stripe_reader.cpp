@@ -121,9 +121,14 @@ int ParseFinancialCard(const char* track1, const char* track2, FinancialCardReco
     // inside them has the wrong form.
     constexpr std::size_t kFixedPart = 7;
     if (std::strlen(expiry) < kFixedPart) return kNotSupported;
+    // YYMM: anything but four digits with a month of 01-12 is no date, and
+    // must not come out as month 210 of 2088.
+    if (!std::all_of(expiry, expiry + 4, [](char c) { return c >= '0' && c <= '9'; })) return kNotSupported;
     const int yy = Digit(expiry[0]) * 10 + Digit(expiry[1]);
+    const int month = Digit(expiry[2]) * 10 + Digit(expiry[3]);
+    if (month < 1 || month > 12) return kNotSupported;
     record->year = yy < 80 ? 2000 + yy : 1900 + yy;
-    record->month = Digit(expiry[2]) * 10 + Digit(expiry[3]);
+    record->month = month;
     std::memcpy(record->serviceCode, expiry + 4, 3);
     const char* discretionary = expiry + kFixedPart;
     const char* end = std::strchr(discretionary, '?');

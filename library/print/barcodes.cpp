@@ -2,6 +2,8 @@
 // through GS Q on the models that have it. The data goes to the printer as
 // given; the printer checks and encodes it.
 
+#include <initializer_list>
+
 #include "core/base_printer.h"
 #include "core/model_table.h"
 #include "core/printer_commands.h"
@@ -29,9 +31,18 @@ bool IsSymbolData(const std::uint8_t* data, int length) {
     return data != nullptr && length > 0 && length <= kTwoByteLength;
 }
 
+// Each setting and QR parameter travels as one byte: a larger value would
+// reach the printer as some other value (a height of 256 as no bars at all).
+bool FitsOneByte(std::initializer_list<int> values) {
+    for (const int value : values)
+        if (value < 0 || value > 0xFF) return false;
+    return true;
+}
+
 }  // namespace
 
 int BasePrinter::SetBarcodePrintSettings(int alignment, int scale, int hriPosition, int height) {
+    if (!FitsOneByte({alignment, scale, hriPosition, height})) return kInvalidArgument;
     barcodeSettings_ = {alignment, scale, hriPosition, height};
     return kOk;
 }
@@ -94,7 +105,7 @@ int BasePrinter::PrintBarcodePDF417(int p1, int p2, int p3, int p4, const std::u
 
 int BasePrinter::PrintBarcodeQRCode(int q1, int q2, const std::uint8_t* data, int length) {
     if (!Traits().twoDimensionalBarcodes) return kNotSupported;
-    if (!IsSymbolData(data, length)) return kInvalidArgument;
+    if (!FitsOneByte({q1, q2}) || !IsSymbolData(data, length)) return kInvalidArgument;
     const std::uint8_t head[] = {command::kGs, command::kTwoDimensionalCode, 0x06, Low(q1), Low(q2), Low(length),
                                  High(length)};
     transport::OutputHold hold(stream_);

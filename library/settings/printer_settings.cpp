@@ -56,6 +56,13 @@ int BasePrinter::GetPrinterSetting(const char* key, char* out, int length) {
     return kOk;
 }
 
+int BasePrinter::SettingUnsent(const char* key) const {
+    if (key == nullptr) return kInvalidArgument;
+    const int index = settings::SettingsTable::IndexOf(key);
+    if (index < 0) return kNotSupported;
+    return settings_.Unsent(static_cast<settings::SettingId>(index)) ? 1 : 0;
+}
+
 void BasePrinterZL::SendEscUnderscore() {
     constexpr std::uint8_t kEscUnderscore[] = {0x1B, 0x5F};
     constexpr int kAfterMs = 1250;

@@ -16,8 +16,11 @@ std::uint8_t LowByte(int number) { return static_cast<std::uint8_t>(number & 0xF
 int NumberOf(const SettingsTable& table, SettingId id) { return LeadingNumber(ValueOf(table, id)); }
 
 WritePlan One(Bytes bytes, int waitMs, std::vector<SettingId> done = {}) {
-    return {{Command{std::move(bytes), waitMs}}, std::move(done)};
+    return {{Command{std::move(bytes), waitMs}}, std::move(done), {}};
 }
+
+// Nothing to send: the entry's value cannot be carried.
+WritePlan Unsent(std::vector<SettingId> ids) { return {{}, {}, std::move(ids)}; }
 
 // Line speeds and their codes in the two command forms.
 struct LineSpeed {
@@ -115,9 +118,10 @@ bool SentValue(SentAs form, std::string_view value, std::string& out) {
         case SentAs::kText:
             break;
     }
-    // A byte below 0x20 or from 0x80 up would read as the start of another item.
+    // A byte below 0x20 would read as the tag of another item or end the
+    // command; bytes from 0x80 up go as they are (network names are often UTF-8).
     for (const char c : value)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x80) return false;
+        if (static_cast<unsigned char>(c) < 0x20) return false;
     out = value;
     return true;
 }
@@ -166,7 +170,7 @@ WritePlan ClockPlan(const SettingsTable& table) {
     if (std::sscanf(value.c_str(), "%4d/%2d/%2d %2d:%2d:%2d%c", &year, &month, &day, &hour, &minute, &second, &tail) !=
             6 ||
         !ValidTime(year, month, day, hour, minute, second))
-        return {};
+        return Unsent({kGeneralRTC});
     char text[96];
     std::snprintf(text, sizeof text, "%02d %02d %02d %02d %02d %02d", year - 2000, month, day, 5, hour, minute);
     Bytes bytes{kGs, 'c'};
@@ -186,9 +190,9 @@ WritePlan PortSpeedPlan(const SettingsTable& table, PortSpeedCommand command) {
     const LineSpeed* found = nullptr;
     for (const LineSpeed& entry : kLineSpeeds)
         if (entry.bitsPerSecond == speed) found = &entry;
-    if (found == nullptr) return {{}, {kGeneralPortSpeed}};  // dropped
+    if (found == nullptr) return Unsent({kGeneralPortSpeed});
     if (command == PortSpeedCommand::kEscS) return One({kEsc, 'S', found->escSCode}, kLongWaitMs, {kGeneralPortSpeed});
-    WritePlan plan{{}, {kGeneralPortSpeed}};
+    WritePlan plan{{}, {kGeneralPortSpeed}, {}};
     for (std::uint8_t p = 1; p <= 3; ++p)
         plan.commands.push_back(
             {{kGs, ')', p, static_cast<std::uint8_t>((found->parameterCode >> (p - 1)) & 1)}, kShortWaitMs});
@@ -208,7 +212,7 @@ WritePlan CountryPlan(const SettingsTable& table) {
 WritePlan LineSpacePlan(const SettingsTable& table) {
     if (!Changed(table, kPrintLineSpace)) return {};
     const int dots = NumberOf(table, kPrintLineSpace);
-    if (dots < 0 || dots > 255) return {};
+    if (dots < 0 || dots > 255) return Unsent({kPrintLineSpace});
     return One({kEsc, '3', LowByte(dots)}, 0);
 }
 
@@ -217,7 +221,7 @@ WritePlan PrintSpeedPlan(const SettingsTable& table, const SpeedTable* speeds) {
     const int speed = NumberOf(table, kPrintSpeed);
     for (std::size_t code = 0; code < speeds->speeds.size(); ++code)
         if (speeds->speeds[code] == speed) return One({kEsc, 'X', static_cast<std::uint8_t>(code)}, 0);
-    return {};
+    return Unsent({kPrintSpeed});
 }
 
 WritePlan TimeoutPlan(const SettingsTable& table) {
@@ -251,14 +255,16 @@ WritePlan InterfacePlan(const SettingsTable& table, Interface interface, int fir
     Bytes bytes{kEsc};
     for (const char c : HeadOf(interface)) bytes.push_back(static_cast<std::uint8_t>(c));
     std::vector<SettingId> sent;
+    bool carried = true;
     for (const TaggedEntry& entry : EntriesOf(interface)) {
         if (!Changed(table, entry.id)) continue;
         std::string value;
-        if (!SentValue(FormOf(interface, entry.tag), ValueOf(table, entry.id), value)) return {};
+        carried = SentValue(FormOf(interface, entry.tag), ValueOf(table, entry.id), value) && carried;
         bytes.push_back(entry.tag);
         bytes.insert(bytes.end(), value.begin(), value.end());
         sent.push_back(entry.id);
     }
+    if (!carried) return Unsent(std::move(sent));
     if (sent.empty()) return {};
     bytes.push_back(0);
     return One(std::move(bytes), kLongWaitMs, std::move(sent));

@@ -23,6 +23,9 @@ struct WritePlan {
     std::vector<Command> commands;
     // Entries whose changed flag is cleared once all commands are out.
     std::vector<SettingId> done;
+    // Changed entries whose value the command cannot carry: not sent, and
+    // left changed.
+    std::vector<SettingId> unsent;
 };
 
 enum class Interface { kWifi, kLan, kUsb, kBluetooth };
@@ -32,21 +35,26 @@ inline constexpr int kShortWaitMs = 250;
 
 WritePlan ResetPlan();
 WritePlan OptionStringPlan(const SettingsTable& table, OptionLayout layout, bool alwaysSent);
-// Nothing, and the change kept, for a value that is not a valid
+// Nothing, and the entry unsent, for a value that is not a valid
 // "yyyy/mm/dd hh:mm:ss" time of the years 2000-2099.
 WritePlan ClockPlan(const SettingsTable& table);
 WritePlan StorePlan(StoreCommand command);
+// A speed the command has no code for is unsent.
 WritePlan PortSpeedPlan(const SettingsTable& table, PortSpeedCommand command);
 WritePlan CodePagePlan(const SettingsTable& table, std::uint8_t command);
 WritePlan CountryPlan(const SettingsTable& table);
+// Spacing outside 0-255, or a speed not in the model's table: unsent.
 WritePlan LineSpacePlan(const SettingsTable& table);
 WritePlan PrintSpeedPlan(const SettingsTable& table, const SpeedTable* speeds);
 WritePlan TimeoutPlan(const SettingsTable& table);
 // GS ) p n for one entry.
 WritePlan SingleParameterPlan(const SettingsTable& table, SettingId id, std::uint8_t parameter);
 WritePlan SoundParameterPlan(const SettingsTable& table);
-// The interface's set command with its changed entries. Nothing, and the
-// changes kept, when an address or port among them cannot be sent.
+// The interface's set command with its changed entries. When one of them
+// cannot be carried (an address that is not a dotted quad, a port above
+// 65535, a text with a byte below 0x20) nothing is sent for the interface
+// and all its changed entries are unsent: half a change (a new password for
+// the old network) could lock the printer out.
 WritePlan InterfacePlan(const SettingsTable& table, Interface interface, int firmwareVersion);
 
 }  // namespace morvane::settings

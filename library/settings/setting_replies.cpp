@@ -53,7 +53,9 @@ struct Item {
     std::string_view value;
 };
 
-bool IsTag(std::uint8_t byte) { return byte < 0x20 || byte >= 0x80; }
+// Tags are control bytes; bytes from 0x80 up are value characters, as the
+// set commands send them (network and device names are often UTF-8).
+bool IsTag(std::uint8_t byte) { return byte < 0x20; }
 
 // Items: a tag byte, then the run of value characters after it.
 std::vector<Item> TaggedItems(std::string_view reply, std::uint8_t lowestValueChar) {
@@ -65,7 +67,7 @@ std::vector<Item> TaggedItems(std::string_view reply, std::uint8_t lowestValueCh
         const std::size_t start = at;
         while (at < reply.size()) {
             const auto c = static_cast<std::uint8_t>(reply[at]);
-            if (c < lowestValueChar || c >= 0x80) break;
+            if (c < lowestValueChar) break;
             ++at;
         }
         items.push_back({byte, reply.substr(start, at - start)});
@@ -335,7 +337,7 @@ Fills ParseBluetoothReply(std::string_view reply) {
     std::size_t start = 0;
     for (std::size_t at = 0; at < reply.size(); ++at) {
         const auto byte = static_cast<std::uint8_t>(reply[at]);
-        if (byte < 0x0A || byte >= 0x80) {
+        if (byte < 0x0A) {
             fields.push_back(reply.substr(start, at - start));
             start = at + 1;
         }

@@ -19,6 +19,21 @@ int HexDigit(char c) {
     return -1;
 }
 
+// One part of a dotted address, read as numbers in values are (leading
+// spaces and a plus sign allowed). Anything that would make the printer take
+// an address nobody typed is refused: no digits, a minus sign, a value above
+// 255, or other characters after the digits.
+std::optional<std::uint8_t> AddressPart(std::string_view part) {
+    std::size_t at = 0;
+    while (at < part.size() && part[at] == ' ') ++at;
+    if (at < part.size() && part[at] == '+') ++at;
+    const std::string_view digits = part.substr(at);
+    if (!IsDecimal(digits)) return std::nullopt;
+    const int value = LeadingNumber(digits);
+    if (value > 0xFF) return std::nullopt;
+    return static_cast<std::uint8_t>(value);
+}
+
 }  // namespace
 
 int BytesToHex(const std::uint8_t* bytes, int count, char* out, bool spaced) {
@@ -61,11 +76,9 @@ std::optional<std::string> IpToHex(std::string_view text) {
     for (int part = 0; part < 4; ++part) {
         const std::size_t end = part < 3 ? text.find('.', at) : text.size();
         if (end == std::string_view::npos) return std::nullopt;
-        const std::string_view digits = text.substr(at, end - at);
-        if (digits.empty() || digits.size() > 3 || !IsDecimal(digits)) return std::nullopt;
-        const int value = LeadingNumber(digits);
-        if (value > 255) return std::nullopt;
-        address.push_back(static_cast<std::uint8_t>(value));
+        const auto value = AddressPart(text.substr(at, end - at));
+        if (!value) return std::nullopt;
+        address.push_back(*value);
         at = end + 1;
     }
     return BytesToHex(address);

@@ -119,6 +119,10 @@ void SettingsRunner::RunLoadStep(LoadStep step) {
 }
 
 bool SettingsRunner::Send(const WritePlan& plan) {
+    for (const SettingId id : plan.unsent) {
+        table_.MarkUnsent(id);
+        Trace("Setting %s not sent: the printer's command cannot carry its value\n", table_[id].key);
+    }
     for (const Command& command : plan.commands) {
         if (!Write(command.bytes)) return false;
         if (command.waitMs > 0) transport::WaitMs(command.waitMs);
@@ -158,10 +162,14 @@ bool SettingsRunner::RunCommitStep(CommitStep step) {
             return Send(CountryPlan(table_));
         case CommitStep::kWriteCodePage:
             return Send(CodePagePlan(table_, printer::FamilyOf(printer_.Traits().family).codepageSelect));
-        case CommitStep::kWriteEuroPosition:
+        case CommitStep::kWriteEuroPosition: {
+            if (!table_[kPrintEuroPosition].changed) return true;
             // A model without the command, or a position outside 0-255, sends nothing.
-            return !table_[kPrintEuroPosition].changed ||
-                   printer_.SetEuroCode(LeadingNumber(table_[kPrintEuroPosition].value)) != kTimeout;
+            const int result = printer_.SetEuroCode(LeadingNumber(table_[kPrintEuroPosition].value));
+            if (result == kTimeout) return false;
+            if (result != kOk) return Send(WritePlan{{}, {}, {kPrintEuroPosition}});
+            return true;
+        }
         case CommitStep::kWriteLineSpace:
             return Send(LineSpacePlan(table_));
         case CommitStep::kWritePrintSpeed:
@@ -189,13 +197,14 @@ bool SettingsRunner::RunCommitStep(CommitStep step) {
 }
 
 int SettingsRunner::Commit() {
+    table_.ClearUnsent();
     for (const CommitStep step : model_.commit) {
         if (!RunCommitStep(step)) {
             Trace("Settings commit stopped: the printer took no more commands\n");
             return kTimeout;
         }
     }
-    return kOk;
+    return table_.AnyUnsent() ? kInvalidArgument : kOk;
 }
 
 std::optional<int> SettingsRunner::ReadParameter(int n) {

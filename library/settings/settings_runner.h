@@ -32,8 +32,10 @@ public:
     // Every step of the load sequence; a step that gets no answer fills nothing.
     void Load();
     void RunLoadStep(LoadStep step);
-    // The commit sequence: 0, or -6 when a command could not be written
-    // (the commit stops there and what was not sent stays changed).
+    // The commit sequence: 0; -6 when a command could not be written (the
+    // commit stops there and what was not sent stays changed); -9 when every
+    // step ran but a changed entry could not be carried (the table marks it
+    // unsent and it stays changed).
     int Commit();
 
     // GS ) n: the parameter's value, nothing on any failure.

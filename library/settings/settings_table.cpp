@@ -130,6 +130,7 @@ void SettingsTable::ApplyInitializeDefaults() {
 
 void SettingsTable::BeginConnection(int lineSpeed) {
     for (int i = 0; i < kCount; ++i) entries_[i].available = entries_[i].changed = 0;
+    ClearUnsent();
     Fill(kGeneralPortSpeed, std::to_string(lineSpeed));
 }
 

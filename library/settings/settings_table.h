@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -150,8 +151,15 @@ public:
     // Start of a connection: nothing is known but the line speed.
     void BeginConnection(int lineSpeed);
 
+    // Changed entries the last commit could not send (they stay changed).
+    void MarkUnsent(SettingId id) { unsent_.set(static_cast<std::size_t>(id)); }
+    bool Unsent(SettingId id) const { return unsent_.test(static_cast<std::size_t>(id)); }
+    bool AnyUnsent() const { return unsent_.any(); }
+    void ClearUnsent() { unsent_.reset(); }
+
 private:
     std::unique_ptr<SettingEntry[]> entries_;
+    std::bitset<kSettingCount> unsent_;
 };
 
 }  // namespace morvane::settings

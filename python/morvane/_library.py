@@ -131,6 +131,7 @@ _PROTOTYPES: Sequence[_Prototype] = (
     ("quil_SetBarcodePrintSettings", _i32, (_i32, _i32, _i32, _i32)),
     ("PrnBarcode", _i32, (_i32, c_char_p, _i32)),
     ("quil_PrintBarcode", _i32, (_i32, c_char_p, _i32)),
+    ("quil_CheckBarcodeData", _i32, (_i32, c_char_p, _i32, c_char_p, _i32)),
     ("PrnBarcodePDF417", _i32, (_i32, _i32, _i32, _i32, c_char_p, _i32)),
     ("quil_PrintBarcodePDF417", _i32, (_i32, _i32, _i32, _i32, c_char_p, _i32)),
     ("PrnBarcodeQRCode", _i32, (_i32, _i32, c_char_p, _i32)),

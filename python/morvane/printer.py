@@ -203,9 +203,18 @@ class Printer:
         (:class:`HriPosition`) and bar height of the barcodes that follow."""
         self._call("quil_SetBarcodePrintSettings", int(align), scale, int(hri), height)
 
-    def barcode(self, type: Union[BarcodeType, int], data: Union[str, bytes]) -> None:
-        """Prints a barcode; ``str`` data is sent as ASCII."""
+    def barcode(self, type: Union[BarcodeType, int], data: Union[str, bytes], check: bool = True) -> None:
+        """Prints a barcode; ``str`` data is sent as ASCII.
+
+        The data is first checked to be a well-formed symbol of its type
+        (length, digits, check digit, character set): a printer leaves out a
+        symbol it cannot encode without saying so. ``ValueError`` names what
+        is wrong; ``check=False`` sends the data anyway."""
         raw = _as_bytes(data, "ascii")
+        if check:
+            reason = ctypes.create_string_buffer(256)
+            if self._lib.quil_CheckBarcodeData(int(type), raw, len(raw), reason, len(reason)) != 0:
+                raise ValueError(reason.value.decode("ascii", "replace"))
         self._call("quil_PrintBarcode", int(type), raw, len(raw))
 
     def qr(self, data: Union[str, bytes], size: int = 0, error_level: int = 1) -> None:

@@ -175,3 +175,24 @@ def test_ctrl_c_during_a_job_is_raised_when_the_call_returns(printer: morvane.Pr
     printer.on_progress(None)
     printer.cut()
     assert ink(Receipt(vp.next_receipt()))
+
+
+@pytest.mark.parametrize(
+    "kind, data, reason",
+    [
+        (morvane.BarcodeType.EAN13, "4006381333932", "check digit is 2"),
+        (morvane.BarcodeType.EAN13, "12345", "EAN-13 takes 12 digits"),
+        (morvane.BarcodeType.CODE39, "abc", "Code 39 has no 'a'"),
+        (morvane.BarcodeType.ITF, "123", "even number of digits"),
+    ],
+)
+def test_barcode_the_printer_would_leave_out_is_refused(
+    kind: morvane.BarcodeType, data: str, reason: str, printer: morvane.Printer, vp
+) -> None:
+    with pytest.raises(ValueError, match=reason):
+        printer.barcode(kind, data)
+    # Sent anyway when asked: the printer prints nothing for it, the text after it shows.
+    printer.barcode(kind, data, check=False)
+    printer.text("AFTER\n")
+    printer.cut()
+    assert ink(Receipt(vp.next_receipt()))

@@ -183,6 +183,16 @@ TEST_P(MorvaneCliActions, SucceedWithTheirLineAndReachThePrinter) {
 
 INSTANTIATE_TEST_SUITE_P(Subcommands, MorvaneCliActions, ::testing::ValuesIn(kActions), CaseName());
 
+TEST_F(MorvaneCli, BarcodeWithoutTheCheckIsSentAsGiven) {
+    vp::VirtualPrinter& printer = Start();
+    const CliResult result = Run({"print", "barcode", "ean13", "4006381333932", "--no-check"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Printed the barcode.\n");
+    const auto barcodes = printer.Barcodes();
+    ASSERT_EQ(barcodes.size(), 1u);
+    EXPECT_EQ(std::string(barcodes[0].data.begin(), barcodes[0].data.end()), "4006381333932");
+}
+
 TEST_F(MorvaneCli, PictureAndLogoFromAFile) {
     vp::VirtualPrinter& printer = Start();
     const fs::path picture = folder_ / "half.bmp";
@@ -280,6 +290,20 @@ const BadInputCase kBadInput[] = {
      {"print", "barcode", "ean14", "123"},
      "morvane: unknown barcode type 'ean14' (one of codabar, code128, code39, code93, ean13, ean8, itf, upca, upce)\n",
      2},
+    // Symbols the printer would leave out are not reported as printed.
+    {"BarcodeWithAWrongCheckDigit",
+     {"print", "barcode", "ean13", "4006381333932"},
+     "morvane: EAN-13 check digit is 2, but the digits before it give 1. Add --no-check to send it anyway.\n",
+     3},
+    {"BarcodeTooShort",
+     {"print", "barcode", "ean13", "12345"},
+     "morvane: EAN-13 takes 12 digits, or 13 with the check digit (not 5). Add --no-check to send it anyway.\n",
+     3},
+    {"BarcodeOutsideTheCharacterSet",
+     {"print", "barcode", "code39", "Shop-1"},
+     "morvane: Code 39 has no 'h' at position 2 (digits, upper-case letters, space and - . $ / + % only). Add "
+     "--no-check to send it anyway.\n",
+     3},
     {"UnknownAlignment",
      {"print", "image", "{dir}/not-a-picture.png", "--align", "middle"},
      "morvane: unknown alignment 'middle' (one of center, centre, left, right)\n",

@@ -74,6 +74,29 @@ TEST_F(MorvaneSettings, SetStoresOnlyWithCommit) {
     EXPECT_EQ(result.out, "Nothing to change.\n");
 }
 
+TEST_F(MorvaneSettings, Utf8NetworkNameAndItsPasswordAreStoredTogether) {
+    vp::VirtualPrinter& printer = Start(FullyEquipped());
+    const CliResult result =
+        Run({"settings", "set", "WiFi:NetworkSSID=Caf\xC3\xA9 Bar", "WiFi:Password=NewPass123", "--commit"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Stored 2 setting(s) in the printer.\n");
+    EXPECT_EQ(printer.Configuration().at("WiFi:NetworkSSID"), "Caf\xC3\xA9 Bar");
+    EXPECT_EQ(printer.Configuration().at("WiFi:Password"), "NewPass123");
+}
+
+TEST_F(MorvaneSettings, ACommitThatLeavesAValueUnsentSaysWhichAndFails) {
+    vp::VirtualPrinter& printer = Start(FullyEquipped());
+    // 55 is a number, but no print speed the model has.
+    const CliResult result = Run({"settings", "set", "Print:Speed=55", "Print:Country=7", "--commit"});
+    EXPECT_EQ(result.status, 19);
+    EXPECT_EQ(result.err,
+              "morvane: not stored: Print:Speed (the printer's command cannot carry the value); the other changes "
+              "were stored\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(printer.Configuration().at("Print:Country"), "7");
+    EXPECT_NE(printer.Configuration().at("Print:Speed"), "55");
+}
+
 TEST_F(MorvaneSettings, BackupChangeRestoreBringsTheConfigurationBack) {
     vp::VirtualPrinter& printer = Start(FullyEquipped());
     const auto start = printer.Configuration();
@@ -151,6 +174,12 @@ const SettingsError kSettingsErrors[] = {
     {"OneBadAmongGood",
      {"settings", "set", "Print:Density=120", "LAN:LocalPort=70000", "--commit"},
      "morvane: setting 'LAN:LocalPort': value must be a whole number from 0 to 65535\n",
+     3},
+    // A control character cannot travel in the interface's command.
+    {"ControlCharacterInAText",
+     {"settings", "set", "WiFi:NetworkSSID=Shop\tGuest", "WiFi:Password=NewPass123", "--commit"},
+     "morvane: setting 'WiFi:NetworkSSID': value holds the control character 0x09, which the printer's command "
+     "cannot carry\n",
      3},
     {"NotAvailable",
      {"settings", "set", "Sound:Bell=on", "--commit"},

@@ -170,6 +170,17 @@ TEST_F(PaperAndBarcodeExports, LinearBarcodes) {
     EXPECT_EQ(PrnBarcode(2, nullptr, 13), MORVANE_ERR_PORT);
     EXPECT_EQ(PrnBarcode(0, tooLong.data(), 256), MORVANE_ERR_PORT);
     EXPECT_TRUE(Received().empty());
+
+    // A height of 256 would go out as 0: refused, and the settings in force stay.
+    EXPECT_EQ(PrnBarcodeSettings(1, 3, 2, 256), MORVANE_ERR_PORT);
+    EXPECT_EQ(quil_SetBarcodePrintSettings(1, 300, 2, 126), MORVANE_ERR_ARGUMENT);
+    EXPECT_EQ(PrnBarcodeQRCode(0x103, 1, code128.data(), 5), MORVANE_ERR_PORT);
+    EXPECT_EQ(quil_PrintBarcodeQRCode(3, 256, code128.data(), 5), MORVANE_ERR_ARGUMENT);
+    EXPECT_TRUE(Received().empty());
+    EXPECT_EQ(quil_PrintBarcode(8, code128.data(), 5), MORVANE_OK);
+    EXPECT_EQ(Received(), Concat({{0x1B, 0x61, 0x00, 0x1D, 0x77, 0x02, 0x1D, 0x48, 0x00, 0x1D, 0x68, 0x50},
+                                  {0x1D, 0x6B, 0x49, 0x07, 0x7B, 0x42},
+                                  code128}));
 }
 
 TEST_F(PaperAndBarcodeExports, TwoDimensionalSymbolsWhereTheModelHasThem) {

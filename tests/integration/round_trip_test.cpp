@@ -125,6 +125,70 @@ TEST_P(BarcodeRoundTripTest, RenderedSymbolDecodesToTheDataSent) {
 
 INSTANTIATE_TEST_SUITE_P(AllSymbologies, BarcodeRoundTripTest, ::testing::ValuesIn(kBarcodeCases), CaseName());
 
+// Symbols at the edges of what quil_CheckBarcodeData accepts: shortest,
+// longest, every character of the set, each form of the number. A symbol
+// the check passes must be one the printer draws.
+const BarcodeCase kCheckedCases[] = {
+    {"UpcAEleven", Symbol::kLinear, 0, "01234567890", ZXing::BarcodeFormat::UPCA, "012345678905"},
+    {"UpcATwelve", Symbol::kLinear, 0, "012345678905", ZXing::BarcodeFormat::UPCA},
+    {"UpcESix", Symbol::kLinear, 1, "425261", ZXing::BarcodeFormat::UPCE, "04252614"},
+    {"UpcESeven", Symbol::kLinear, 1, "0425261", ZXing::BarcodeFormat::UPCE, "04252614"},
+    {"UpcEEight", Symbol::kLinear, 1, "04252614", ZXing::BarcodeFormat::UPCE},
+    {"UpcENumberSystemOne", Symbol::kLinear, 1, "11234538", ZXing::BarcodeFormat::UPCE},
+    {"Ean13Twelve", Symbol::kLinear, 2, "590123412345", ZXing::BarcodeFormat::EAN13, "5901234123457"},
+    {"Ean13Thirteen", Symbol::kLinear, 2, "5901234123457", ZXing::BarcodeFormat::EAN13},
+    {"Ean8Seven", Symbol::kLinear, 3, "5512345", ZXing::BarcodeFormat::EAN8, "55123457"},
+    {"Ean8Eight", Symbol::kLinear, 3, "55123457", ZXing::BarcodeFormat::EAN8},
+    {"Code39DigitsAndLetters", Symbol::kLinear, 4, "0123456789ABCDEFGHI", ZXing::BarcodeFormat::Code39},
+    {"Code39LettersAndSigns", Symbol::kLinear, 4, "JKLMNOPQRSTUVWXYZ -.$/+%", ZXing::BarcodeFormat::Code39},
+    {"Code39WithStars", Symbol::kLinear, 4, "*AB-12*", ZXing::BarcodeFormat::Code39, "AB-12"},
+    {"Code39OneCharacter", Symbol::kLinear, 4, "7", ZXing::BarcodeFormat::Code39},
+    {"ItfShortest", Symbol::kLinear, 5, "123456", ZXing::BarcodeFormat::ITF},
+    {"ItfLong", Symbol::kLinear, 5, "12345678901234567890", ZXing::BarcodeFormat::ITF},
+    {"CodabarEveryCharacter", Symbol::kLinear, 6, "C0123456789-$:/.+D", ZXing::BarcodeFormat::Codabar},
+    {"CodabarLowerCaseGuards", Symbol::kLinear, 6, "a40156d", ZXing::BarcodeFormat::Codabar, "A40156D"},
+    {"CodabarShortest", Symbol::kLinear, 6, "A12B", ZXing::BarcodeFormat::Codabar},
+    {"Code93LowerCaseAndSigns", Symbol::kLinear, 7, "Code 93: a~b{c}", ZXing::BarcodeFormat::Code93},
+    {"Code93OneCharacter", Symbol::kLinear, 7, "Z", ZXing::BarcodeFormat::Code93},
+    {"Code128Brace", Symbol::kLinear, 8, "a{{b", ZXing::BarcodeFormat::Code128, "a{b"},
+    {"Code128SetA", Symbol::kLinear, 8, "{AHELLO\tA", ZXing::BarcodeFormat::Code128, "HELLO\tA"},
+    {"Code128SetC", Symbol::kLinear, 8, "{C\x0C\x22\x38\x4E", ZXing::BarcodeFormat::Code128, "12345678"},
+    {"Code128SetsMixed", Symbol::kLinear, 8, "{BNo.{C\x2A\x01{Bend", ZXing::BarcodeFormat::Code128, "No.4201end"},
+    {"Code128Long", Symbol::kLinear, 8, std::string(40, 'x'), ZXing::BarcodeFormat::Code128},
+};
+
+class CheckedBarcodeRoundTripTest : public RoundTripTest, public ::testing::WithParamInterface<BarcodeCase> {};
+
+TEST_P(CheckedBarcodeRoundTripTest, WhatTheCheckAcceptsDecodesFromTheRendering) {
+    const BarcodeCase& c = GetParam();
+    const auto length = static_cast<std::int32_t>(c.data.size());
+    char reason[256] = "untouched";
+    ASSERT_EQ(quil_CheckBarcodeData(c.type, c.data.data(), length, reason, sizeof reason), MORVANE_OK) << reason;
+    EXPECT_STREQ(reason, "");
+    vp::VirtualPrinter& printer = OpenPrinter();
+    ASSERT_EQ(quil_SetBarcodePrintSettings(1, 2, 2, 80), MORVANE_OK);
+    ASSERT_EQ(quil_PrintBarcode(c.type, c.data.data(), length), MORVANE_OK);
+    SyncWithPrinter();
+    EXPECT_EQ(DecodeSymbol(printer.RenderReceipt(), c.format), c.decoded.empty() ? c.data : c.decoded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Symbologies, CheckedBarcodeRoundTripTest, ::testing::ValuesIn(kCheckedCases), CaseName());
+
+TEST(BarcodeCheckExport, RefusesWithAReasonCutToTheBuffer) {
+    const std::string wrong = "4006381333932";
+    char reason[256] = {};
+    EXPECT_EQ(quil_CheckBarcodeData(2, wrong.data(), 13, reason, sizeof reason), MORVANE_ERR_ARGUMENT);
+    EXPECT_STREQ(reason, "EAN-13 check digit is 2, but the digits before it give 1.");
+    char shortReason[8] = "xxxxxxx";
+    EXPECT_EQ(quil_CheckBarcodeData(2, "12345", 5, shortReason, sizeof shortReason), MORVANE_ERR_ARGUMENT);
+    EXPECT_STREQ(shortReason, "EAN-13 ");
+    EXPECT_EQ(quil_CheckBarcodeData(2, "12345", 5, nullptr, 0), MORVANE_ERR_ARGUMENT);
+    EXPECT_EQ(quil_CheckBarcodeData(2, "4006381333931", 13, nullptr, 0), MORVANE_OK);
+    EXPECT_EQ(quil_CheckBarcodeData(11, "1", 1, reason, sizeof reason), MORVANE_ERR_ARGUMENT);
+    EXPECT_STREQ(reason, "Unknown barcode type 11 (0-9).");
+    EXPECT_EQ(quil_CheckBarcodeData(4, nullptr, 3, reason, sizeof reason), MORVANE_ERR_ARGUMENT);
+}
+
 // ---- Pictures ----------------------------------------------------------
 
 // A grey PNG that fades from black on the left to white on the right, with

@@ -321,6 +321,69 @@ TEST_F(SettingsCommit, ConfigurationSurvivesARestartOfThePrinter) {
     EXPECT_STREQ(value, "12");
 }
 
+TEST_F(SettingsCommit, AValueItsCommandCannotCarryFailsTheCommitAndKeepsItsInterfaceBack) {
+    for (const Family family : {Family::kOld, Family::kNew}) {
+        SCOPED_TRACE(family == Family::kOld ? "older family" : "newer family");
+        const Exports exports{family};
+        vp::Options options;
+        options.model = vp::ModelIndexByName("HX-41");
+        options.firmware = "170";
+        auto& printer = StartPrinter(options);
+        ASSERT_EQ(exports.Open(kPort, kSpeed), MORVANE_OK);
+        std::string before;
+        ASSERT_EQ(exports.Get("WiFi:Password", before), MORVANE_OK);
+        // A tab in the SSID cannot travel in the WiFi command: the new
+        // password must not go out alone.
+        ASSERT_EQ(exports.Set("WiFi:NetworkSSID", "Shop\tGuest"), MORVANE_OK);
+        ASSERT_EQ(exports.Set("WiFi:Password", "NewPass123"), MORVANE_OK);
+        ASSERT_EQ(exports.Set("Print:Country", "9"), MORVANE_OK);
+        EXPECT_EQ(exports.Commit(), family == Family::kOld ? MORVANE_ERR_GENERAL : MORVANE_ERR_ARGUMENT);
+        EXPECT_EQ(quil_IsSettingUnsent("WiFi:NetworkSSID"), 1);
+        EXPECT_EQ(quil_IsSettingUnsent("wifi:password"), 1);
+        EXPECT_EQ(quil_IsSettingUnsent("Print:Country"), 0);
+        EXPECT_EQ(quil_IsSettingUnsent("No:Such"), MORVANE_ERR_NOT_SUPPORTED);
+        EXPECT_EQ(quil_IsSettingUnsent(nullptr), MORVANE_ERR_ARGUMENT);
+        EXPECT_EQ(printer.Configuration()["WiFi:Password"], before);
+        EXPECT_EQ(printer.Configuration()["Print:Country"], "9") << "the rest is sent all the same";
+        EXPECT_EQ(printer.Stores(), 1);
+
+        // Still changed: once the value is mended the next commit sends both.
+        ASSERT_EQ(exports.Set("WiFi:NetworkSSID", "Shop Guest"), MORVANE_OK);
+        EXPECT_EQ(exports.Commit(), MORVANE_OK);
+        EXPECT_EQ(quil_IsSettingUnsent("WiFi:NetworkSSID"), 0);
+        EXPECT_EQ(printer.Configuration()["WiFi:NetworkSSID"], "Shop Guest");
+        EXPECT_EQ(printer.Configuration()["WiFi:Password"], "NewPass123");
+        quil_ClosePrinter();
+    }
+    EXPECT_EQ(quil_IsSettingUnsent("Print:Country"), MORVANE_ERR_TIMEOUT);
+}
+
+TEST_F(SettingsCommit, Utf8NetworkNamesAreStoredAndReadBackByteForByte) {
+    vp::Options options;
+    options.model = vp::ModelIndexByName("ZL-72");
+    options.firmware = "170";
+    auto& printer = StartPrinter(options);
+    ASSERT_EQ(quil_OpenPrinter(kPort, kSpeed, 0), MORVANE_OK);
+    char value[64] = {};
+    ASSERT_EQ(quil_GetPrinterSetting("WiFi:NetworkSSID", value, sizeof value), MORVANE_OK);
+    const std::string ssid = "Caf\xC3\xA9 Bar";
+    const std::string name = "Kasse \xE2\x82\xAC";
+    ASSERT_EQ(quil_SetPrinterSetting("WiFi:NetworkSSID", ssid.c_str()), MORVANE_OK);
+    ASSERT_EQ(quil_SetPrinterSetting("WiFi:Password", "NewPass123"), MORVANE_OK);
+    ASSERT_EQ(quil_SetPrinterSetting("Bluetooth:DeviceName", name.c_str()), MORVANE_OK);
+    EXPECT_EQ(quil_CommitPrinterSettings(), MORVANE_OK);
+    EXPECT_EQ(printer.Configuration()["WiFi:NetworkSSID"], ssid);
+    EXPECT_EQ(printer.Configuration()["WiFi:Password"], "NewPass123");
+    quil_ClosePrinter();
+
+    ASSERT_EQ(quil_OpenPrinter(kPort, kSpeed, 0), MORVANE_OK);
+    ASSERT_EQ(quil_GetPrinterSetting("WiFi:NetworkSSID", value, sizeof value), MORVANE_OK);
+    EXPECT_EQ(std::string(value), ssid);
+    ASSERT_EQ(quil_GetPrinterSetting("Bluetooth:DeviceName", value, sizeof value), MORVANE_OK);
+    EXPECT_EQ(std::string(value), name);
+    EXPECT_TRUE(printer.RejectedWrites().empty());
+}
+
 TEST_F(SettingsCommit, NewerCommitWaitsForTheIdentity) {
     vp::Options options;
     options.model = vp::ModelIndexByName("ZL-13");

@@ -65,7 +65,7 @@ TEST_F(Barcodes, LinearBarcodeIsSettingsHeadAndData) {
     }
 }
 
-TEST_F(Barcodes, SettingsStartUsableAndOnlyTheirLowBytesAreSent) {
+TEST_F(Barcodes, SettingsStartUsableAndTheirWholeRangeIsSent) {
     auto printer = Make(MORVANE_MODEL_ZL71);
     const Bytes data = Text("12345678");
     EXPECT_EQ(Print(*printer, 3, data), kOk);
@@ -74,11 +74,31 @@ TEST_F(Barcodes, SettingsStartUsableAndOnlyTheirLowBytesAreSent) {
                                       data}));
 
     line.ClearWritten();
-    EXPECT_EQ(printer->SetBarcodePrintSettings(0x102, -1, 3, 300), kOk);
+    EXPECT_EQ(printer->SetBarcodePrintSettings(0, 255, 3, 255), kOk);
     EXPECT_EQ(Print(*printer, 3, data), kOk);
-    EXPECT_EQ(line.written(), Concat({{0x1B, 0x61, 0x02, 0x1D, 0x77, 0xFF, 0x1D, 0x48, 0x03, 0x1D, 0x68, 0x2C},
+    EXPECT_EQ(line.written(), Concat({{0x1B, 0x61, 0x00, 0x1D, 0x77, 0xFF, 0x1D, 0x48, 0x03, 0x1D, 0x68, 0xFF},
                                       {0x1D, 0x6B, 0x44, 0x08},
                                       data}));
+}
+
+TEST_F(Barcodes, SettingsOutsideOneByteAreRefusedAndTheOnesInForceStay) {
+    const int refused[][4] = {
+        {256, 3, 2, 100}, {-1, 3, 2, 100}, {1, 300, 2, 100}, {1, -3, 2, 100},
+        {1, 3, 258, 100}, {1, 3, -1, 100}, {1, 3, 2, 256},   {1, 3, 2, 1000},
+    };
+    auto printer = Make(MORVANE_MODEL_HX41);
+    ASSERT_EQ(printer->SetBarcodePrintSettings(1, 3, 2, 126), kOk);
+    const Bytes data = Text("4006381333931");
+    for (const auto& r : refused) {
+        EXPECT_EQ(printer->SetBarcodePrintSettings(r[0], r[1], r[2], r[3]), kInvalidArgument)
+            << r[0] << ' ' << r[1] << ' ' << r[2] << ' ' << r[3];
+        EXPECT_TRUE(line.written().empty());
+        line.ClearWritten();
+        ASSERT_EQ(Print(*printer, 2, data), kOk);
+        EXPECT_EQ(line.written(), Concat({kSettings, {0x1D, 0x6B, 0x43, 0x0D}, data}))
+            << r[0] << ' ' << r[1] << ' ' << r[2] << ' ' << r[3];
+        line.ClearWritten();
+    }
 }
 
 TEST_F(Barcodes, BadLinearArgumentsSendNothing) {
@@ -166,7 +186,7 @@ TEST_F(Barcodes, TwoDimensionalSymbolsOnModelsWithGsQ) {
         EXPECT_EQ(printer->PrintBarcodePDF417(0, 1, 5, 15, text.data(), 5), kOk) << model;
         EXPECT_EQ(line.written(), Concat({{0x1D, 0x51, 0x02, 0x00, 0x01, 0x05, 0x0F, 0x05, 0x00}, text})) << model;
         line.ClearWritten();
-        EXPECT_EQ(printer->PrintBarcodeQRCode(0x103, 4, thousand.data(), 1000), kOk) << model;
+        EXPECT_EQ(printer->PrintBarcodeQRCode(3, 4, thousand.data(), 1000), kOk) << model;
         EXPECT_EQ(line.written(), Concat({{0x1D, 0x51, 0x06, 0x03, 0x04, 0xE8, 0x03}, thousand})) << model;
     }
 }
@@ -186,6 +206,10 @@ TEST_F(Barcodes, TwoDimensionalArgumentsOutOfRangeSendNothing) {
     EXPECT_EQ(printer->PrintBarcodeQRCode(0, 0, nullptr, 3), kInvalidArgument);
     EXPECT_EQ(printer->PrintBarcodeQRCode(0, 0, data.data(), -1), kInvalidArgument);
     EXPECT_EQ(printer->PrintBarcodeQRCode(0, 0, tooLong.data(), 65536), kInvalidArgument);
+    // QR parameters travel as one byte each: 0x103 would reach the printer as 3.
+    const int qr[][2] = {{0x103, 1}, {256, 1}, {-1, 1}, {4, 256}, {4, -1}, {4, 0x1000}};
+    for (const auto& q : qr)
+        EXPECT_EQ(printer->PrintBarcodeQRCode(q[0], q[1], data.data(), 3), kInvalidArgument) << q[0] << ' ' << q[1];
     // A symbol without data is refused like one with null data.
     EXPECT_EQ(printer->PrintBarcodeQRCode(1, 2, nullptr, 0), kInvalidArgument);
     EXPECT_EQ(printer->PrintBarcodePDF417(1, 1, 9, 15, data.data(), 0), kInvalidArgument);
@@ -195,6 +219,10 @@ TEST_F(Barcodes, TwoDimensionalArgumentsOutOfRangeSendNothing) {
     EXPECT_EQ(Bytes(line.written().begin(), line.written().begin() + 9),
               (Bytes{0x1D, 0x51, 0x02, 0x01, 0x01, 0x09, 0x0F, 0xFF, 0xFF}));
     EXPECT_EQ(line.written().size(), 9u + 65535u);
+
+    line.ClearWritten();
+    EXPECT_EQ(printer->PrintBarcodeQRCode(255, 255, data.data(), 3), kOk);
+    EXPECT_EQ(line.written(), Concat({{0x1D, 0x51, 0x06, 0xFF, 0xFF, 0x03, 0x00}, data}));
 }
 
 }  // namespace

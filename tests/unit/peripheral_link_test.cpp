@@ -94,6 +94,17 @@ TEST_F(PeripheralLineTest, NoReplyWithinTheLimitIsATimeOut) {
     EXPECT_GE(clock.slept(), kLimit);
 }
 
+TEST_F(PeripheralLineTest, APeripheralThatKeepsSayingMoreFollowsIsCutOffAtTheLimit) {
+    // Empty "more follows" frames, each at once: without one limit for the
+    // whole answer the call would last as long as the peripheral babbles.
+    line.Expect(DataFrame(PeripheralCommand(0x21)), {0x90, 0, 0, 0});
+    for (int i = 0; i < 5000; ++i) line.Expect(kFetch, FetchReply(PeripheralReply({}, peripherals::kReplyMoreFollows)));
+    clock.AdvanceOnEachReading(5);
+    std::uint8_t out[4];
+    EXPECT_EQ(ExchangePeripheral(peripherals::kScannerReplyLimitMs, out, link, 0x21, nullptr, 0, 4), kTimeout);
+    EXPECT_FALSE(line.ScriptDone());
+}
+
 TEST_F(PeripheralLineTest, WaitingPollsLessOftenTheLongerNothingComes) {
     line.Expect(DataFrame(PeripheralCommand(0x21)), {0x90, 0, 0, 0});
     for (int i = 0; i < 1000; ++i) line.Expect(kFetch, FetchReply({}));

@@ -337,6 +337,7 @@ struct CommitCase {
     std::vector<std::pair<const char*, const char*>> changes;
     Bytes sent;
     int waitedMs;
+    int result = kOk;  // -9: a changed entry could not be carried
 };
 
 class CommitSequences : public PrinterSettings, public ::testing::WithParamInterface<CommitCase> {};
@@ -349,7 +350,7 @@ TEST_P(CommitSequences, SendTheChangedEntriesInTheModelsOrder) {
         ASSERT_EQ(printer->SetPrinterSetting(key, value), kOk) << key;
     }
     const auto before = clock.slept();
-    EXPECT_EQ(printer->CommitSettings(), kOk);
+    EXPECT_EQ(printer->CommitSettings(), c.result);
     EXPECT_EQ(line.written(), c.sent);
     EXPECT_EQ(clock.slept() - before, c.waitedMs);
 }
@@ -431,12 +432,14 @@ INSTANTIATE_TEST_SUITE_P(
                    MORVANE_MODEL_ZL13,
                    {{"Print:EuroPosition", "5"}, {"Print:Speed", "118"}},
                    Concat({{0x1B, 'X', 1}, kStoreGreater}),
-                   1500},
+                   1500,
+                   kInvalidArgument},
         CommitCase{"RQ8Parameters",
                    MORVANE_MODEL_RQ8,
                    {{"Print:Font", "1"}, {"Print:CRasLF", "13"}, {"General:PortSpeed", "14400"}},
                    Concat({{0x1D, ')', 2, 13}, {0x1D, ')', 3, 1}}),
-                   500},
+                   500,
+                   kInvalidArgument},
         CommitCase{"ZL71NoLineSpeed",
                    MORVANE_MODEL_ZL71,
                    {{"General:PortSpeed", "9600"}, {"Print:Country", "3"}},
@@ -444,11 +447,42 @@ INSTANTIATE_TEST_SUITE_P(
                    1500}),
     CaseName());
 
+TEST_F(PrinterSettings, AnInterfaceWithAValueItsCommandCannotCarrySendsNothingAndTheRestGoesOn) {
+    auto hx41 = Open(MORVANE_MODEL_HX41, 170);
+    Change(*hx41, {{"WiFi:NetworkSSID", "Shop\x1FGuest"}, {"WiFi:Password", "NewPass123"}, {"Print:Country", "3"}});
+    EXPECT_EQ(hx41->CommitSettings(), kInvalidArgument);
+    EXPECT_EQ(line.written(), Concat({{0x1B, 'R', 3}, kStoreCaret}));
+    for (const char* key : {"WiFi:NetworkSSID", "WiFi:Password"}) {
+        EXPECT_EQ(hx41->SettingUnsent(key), 1) << key;
+        EXPECT_EQ(hx41->Settings().Find(key)->changed, 1) << key;
+    }
+    EXPECT_EQ(hx41->SettingUnsent("Print:Country"), 0);
+
+    // Mended, both go in one command and nothing is left unsent.
+    line.ClearWritten();
+    ASSERT_EQ(hx41->SetPrinterSetting("WiFi:NetworkSSID", "Caf\xC3\xA9 Bar"), kOk);
+    EXPECT_EQ(hx41->CommitSettings(), kOk);
+    EXPECT_EQ(line.written(), Concat({{0x1B},
+                                      Text("yWIFI:"),
+                                      {9},
+                                      Text("Caf\xC3\xA9 Bar"),
+                                      {13},
+                                      Text("NewPass123"),
+                                      {0},
+                                      {0x1B, 'R', 3},
+                                      kStoreCaret}));
+    EXPECT_EQ(hx41->SettingUnsent("WiFi:NetworkSSID"), 0);
+    EXPECT_EQ(hx41->Settings().Find("WiFi:Password")->changed, 0);
+}
+
 TEST_F(PrinterSettings, SecondCommitResendsWhatStaysChanged) {
     auto hx41 = Open(MORVANE_MODEL_HX41);
     Change(*hx41, {{"Print:Country", "3"}, {"Print:Speed", "55"}, {"Sound:PowerOn", "0"}});
-    EXPECT_EQ(hx41->CommitSettings(), kOk);
-    EXPECT_EQ(hx41->CommitSettings(), kOk);
+    // 55 is no speed of the model: each commit sends the rest and says so.
+    EXPECT_EQ(hx41->CommitSettings(), kInvalidArgument);
+    EXPECT_TRUE(hx41->Settings().Unsent(settings::kPrintSpeed));
+    EXPECT_FALSE(hx41->Settings().Unsent(settings::kPrintCountry));
+    EXPECT_EQ(hx41->CommitSettings(), kInvalidArgument);
     EXPECT_EQ(line.written(),
               Concat({{0x1D, ')'}, Text("0........."), {0x1B, 'R', 3}, kStoreCaret, {0x1B, 'R', 3}, kStoreCaret}));
     EXPECT_EQ(std::string(hx41->Settings().Find("Print:Speed")->value), "55");
@@ -464,7 +498,7 @@ TEST_F(PrinterSettings, SecondCommitResendsWhatStaysChanged) {
     line.ClearWritten();
     auto zl12 = Open(MORVANE_MODEL_ZL12);
     Change(*zl12, {{"General:RTC", "not a time"}});
-    EXPECT_EQ(zl12->CommitSettings(), kOk);
+    EXPECT_EQ(zl12->CommitSettings(), kInvalidArgument);
     EXPECT_EQ(line.written(), Concat({kReset, kStoreGreater}));
     EXPECT_EQ(zl12->Settings().Find("General:RTC")->changed, 1);
 }

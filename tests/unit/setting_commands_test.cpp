@@ -31,6 +31,7 @@ struct WriterCase {
     std::function<WritePlan(const SettingsTable&)> writer;
     std::vector<Command> commands;
     std::vector<SettingId> done;
+    std::vector<SettingId> unsent = {};  // changed, but the command cannot carry the value
 };
 
 class Writers : public ::testing::TestWithParam<WriterCase> {};
@@ -45,6 +46,7 @@ TEST_P(Writers, BuildTheCommandsOfTheChangedEntries) {
     const WritePlan plan = c.writer(table);
     EXPECT_EQ(plan.commands, c.commands);
     EXPECT_EQ(plan.done, c.done);
+    EXPECT_EQ(plan.unsent, c.unsent);
 }
 
 using Writer = std::function<WritePlan(const SettingsTable&)>;
@@ -123,22 +125,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Clock, Writers,
-    ::testing::Values(WriterCase{"SendsWithoutSeconds",
-                                 {{kGeneralRTC, "2024/03/15 13:45:30"}},
-                                 ClockPlan,
-                                 {{Cat({{0x1D, 0x63}, Txt("24 03 15 05 13 45"), {0}}), 250}},
-                                 {}},
-                      WriterCase{"LeapDay",
-                                 {{kGeneralRTC, "2024/02/29 00:00:00"}},
-                                 ClockPlan,
-                                 {{Cat({{0x1D, 0x63}, Txt("24 02 29 05 00 00"), {0}}), 250}},
-                                 {}},
-                      WriterCase{"FreeTextSendsNothing", {{kGeneralRTC, "tomorrow"}}, ClockPlan, {}, {}},
-                      WriterCase{
-                          "ImpossibleDateSendsNothing", {{kGeneralRTC, "2023/02/29 10:00:00"}}, ClockPlan, {}, {}},
-                      WriterCase{"CenturyOutOfReach", {{kGeneralRTC, "1999/12/31 23:59:59"}}, ClockPlan, {}, {}},
-                      WriterCase{"TrailingText", {{kGeneralRTC, "2024/03/15 13:45:30x"}}, ClockPlan, {}, {}},
-                      WriterCase{"Unchanged", {}, ClockPlan, {}, {}}),
+    ::testing::Values(
+        WriterCase{"SendsWithoutSeconds",
+                   {{kGeneralRTC, "2024/03/15 13:45:30"}},
+                   ClockPlan,
+                   {{Cat({{0x1D, 0x63}, Txt("24 03 15 05 13 45"), {0}}), 250}},
+                   {}},
+        WriterCase{"LeapDay",
+                   {{kGeneralRTC, "2024/02/29 00:00:00"}},
+                   ClockPlan,
+                   {{Cat({{0x1D, 0x63}, Txt("24 02 29 05 00 00"), {0}}), 250}},
+                   {}},
+        WriterCase{"FreeTextSendsNothing", {{kGeneralRTC, "tomorrow"}}, ClockPlan, {}, {}, {kGeneralRTC}},
+        WriterCase{
+            "ImpossibleDateSendsNothing", {{kGeneralRTC, "2023/02/29 10:00:00"}}, ClockPlan, {}, {}, {kGeneralRTC}},
+        WriterCase{"CenturyOutOfReach", {{kGeneralRTC, "1999/12/31 23:59:59"}}, ClockPlan, {}, {}, {kGeneralRTC}},
+        WriterCase{"TrailingText", {{kGeneralRTC, "2024/03/15 13:45:30x"}}, ClockPlan, {}, {}, {kGeneralRTC}},
+        WriterCase{"Unchanged", {}, ClockPlan, {}, {}}),
     CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
@@ -158,14 +161,16 @@ INSTANTIATE_TEST_SUITE_P(
                                  PortSpeed(MORVANE_MODEL_ZL31),
                                  {{{0x1D, 0x29, 1, 1}, 250}, {{0x1D, 0x29, 2, 0}, 250}, {{0x1D, 0x29, 3, 1}, 250}},
                                  {kGeneralPortSpeed}},
-                      WriterCase{"OutsideTheTableIsDropped",
+                      WriterCase{"OutsideTheTableIsUnsent",
                                  {{kGeneralPortSpeed, "14400"}},
                                  PortSpeed(MORVANE_MODEL_HX41),
+                                 {},
                                  {},
                                  {kGeneralPortSpeed}},
                       WriterCase{"OutsideTheTableThreeParameters",
                                  {{kGeneralPortSpeed, "14400"}},
                                  PortSpeed(MORVANE_MODEL_ZL31),
+                                 {},
                                  {},
                                  {kGeneralPortSpeed}}),
     CaseName());
@@ -175,13 +180,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WriterCase{
             "PrintSpeedInTable", {{kPrintSpeed, "50"}}, PrintSpeed(MORVANE_MODEL_HX43), {{{0x1B, 0x58, 1}, 0}}, {}},
-        WriterCase{"PrintSpeedNotInTable", {{kPrintSpeed, "55"}}, PrintSpeed(MORVANE_MODEL_HX43), {}, {}},
+        WriterCase{
+            "PrintSpeedNotInTable", {{kPrintSpeed, "55"}}, PrintSpeed(MORVANE_MODEL_HX43), {}, {}, {kPrintSpeed}},
         WriterCase{"PrintSpeedWithoutTable", {{kPrintSpeed, "50"}}, PrintSpeed(MORVANE_MODEL_MQ21), {}, {}},
         WriterCase{"CountryLowByte", {{kPrintCountry, "258"}}, CountryPlan, {{{0x1B, 0x52, 2}, 0}}, {}},
         WriterCase{"CodePageEscU", {{kPrintCodePage, "17"}}, CodePage(MORVANE_MODEL_HX41), {{{0x1B, 0x75, 17}, 0}}, {}},
         WriterCase{"CodePageEscT", {{kPrintCodePage, "abc"}}, CodePage(MORVANE_MODEL_ZL71), {{{0x1B, 0x74, 0}, 0}}, {}},
         WriterCase{"LineSpace", {{kPrintLineSpace, "40"}}, LineSpacePlan, {{{0x1B, 0x33, 40}, 0}}, {}},
-        WriterCase{"LineSpaceOutOfRange", {{kPrintLineSpace, "256"}}, LineSpacePlan, {}, {}},
+        WriterCase{"LineSpaceOutOfRange", {{kPrintLineSpace, "256"}}, LineSpacePlan, {}, {}, {kPrintLineSpace}},
         WriterCase{"Timeout", {{kGeneralTimeout, "20"}}, TimeoutPlan, {{{0x1B, 0x78, 20, 0}, 250}}, {}},
         WriterCase{"TimeoutZero", {{kGeneralTimeout, "0"}}, TimeoutPlan, {{{0x1B, 0x78, 0}, 250}}, {}},
         WriterCase{"SingleParameter",
@@ -222,16 +228,45 @@ INSTANTIATE_TEST_SUITE_P(
                    InterfaceWriter(Interface::kWifi, 167),
                    {{Cat({kWifiHead, {4}, Txt("D"), {13}, Txt("pw"), {0}}), 1500}},
                    {kWiFiEnableDHCP, kWiFiPassword}},
+        // One value the command cannot carry: nothing of the interface goes,
+        // and every changed entry of it is unsent.
         WriterCase{"WifiBadAddressSendsNothing",
                    {{kWiFiIPAddress, "10.0.0"}, {kWiFiNetworkSSID, "net"}},
                    InterfaceWriter(Interface::kWifi, 167),
                    {},
-                   {}},
+                   {},
+                   {kWiFiIPAddress, kWiFiNetworkSSID}},
         WriterCase{"WifiPortAbove65535SendsNothing",
                    {{kWiFiLocalPort, "70000"}},
                    InterfaceWriter(Interface::kWifi, 167),
                    {},
-                   {}},
+                   {},
+                   {kWiFiLocalPort}},
+        WriterCase{"WifiControlByteInSsidKeepsThePasswordBack",
+                   {{kWiFiNetworkSSID, "Shop\tGuest"}, {kWiFiPassword, "NewPass123"}},
+                   InterfaceWriter(Interface::kWifi, 167),
+                   {},
+                   {},
+                   {kWiFiNetworkSSID, kWiFiPassword}},
+        WriterCase{"LanBadAddress",
+                   {{kLANIPAddress, "10.0.0.256"}},
+                   InterfaceWriter(Interface::kLan, 154),
+                   {},
+                   {},
+                   {kLANIPAddress}},
+        // UTF-8 names go byte for byte: only control bytes clash with the tags.
+        WriterCase{
+            "WifiUtf8SsidAndPassword",
+            {{kWiFiNetworkSSID, "Caf\xC3\xA9 Bar"}, {kWiFiPassword, "NewPass123"}},
+            InterfaceWriter(Interface::kWifi, 167),
+            {{Cat({kWifiHead, {9}, {'C', 'a', 'f', 0xC3, 0xA9, ' ', 'B', 'a', 'r'}, {13}, Txt("NewPass123"), {0}}),
+              1500}},
+            {kWiFiNetworkSSID, kWiFiPassword}},
+        WriterCase{"BluetoothHighBytes",
+                   {{kBluetoothDeviceName, "Kasse \xE2\x82\xAC\x7F\x80\xFF"}},
+                   InterfaceWriter(Interface::kBluetooth, 154),
+                   {{Cat({{0x1B}, Txt("yBTH:"), {3}, Txt("Kasse "), {0xE2, 0x82, 0xAC, 0x7F, 0x80, 0xFF}, {0}}), 1500}},
+                   {kBluetoothDeviceName}},
         WriterCase{"LanPort",
                    {{kLANLocalPort, "9100"}},
                    InterfaceWriter(Interface::kLan, 154),
@@ -261,7 +296,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "b"}},
                    InterfaceWriter(Interface::kBluetooth, 154),
                    {},
-                   {}},
+                   {},
+                   {kBluetoothDeviceName}},
         WriterCase{"NothingChanged", {}, InterfaceWriter(Interface::kWifi, 167), {}, {}}),
     CaseName());
 

@@ -362,7 +362,25 @@ INSTANTIATE_TEST_SUITE_P(
                       {{kBluetoothSavePairingInformation, "1"},
                        {kBluetoothPairingKey, "0000"},
                        {kBluetoothDeviceName, "Printer 7"}}},
-        InterfaceCase{"BluetoothTooFewFields", ParseBluetoothReply, "x" + Str({1}) + "1" + Str({1}) + "0000", {}}),
+        InterfaceCase{"BluetoothTooFewFields", ParseBluetoothReply, "x" + Str({1}) + "1" + Str({1}) + "0000", {}},
+        // UTF-8 names come back as they were sent: bytes from 0x80 up are text.
+        InterfaceCase{"WifiUtf8Ssid",
+                      ParseWifiReply,
+                      Str({9}) + "Caf\xC3\xA9 Bar" + Str({13}) + "p\xFFw" + Str({6}) + "1",
+                      {{kWiFiEnabled, "1"},
+                       {kWiFiNetworkSSID, "Caf\xC3\xA9 Bar"},
+                       {kWiFiPassword, "p\xFFw"},
+                       {kWiFiNetworkMode, "1"}}},
+        InterfaceCase{"UsbUtf8Manufacturer",
+                      ParseUsbReply,
+                      Str({5}) + "M\xC3\xB8rvane" + Str({6}) + "HX",
+                      {{kUSBManufacturer, "M\xC3\xB8rvane"}, {kUSBModel, "HX"}}},
+        InterfaceCase{"BluetoothUtf8Name",
+                      ParseBluetoothReply,
+                      "x" + Str({1}) + "1" + Str({1}) + "0000" + Str({1}) + "Kasse \xE2\x82\xAC",
+                      {{kBluetoothSavePairingInformation, "1"},
+                       {kBluetoothPairingKey, "0000"},
+                       {kBluetoothDeviceName, "Kasse \xE2\x82\xAC"}}}),
     CaseName());
 
 TEST(BluetoothEnabled, FollowsTheCapabilityFlag) {

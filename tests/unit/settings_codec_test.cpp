@@ -83,13 +83,19 @@ TEST_P(IpToHexCases, TakesFourDecimalPartsOfAByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, IpToHexCases,
-    ::testing::Values(AddressCase{"Private", "192.168.1.10", "C0A8010A"}, AddressCase{"Small", "10.0.0.5", "0A000005"},
-                      AddressCase{"Broadcast", "255.255.255.255", "FFFFFFFF"},
-                      AddressCase{"Zero", "0.0.0.0", "00000000"}, AddressCase{"ThreeParts", "10.0.0", nullptr},
-                      AddressCase{"FiveParts", "10.0.0.5.1", nullptr},
-                      AddressCase{"PartAbove255", "256.0.0.1", nullptr}, AddressCase{"EmptyPart", "10..0.1", nullptr},
-                      AddressCase{"Letters", "a.b.c.d", nullptr}, AddressCase{"Signed", "-1.0.0.1", nullptr},
-                      AddressCase{"Longer19", "0010.0000.0000.0005", nullptr}, AddressCase{"Empty", "", nullptr}),
+    ::testing::Values(
+        AddressCase{"Private", "192.168.1.10", "C0A8010A"}, AddressCase{"Small", "10.0.0.5", "0A000005"},
+        AddressCase{"Broadcast", "255.255.255.255", "FFFFFFFF"}, AddressCase{"Zero", "0.0.0.0", "00000000"},
+        AddressCase{"ThreeParts", "10.0.0", nullptr}, AddressCase{"FiveParts", "10.0.0.5.1", nullptr},
+        AddressCase{"PartAbove255", "256.0.0.1", nullptr}, AddressCase{"EmptyPart", "10..0.1", nullptr},
+        AddressCase{"Letters", "a.b.c.d", nullptr}, AddressCase{"Signed", "-1.0.0.1", nullptr},
+        AddressCase{"LeadingSpaces", " 10. 0.0.5", "0A000005"}, AddressCase{"PlusSign", "+7.0.0.1", "07000001"},
+        AddressCase{"SpacesThenPlus", "  +1. +2.  3.+4", "01020304"},
+        AddressCase{"LeadingZeros", "010.0001.0.5", "0A010005"}, AddressCase{"MinusZero", "10.-0.0.5", nullptr},
+        AddressCase{"SignWithoutDigits", "10.+.0.5", nullptr}, AddressCase{"SpaceAfterDigits", "10.0 .0.5", nullptr},
+        AddressCase{"CharactersAfterDigits", "10.0.0.5x", nullptr}, AddressCase{"PlusAbove255", "+256.0.0.1", nullptr},
+        AddressCase{"TwoSigns", "++1.0.0.1", nullptr}, AddressCase{"Longer19", "00010.0000.0000.0005", nullptr},
+        AddressCase{"Exactly19", "0010.0000.0000.0005", "0A000005"}, AddressCase{"Empty", "", nullptr}),
     CaseName());
 
 TEST(LeadingNumber, ReadsLikeTheValuesAreWritten) {

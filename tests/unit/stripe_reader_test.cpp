@@ -195,7 +195,16 @@ INSTANTIATE_TEST_SUITE_P(
         CardCase{"AccountNumberOver19", nullptr, ";12345678901234567890=2512101?", kNotSupported},
         CardCase{"NameOver27", "%B4111^ABCDEFGHIJKLMNOPQRSTUVWXYZAB^2512101?", nullptr, kNotSupported},
         CardCase{"DiscretionaryOver39", nullptr, ";4111=25121011234567890123456789012345678901234567890?",
-                 kNotSupported}),
+                 kNotSupported},
+        // The expiry is YYMM: four digits, a month of 01-12.
+        CardCase{"ExpiryOfLetters", nullptr, ";4111111111111111=ABCD101?", kNotSupported},
+        CardCase{"ExpiryOfLettersOnTrack1", "%B4111^DOE/JANE^ABCD101?", nullptr, kNotSupported},
+        CardCase{"ExpiryMonth99", nullptr, ";4111111111111111=2599101?", kNotSupported},
+        CardCase{"ExpiryMonth00", nullptr, ";4111111111111111=2500101?", kNotSupported},
+        CardCase{"ExpiryMonth13", nullptr, ";4111111111111111=2513101?", kNotSupported},
+        CardCase{"ExpiryYearNotDigits", nullptr, ";4111111111111111=2X12101?", kNotSupported},
+        CardCase{"ExpiryWithASign", nullptr, ";4111111111111111=+512101?", kNotSupported},
+        CardCase{"ExpiryMonth01", nullptr, ";4111111111111111=0001101?", kOk, kPan16, "", 2000, 1, "101", ""}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(FinancialCardForm, AWrongFormLeavesTheRecordUntouched) {

@@ -36,6 +36,7 @@ struct BarcodeOptions {
     std::string data;
     int moduleWidth = 3;
     int height = 100;
+    bool noCheck = false;
 };
 
 struct SymbolOptions {
@@ -108,11 +109,19 @@ void AddBarcode(CLI::App& print, Context& context) {
     barcode->add_option("--height", options->height, "Bar height in dots, 1-255")
         ->check(CLI::Range(1, 255))
         ->capture_default_str();
+    barcode->add_flag("--no-check", options->noCheck,
+                      "Send the data even when it is no well-formed symbol (the printer may print nothing)");
     barcode->callback([&context, options] {
         const int type = Choice(kBarcodeTypes, options->type, "barcode type");
         const int alignment = Choice(kAlignments, options->align, "alignment");
         const int hri = Choice(kHriPositions, options->hri, "text position");
         const int32_t length = Length(options->data);
+        // A printer leaves out a symbol it cannot encode and reports nothing:
+        // without this the tool would say it printed a barcode that is not there.
+        char reason[256] = {};
+        if (!options->noCheck &&
+            quil_CheckBarcodeData(type, options->data.data(), length, reason, sizeof reason) != MORVANE_OK)
+            FailInput(std::string(reason) + " Add --no-check to send it anyway.");
         context.OpenPrinter();
         Check("barcode settings", quil_SetBarcodePrintSettings(alignment, options->moduleWidth, hri, options->height));
         Check("printing the barcode", quil_PrintBarcode(type, options->data.data(), length));

@@ -101,23 +101,37 @@ std::string Shown(const SettingKey& key, const std::string& value, bool showSecr
     return key.secret && !showSecrets && !value.empty() ? kMasked : value;
 }
 
-void Commit(Context& context, bool commit, int changed) {
-    if (changed == 0) {
+using Changes = std::vector<std::pair<const SettingKey*, std::string>>;
+
+void Commit(Context& context, bool commit, const std::vector<const SettingKey*>& changed) {
+    if (changed.empty()) {
         context.Say("Nothing to change.");
         return;
     }
+    const std::string count = std::to_string(changed.size());
     if (!commit) {
-        context.Say("Checked " + std::to_string(changed) +
-                    " change(s); nothing was sent to the printer (add --commit to store them).");
+        context.Say("Checked " + count + " change(s); nothing was sent to the printer (add --commit to store them).");
         return;
     }
-    Check("storing the settings in the printer", quil_CommitPrinterSettings());
-    context.Say("Stored " + std::to_string(changed) + " setting(s) in the printer.");
+    const int32_t result = quil_CommitPrinterSettings();
+    if (result == MORVANE_ERR_ARGUMENT) {
+        // Everything else was stored; name what the printer did not get.
+        std::string unsent;
+        for (const SettingKey* key : changed) {
+            const std::string name(key->name);
+            if (quil_IsSettingUnsent(name.c_str()) == 1) unsent += (unsent.empty() ? "" : ", ") + name;
+        }
+        throw Failure(ExitStatusOf(result), "not stored: " + (unsent.empty() ? std::string("a setting") : unsent) +
+                                                " (the printer's command cannot carry the value); the other changes "
+                                                "were stored");
+    }
+    Check("storing the settings in the printer", result);
+    context.Say("Stored " + count + " setting(s) in the printer.");
 }
 
-// Sets each (key, value) whose value differs from the printer's; the count set.
-int Apply(const std::vector<std::pair<const SettingKey*, std::string>>& changes) {
-    int changed = 0;
+// Sets each (key, value) whose value differs from the printer's; the keys set.
+std::vector<const SettingKey*> Apply(const Changes& changes) {
+    std::vector<const SettingKey*> changed;
     for (const auto& [key, value] : changes) {
         const std::string name(key->name);
         const auto current = Read(*key);
@@ -127,7 +141,7 @@ int Apply(const std::vector<std::pair<const SettingKey*, std::string>>& changes)
         if (result == MORVANE_ERR_NOT_SUPPORTED)
             FailCode("setting '" + name + "' is not available on this printer", result);
         Check("setting " + name, result);
-        ++changed;
+        changed.push_back(key);
     }
     return changed;
 }
@@ -167,7 +181,7 @@ void RunGet(Context& context, const GetOptions& options) {
 }
 
 void RunSet(Context& context, const SetOptions& options) {
-    std::vector<std::pair<const SettingKey*, std::string>> changes;
+    Changes changes;
     for (const std::string& assignment : options.assignments) {
         const auto equals = assignment.find('=');
         if (equals == std::string::npos) FailInput("'" + assignment + "' is not KEY=VALUE");
@@ -212,7 +226,7 @@ void RunRestore(Context& context, const FileOptions& options) {
     if (!backup.is_object() || !backup.contains("model") || !backup["model"].is_string() ||
         !backup.contains("settings") || !backup["settings"].is_object())
         FailInput(options.file + ": not a settings backup (needs \"model\" and \"settings\")");
-    std::vector<std::pair<const SettingKey*, std::string>> changes;
+    Changes changes;
     for (const auto& [name, value] : backup["settings"].items()) {
         const SettingKey& key = Known(name);
         if (!value.is_string()) FailInput(options.file + ": the value of '" + name + "' is not text");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <regex>
 
 namespace morvane::cli {
@@ -122,6 +123,16 @@ std::optional<std::string> NormalisedValue(const SettingKey& key, const std::str
     if (value.size() > kLongest) {
         reason = "longer than 199 characters";
         return std::nullopt;
+    }
+    // The printer's commands mark their items with control bytes: a value
+    // holding one cannot be sent (bytes from 0x80 up, such as UTF-8, can).
+    for (const char c : value) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+            char code[8];
+            std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(c));
+            reason = std::string("holds the control character ") + code + ", which the printer's command cannot carry";
+            return std::nullopt;
+        }
     }
     switch (key.form) {
         case F::kText:

@@ -56,10 +56,20 @@ std::string PrepareData(int symbology, const std::vector<uint8_t>& bytes) {
     std::string data(bytes.begin(), bytes.end());
     if (symbology == BARCODE_CODE128) {
         std::string plain;
+        char set = 'B';
         for (std::size_t i = 0; i < data.size(); ++i) {
             if (data[i] == '{' && i + 1 < data.size()) {
-                if (data[i + 1] == '{') plain.push_back('{');
+                const char code = data[i + 1];
+                if (code == '{') plain.push_back('{');
+                if (code == 'A' || code == 'B' || code == 'C') set = code;
                 ++i;  // a code set switch or function code: zint picks its own
+                continue;
+            }
+            // Code set C carries two digits in each byte (0-99).
+            const auto byte = static_cast<uint8_t>(data[i]);
+            if (set == 'C' && byte <= 99) {
+                plain.push_back(static_cast<char>('0' + byte / 10));
+                plain.push_back(static_cast<char>('0' + byte % 10));
                 continue;
             }
             plain.push_back(data[i]);

@@ -687,7 +687,7 @@ bool PrinterConfiguration::ApplyInterface(std::span<const uint8_t> text) {
     while (at < all.size()) {
         const auto tag = static_cast<uint8_t>(all[at++]);
         const std::size_t start = at;
-        while (at < all.size() && static_cast<uint8_t>(all[at]) >= 0x20 && static_cast<uint8_t>(all[at]) < 0x80) ++at;
+        while (at < all.size() && static_cast<uint8_t>(all[at]) >= 0x20) ++at;
         const auto item = std::ranges::find_if(tags, [tag](const Tagged& t) { return t.tag == tag; });
         if (item == tags.end()) return false;
         std::string value;
