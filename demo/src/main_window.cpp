@@ -136,10 +136,10 @@ void TfMain::BuildPrinterGroup() {
 void TfMain::BuildTextGroup() {
     gbText = new QGroupBox(QStringLiteral("PRINT TEXT"), this);
     gbText->setGeometry(5, 79, 640, 154);
-    ePrnDefault = AddCheck(gbText, "Default Values", true, 10, 34, 104);
+    ePrnDefault = AddCheck(gbText, "Default Values", true, 10, 34, 96);
     // Wide enough for the longest item of each box ("Center Text Aligning").
-    const int x[] = {118, 248, 378, 508};
-    const int comboWidth = 128;
+    const int x[] = {108, 240, 372, 504};
+    const int comboWidth = 132;
     AddLabel(gbText, "   Font Size", x[0], 16, 125);
     eFontSize = AddCombo(gbText,
                          {"FONT     9X16", "FONT   18X16", "FONT     9X32", "FONT   18X32", "FONT   12X24",
@@ -178,15 +178,15 @@ void TfMain::BuildBarcodeGroup() {
     gbBarcode = new QGroupBox(QStringLiteral("PRINT BARCODE"), this);
     gbBarcode->setGeometry(5, 235, 640, 60);
     AddLabel(gbBarcode, "   Barcode Align", 6, 15, 110);
-    eBarAlign = AddCombo(gbBarcode, {"Left Aligning", "Center Aligning", "Right Aligning"}, 0, 6, 32, 108);
-    AddLabel(gbBarcode, "   Barcode Scale", 118, 15, 100);
-    eBarScale = AddCombo(gbBarcode, {"BAR SCALE 2", "BAR SCALE 3", "BAR SCALE 4"}, 1, 118, 32, 96);
-    AddLabel(gbBarcode, "   Barcode HRI", 218, 15, 150);
+    eBarAlign = AddCombo(gbBarcode, {"Left Aligning", "Center Aligning", "Right Aligning"}, 0, 6, 32, 104);
+    AddLabel(gbBarcode, "   Barcode Scale", 114, 15, 96);
+    eBarScale = AddCombo(gbBarcode, {"BAR SCALE 2", "BAR SCALE 3", "BAR SCALE 4"}, 1, 114, 32, 94);
+    AddLabel(gbBarcode, "   Barcode HRI", 212, 15, 154);
     // The box starts at "HRI above barcode", the position its caption has
     // always promised; a text that is no item would send -1 to the printer.
     eBarHri = AddCombo(
         gbBarcode, {"HRI is not being drawn", "HRI above barcode", "HRI below the barcode", "HRI both side of barcode"},
-        1, 218, 32, 146);
+        1, 212, 32, 154);
     AddLabel(gbBarcode, "   Bar Type", 368, 15, 76);
     eBarType = AddCombo(
         gbBarcode, {"UPC-A", "UPC-E", "EAN-13", "EAN-8", "Code 39", "ITF", "Codabar", "Code 93", "Code 128", "PDF-417"},
