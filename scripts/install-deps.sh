@@ -9,7 +9,7 @@ packages=(
   libjpeg62-turbo-dev libpng-dev libgif-dev zlib1g-dev libzint-dev console-setup-linux
   libzxing-dev clang-format libcli11-dev nlohmann-json3-dev help2man libspng-dev doxygen
   qt6-base-dev libsodium-dev libarchive-dev python3 python3-pip python3-setuptools python3-pytest python3-pil
-  xvfb xauth fonts-wine
+  xvfb xauth fonts-wine openbox
 )
 
 # --windows: the mingw-w64 cross compilers, Wine to run the Windows build's

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "application_setup.h"
 #include "application_texts.h"
 #include "main_window.h"
 #include "window_fonts.h"
@@ -23,14 +24,6 @@ bool AsksOnlyForText(int argc, char* argv[]) {
         for (const char* option : {"--help", "-h", "-?", "--help-all", "--version", "-v"})
             if (std::strcmp(argv[i], option) == 0) return true;
     return false;
-}
-
-void Describe(QCoreApplication& application) {
-    // The configuration file is ~/.config/tarv/tarvPPDemo.conf.
-    application.setOrganizationName(QStringLiteral("tarv"));
-    application.setApplicationName(QStringLiteral("tarvPPDemo"));
-    const tarv::TVersionInfo version(QCoreApplication::applicationFilePath());
-    application.setApplicationVersion(tarv::TVersionInfo::VersionToLongString(version.FileVersion()));
 }
 
 // The version an update installed before starting this program; empty when
@@ -62,13 +55,13 @@ QString ParseCommandLine(QCoreApplication& application) {
 int main(int argc, char* argv[]) {
     if (AsksOnlyForText(argc, argv)) {
         QCoreApplication application(argc, argv);
-        Describe(application);
+        tarv::DescribeApplication(application);
         ParseCommandLine(application);  // prints and ends the program
         return EXIT_SUCCESS;
     }
 
     QApplication application(argc, argv);
-    Describe(application);
+    tarv::DescribeApplication(application);
     const QString updatedTo = ParseCommandLine(application);
     // This program has started: what an update kept of its predecessor can go.
     tarv::TtarvUpdate::RemoveReplacedProgram(QCoreApplication::applicationFilePath());

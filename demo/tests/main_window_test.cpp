@@ -18,6 +18,8 @@
 
 #include "fake_exports.h"
 #include "about_window.h"
+#include "application_setup.h"
+#include "message_dialog.h"
 #include "main_window.h"
 #include "window_fonts.h"
 
@@ -353,6 +355,23 @@ private slots:
         about.show();
         compare(about.lApplication);
         compare(about.lWeb);
+    }
+
+    // Nothing is appended to the windows' titles: the application has no
+    // display name of its own (it falls back to its plain name).
+    void titlesAreTheWindowsOwn() {
+        tarv::DescribeApplication(*QCoreApplication::instance());
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("tarvPPDemo"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("tarv® - Morvane POS Printer Demo"));
+        QString title;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            title = box->windowTitle();
+            box->reject();
+        });
+        tarv::MessageDlg(window.get(), QStringLiteral("?"), QMessageBox::NoIcon, QMessageBox::Ok);
+        QCOMPARE(title, QStringLiteral("tarv® - Morvane POS Printer Demo"));
     }
 
     void barcodeLengthIsTheBytesSent() {
