@@ -32,15 +32,26 @@ namespace vp = morvane::virtualprinter;
 
 namespace {
 
+// The frame the window manager puts around a window: learnt from the main
+// window, whose frame Qt reports reliably, and used for the dialogs too.
+QMargins frameMargins;
+
 // The window with its frame and title as the window manager draws them;
 // without a window manager, the window alone.
 bool Save(QWidget& window, const QString& file) {
-    QTest::qWait(800);  // let the window manager frame it and the window draw
-    const QRect frame = window.frameGeometry();
+    QTest::qWaitFor([&] { return window.frameGeometry().size() != window.size(); }, 2000);
+    QTest::qWait(500);  // let it draw
+    if (frameMargins.isNull()) {
+        const QRect frame = window.frameGeometry(), inside = window.geometry();
+        frameMargins = QMargins(inside.left() - frame.left(), inside.top() - frame.top(),
+                                frame.right() - inside.right(), frame.bottom() - inside.bottom());
+    }
     QPixmap picture = window.grab();
-    if (frame.size() != window.size())
-        if (QScreen* screen = window.screen())
+    if (!frameMargins.isNull())
+        if (QScreen* screen = window.screen()) {
+            const QRect frame = window.geometry().marginsAdded(frameMargins);
             picture = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+        }
     const bool saved = picture.save(file);
     std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(file));
     return saved;
