@@ -39,7 +39,8 @@ QMargins frameMargins;
 // The window with its frame and title as the window manager draws them;
 // without a window manager, the window alone.
 bool Save(QWidget& window, const QString& file) {
-    QTest::qWaitFor([&] { return window.frameGeometry().size() != window.size(); }, 2000);
+    // Without a window manager no frame comes; the wait then just ends.
+    static_cast<void>(QTest::qWaitFor([&] { return window.frameGeometry().size() != window.size(); }, 2000));
     QTest::qWait(500);  // let it draw
     if (frameMargins.isNull()) {
         const QRect frame = window.frameGeometry(), inside = window.geometry();
