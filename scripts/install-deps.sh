@@ -10,7 +10,7 @@ packages=(
   libzxing-dev clang-format libcli11-dev nlohmann-json3-dev help2man libspng-dev doxygen
   qt6-base-dev libsodium-dev libarchive-dev python3 python3-pip python3-venv python3-pytest python3-pil
   python3-mypy shellcheck
-  xvfb xauth fonts-wine
+  xvfb xauth fonts-wine openbox
 )
 
 # --windows: the mingw-w64 cross compilers, Wine to run the Windows build's

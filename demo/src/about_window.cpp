@@ -38,9 +38,11 @@ QLabel* AddLink(QWidget* parent, const char* text, int x, int y, int width) {
     return label;
 }
 
-// The product's logo: a receipt coming out of a printer.
+// The product's logo: a receipt coming out of a printer, drawn at twice the
+// size it shows at so that a scaled screen shows it sharp.
 QPixmap ProductLogo() {
-    QPixmap pixmap(50, 50);
+    QPixmap pixmap(100, 100);
+    pixmap.setDevicePixelRatio(2);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);

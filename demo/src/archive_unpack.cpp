@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <memory>
+#include <optional>
 
 namespace tarv {
 namespace {
@@ -20,18 +21,28 @@ struct ArchiveCloser {
     void operator()(archive* a) const { archive_read_free(a); }
 };
 
-// The entry's path as relative folder steps, or empty when it leaves the
-// destination.
-QStringList SafeSteps(const QString& path) {
+// The entry's path as relative folder steps (none for the destination
+// itself, as in "./"), or nothing when it leaves the destination.
+std::optional<QStringList> SafeSteps(const QString& path) {
     if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1Char('\\')) ||
         (path.size() > 1 && path[1] == QLatin1Char(':')))
-        return {};
+        return std::nullopt;
     QStringList steps;
     for (const QString& step : path.split(QRegularExpression(QStringLiteral("[/\\\\]")), Qt::SkipEmptyParts)) {
-        if (step == QLatin1String("..")) return {};
+        if (step == QLatin1String("..")) return std::nullopt;
         if (step != QLatin1String(".")) steps << step;
     }
     return steps;
+}
+
+// Read and write for everyone who may, and the archive's execute bits.
+QFileDevice::Permissions InstalledPermissions(mode_t mode) {
+    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                           QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    if ((mode & 0100) != 0) permissions |= QFileDevice::ExeOwner | QFileDevice::ExeUser;
+    if ((mode & 0010) != 0) permissions |= QFileDevice::ExeGroup;
+    if ((mode & 0001) != 0) permissions |= QFileDevice::ExeOther;
+    return permissions;
 }
 
 }  // namespace
@@ -54,9 +65,9 @@ UnpackResult UnpackArchive(const QString& archiveFile, const QString& destinatio
     while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
         const char* rawPath = archive_entry_pathname(entry);
         const QString path = rawPath != nullptr ? QString::fromUtf8(rawPath) : QString();
-        const QStringList steps = SafeSteps(path);
+        const auto steps = SafeSteps(path);
         const auto type = archive_entry_filetype(entry);
-        if (steps.isEmpty()) {
+        if (!steps) {
             result.error = QStringLiteral("path outside the folder: %1").arg(path);
             return result;
         }
@@ -65,7 +76,13 @@ UnpackResult UnpackArchive(const QString& archiveFile, const QString& destinatio
             result.error = QStringLiteral("not a plain file: %1").arg(path);
             return result;
         }
-        const QString relative = steps.join(QLatin1Char('/'));
+        if (steps->isEmpty()) {
+            // "./", as tar writes for the folder it was given: already there.
+            if (type == AE_IFDIR) continue;
+            result.error = QStringLiteral("a file in place of the folder: %1").arg(path);
+            return result;
+        }
+        const QString relative = steps->join(QLatin1Char('/'));
         if (type == AE_IFDIR) {
             if (!root.mkpath(relative)) {
                 result.error = QStringLiteral("cannot make folder %1").arg(relative);
@@ -97,6 +114,10 @@ UnpackResult UnpackArchive(const QString& archiveFile, const QString& destinatio
         }
         if (read != ARCHIVE_EOF || !out.flush()) {
             result.error = QStringLiteral("damaged archive at %1").arg(relative);
+            return result;
+        }
+        if (!out.setPermissions(InstalledPermissions(archive_entry_perm(entry)))) {
+            result.error = QStringLiteral("cannot write %1").arg(relative);
             return result;
         }
         result.files << relative;

@@ -13,8 +13,10 @@ struct UnpackResult {
 
 // Unpacks a .tar.gz or .zip archive into `destination`, which must exist.
 // Only plain files and folders with relative paths inside the destination
-// are taken: an absolute path, a ".." step, a link or a device refuses the
-// whole archive. Partly written output stays in `destination` for the
+// are taken (a folder entry naming the destination itself, "./", is
+// skipped): an absolute path, a ".." step, a link or a device refuses the
+// whole archive. Files keep the archive's execute bits and are readable by
+// all, writable by their owner. Partly written output stays in `destination` for the
 // caller to remove.
 UnpackResult UnpackArchive(const QString& archiveFile, const QString& destination);
 

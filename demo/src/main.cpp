@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "application_setup.h"
 #include "application_texts.h"
 #include "main_window.h"
 #include "window_fonts.h"
@@ -25,15 +26,9 @@ bool AsksOnlyForText(int argc, char* argv[]) {
     return false;
 }
 
-void Describe(QCoreApplication& application) {
-    // The configuration file is ~/.config/tarv/tarvPPDemo.conf.
-    application.setOrganizationName(QStringLiteral("tarv"));
-    application.setApplicationName(QStringLiteral("tarvPPDemo"));
-    const tarv::TVersionInfo version(QCoreApplication::applicationFilePath());
-    application.setApplicationVersion(tarv::TVersionInfo::VersionToLongString(version.FileVersion()));
-}
-
-void ParseCommandLine(QCoreApplication& application) {
+// The version an update installed before starting this program; empty when
+// it was started otherwise.
+QString ParseCommandLine(QCoreApplication& application) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(tarv::kApplicationTitle) +
                                      QStringLiteral("\nConnects to a Morvane printer on a COM port and prints text, "
@@ -45,8 +40,14 @@ void ParseCommandLine(QCoreApplication& application) {
         QStringLiteral("Address of the update server (else Update/ServerUrl of ~/.config/tarv/tarvPPDemo.conf)."),
         QStringLiteral("url"));
     parser.addOption(updateUrl);
+    QCommandLineOption updatedTo(QString::fromLatin1(tarv::TtarvUpdate::kUpdatedToOption),
+                                 QStringLiteral("Set by an update on the program it starts."),
+                                 QStringLiteral("version"));
+    updatedTo.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(updatedTo);
     parser.process(application);
     if (parser.isSet(updateUrl)) tarv::TfUpdate::SetServerAddress(parser.value(updateUrl));
+    return parser.value(updatedTo);
 }
 
 }  // namespace
@@ -54,14 +55,14 @@ void ParseCommandLine(QCoreApplication& application) {
 int main(int argc, char* argv[]) {
     if (AsksOnlyForText(argc, argv)) {
         QCoreApplication application(argc, argv);
-        Describe(application);
+        tarv::DescribeApplication(application);
         ParseCommandLine(application);  // prints and ends the program
         return EXIT_SUCCESS;
     }
 
     QApplication application(argc, argv);
-    Describe(application);
-    ParseCommandLine(application);
+    tarv::DescribeApplication(application);
+    const QString updatedTo = ParseCommandLine(application);
     // This program has started: what an update kept of its predecessor can go.
     tarv::TtarvUpdate::RemoveReplacedProgram(QCoreApplication::applicationFilePath());
 
@@ -79,11 +80,13 @@ int main(int argc, char* argv[]) {
 
     // The help file is named for the application but never opened by it.
     application.setProperty("helpFile", QStringLiteral("../help/rvd.hlp"));
-    application.setApplicationDisplayName(QString::fromUtf8(tarv::kApplicationTitle));
+    // The taskbar shows the main window's title. No application display name
+    // is set: the window system would append it to every window's title.
     tarv::TfMain window(*exports);
-    // The window opens in the middle of the screen.
+    // The window opens in the middle of the screen, and on it.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        window.move(screen->availableGeometry().center() - window.rect().center());
+        window.move(tarv::TfMain::CentredPosition(window.frameSize(), screen->availableGeometry()));
     window.show();
+    if (!updatedTo.isEmpty()) window.AnnounceUpdate(updatedTo);
     return application.exec();
 }

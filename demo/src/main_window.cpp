@@ -8,11 +8,18 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QSpinBox>
+#include <QThread>
+#include <QTimer>
 
 #include "about_window.h"
 #include "application_texts.h"
 #include "file_selection.h"
+#include "message_dialog.h"
 #include "update_window.h"
 
 namespace tarv {
@@ -21,6 +28,8 @@ namespace {
 const char* const kDisconnected = "Disconnected";
 const char* const kConnected = "Connected";
 const char* const kConnectionError = "Connection Error";
+// Shown while the port is opened, which can take seconds on a silent line.
+const char* const kConnecting = "Connecting...";
 const char* const kUnknownModel = "UNKNOW";
 constexpr int kBarcodeHeight = 126;
 
@@ -81,6 +90,7 @@ TfMain::TfMain(const PrinterExports& exports, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       printer_(std::make_unique<TtarvPPMorvane>(exports)) {
+    printer_->SetCodePage(TextCodePage::Configured());
     setWindowTitle(QString::fromUtf8(kApplicationTitle));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     setFixedSize(650, 395);
@@ -125,24 +135,26 @@ void TfMain::BuildPrinterGroup() {
 
 void TfMain::BuildTextGroup() {
     gbText = new QGroupBox(QStringLiteral("PRINT TEXT"), this);
-    gbText->setGeometry(5, 79, 640, 140);
-    ePrnDefault = AddCheck(gbText, "Default Values", true, 10, 34, 112);
-    const int x[] = {126, 253, 380, 507};
+    gbText->setGeometry(5, 79, 640, 154);
+    ePrnDefault = AddCheck(gbText, "Default Values", true, 10, 34, 96);
+    // Wide enough for the longest item of each box ("Center Text Aligning").
+    const int x[] = {108, 240, 372, 504};
+    const int comboWidth = 132;
     AddLabel(gbText, "   Font Size", x[0], 16, 125);
     eFontSize = AddCombo(gbText,
                          {"FONT     9X16", "FONT   18X16", "FONT     9X32", "FONT   18X32", "FONT   12X24",
                           "FONT   24X24", "FONT   12X48", "FONT   24X48"},
-                         4, x[0], 33, 123);
+                         4, x[0], 33, comboWidth);
     AddLabel(gbText, "   Text Align", x[1], 16, 125);
     eAlign = AddCombo(gbText, {"Left Text Aligning", "Center Text Aligning", "Right Text Aligning", "Justified Text"},
-                      0, x[1], 33, 123);
+                      0, x[1], 33, comboWidth);
     AddLabel(gbText, "   Text Rotation", x[2], 16, 125);
-    eRotation = AddCombo(gbText, {"Not Rotated", "Rotated 90 degrees", "Rotated 180 degrees"}, 0, x[2], 33, 123);
+    eRotation = AddCombo(gbText, {"Not Rotated", "Rotated 90 degrees", "Rotated 180 degrees"}, 0, x[2], 33, comboWidth);
     AddLabel(gbText, "   Print Intensity", x[3], 16, 125);
     eIntensity = AddCombo(
         gbText,
         {"Intensity 70%", "Intensity 80%", "Intensity 90%", "Intensity 100%", "Intensity 120%", "Intensity 150%"}, 3,
-        x[3], 33, 123);
+        x[3], 33, comboWidth);
     ePrnBold = AddCheck(gbText, "Print BOLD", false, 10, 60, 110);
     ePrnItalic = AddCheck(gbText, "Print ITALIC", false, 136, 60, 110);
     ePrnUnderline = AddCheck(gbText, "Print UNDERLINE", false, 262, 60, 120);
@@ -150,23 +162,31 @@ void TfMain::BuildTextGroup() {
     ePrnWordWrap = AddCheck(gbText, "Print WORD WRAP", false, 510, 60, 122);
     eTextToPrint = new QPlainTextEdit(gbText);
     eTextToPrint->setGeometry(10, 84, 495, 50);
+    // Tab leaves the box like any other field; Ctrl+Tab types a tab.
+    eTextToPrint->setTabChangesFocus(true);
+    eTextToPrint->installEventFilter(this);
     bPrintText = AddButton(gbText, "PRINT TEXT", 512, 84, 120, 50);
+    lCodePage = new QLabel(QStringLiteral("Text and barcodes are sent in code page %1: set the printer's "
+                                          "Print:CodePage to the same page.")
+                               .arg(printer_->CodePage().Number()),
+                           gbText);
+    lCodePage->setGeometry(12, 136, 620, 15);
     connect(bPrintText, &QPushButton::clicked, this, &TfMain::bPrintTextClick);
 }
 
 void TfMain::BuildBarcodeGroup() {
     gbBarcode = new QGroupBox(QStringLiteral("PRINT BARCODE"), this);
-    gbBarcode->setGeometry(5, 221, 640, 60);
+    gbBarcode->setGeometry(5, 235, 640, 60);
     AddLabel(gbBarcode, "   Barcode Align", 6, 15, 110);
-    eBarAlign = AddCombo(gbBarcode, {"Left Aligning", "Center Aligning", "Right Aligning"}, 0, 6, 32, 108);
-    AddLabel(gbBarcode, "   Barcode Scale", 118, 15, 100);
-    eBarScale = AddCombo(gbBarcode, {"BAR SCALE 2", "BAR SCALE 3", "BAR SCALE 4"}, 1, 118, 32, 96);
-    AddLabel(gbBarcode, "   Barcode HRI", 218, 15, 150);
+    eBarAlign = AddCombo(gbBarcode, {"Left Aligning", "Center Aligning", "Right Aligning"}, 0, 6, 32, 104);
+    AddLabel(gbBarcode, "   Barcode Scale", 114, 15, 96);
+    eBarScale = AddCombo(gbBarcode, {"BAR SCALE 2", "BAR SCALE 3", "BAR SCALE 4"}, 1, 114, 32, 94);
+    AddLabel(gbBarcode, "   Barcode HRI", 212, 15, 154);
     // The box starts at "HRI above barcode", the position its caption has
     // always promised; a text that is no item would send -1 to the printer.
     eBarHri = AddCombo(
         gbBarcode, {"HRI is not being drawn", "HRI above barcode", "HRI below the barcode", "HRI both side of barcode"},
-        1, 218, 32, 146);
+        1, 212, 32, 154);
     AddLabel(gbBarcode, "   Bar Type", 368, 15, 76);
     eBarType = AddCombo(
         gbBarcode, {"UPC-A", "UPC-E", "EAN-13", "EAN-8", "Code 39", "ITF", "Codabar", "Code 93", "Code 128", "PDF-417"},
@@ -180,7 +200,7 @@ void TfMain::BuildBarcodeGroup() {
 
 void TfMain::BuildImageGroup() {
     gbImage = new QGroupBox(QStringLiteral("PRINT IMAGE"), this);
-    gbImage->setGeometry(5, 283, 640, 45);
+    gbImage->setGeometry(5, 297, 640, 45);
     AddLabel(gbImage, "   Image File Name", 4, 20, 116);
     eImage = new QLineEdit(gbImage);
     eImage->setGeometry(122, 17, 296, 22);
@@ -192,7 +212,7 @@ void TfMain::BuildImageGroup() {
 
 void TfMain::BuildLogoGroup() {
     gbLogo = new QGroupBox(QStringLiteral("SET/PRINT LOGO IMAGE"), this);
-    gbLogo->setGeometry(5, 330, 640, 45);
+    gbLogo->setGeometry(5, 344, 640, 45);
     AddLabel(gbLogo, "   LOGO File Name", 4, 20, 116);
     eLogo = new QLineEdit(gbLogo);
     eLogo->setGeometry(122, 17, 194, 22);
@@ -215,20 +235,41 @@ void TfMain::ShowState(const QString& status, const QString& model, bool good) {
     Paint(lModel, model, good ? Qt::blue : Qt::red);
 }
 
+bool TfMain::ConnectWhileShowingTheWait() {
+    connecting_ = true;
+    Paint(lStatus, QLatin1String(kConnecting), Qt::blue);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    for (QGroupBox* group : {gbPrinter, gbText, gbBarcode, gbImage, gbLogo}) group->setEnabled(false);
+    // The open runs on a thread of its own while this one keeps the window
+    // drawn; nothing else calls the library until it is back.
+    bool connected = false;
+    TtarvPPMorvane* printer = printer_.get();
+    std::unique_ptr<QThread> opener(QThread::create([printer, &connected] { connected = printer->Connect(); }));
+    QEventLoop waiting;
+    connect(opener.get(), &QThread::finished, &waiting, &QEventLoop::quit);
+    opener->start();
+    waiting.exec(QEventLoop::ExcludeUserInputEvents);
+    opener->wait();
+    for (QGroupBox* group : {gbPrinter, gbText, gbBarcode, gbImage, gbLogo}) group->setEnabled(true);
+    QGuiApplication::restoreOverrideCursor();
+    connecting_ = false;
+    return connected;
+}
+
 void TfMain::bConnectClick() {
-    if (!StatusIs(kDisconnected) || !printer_) return;
+    if (!StatusIs(kDisconnected) || !printer_ || connecting_) return;
     printer_->SetPortName("COM");
     printer_->SetPortNumber(ePort->value());
     printer_->SetPortSpeed(eSpeed->value());
     printer_->SetPortHWD(eHardware->isChecked());
-    if (printer_->Connect())
+    if (ConnectWhileShowingTheWait())
         ShowState(QLatin1String(kConnected), QStringLiteral("MORVANE ") + printer_->GetPrinterModel(), true);
     else
         ShowState(QLatin1String(kConnectionError), QLatin1String(kUnknownModel), false);
 }
 
 void TfMain::bDisconnectClick() {
-    if (StatusIs(kDisconnected) || !printer_) return;
+    if (StatusIs(kDisconnected) || !printer_ || connecting_) return;
     const bool done = printer_->Disconnect();
     ShowState(QLatin1String(done ? kDisconnected : kConnectionError), QLatin1String(kUnknownModel), false);
 }
@@ -266,8 +307,10 @@ void TfMain::bPrintBarcodeClick() {
     if (!StatusIs(kConnected) || !printer_) return;
     printer_->SetPrinterBarcode(SelectionIndex(eBarAlign), SelectionIndex(eBarScale) + 2, SelectionIndex(eBarHri),
                                 kBarcodeHeight);
+    // The length the printer needs is that of the bytes it receives.
     const QString barcodeText = eBarcode->text();
-    printer_->PrintBarcode(SelectionIndex(eBarType), barcodeText, static_cast<std::int32_t>(barcodeText.size()));
+    printer_->PrintBarcode(SelectionIndex(eBarType), barcodeText,
+                           static_cast<std::int32_t>(printer_->PrinterText(barcodeText).size()));
     if (eCutter->isChecked()) printer_->PrinterCut();
 }
 
@@ -297,6 +340,13 @@ void TfMain::bUpdateClick() {
     window.exec();
 }
 
+void TfMain::AnnounceUpdate(const QString& version) {
+    QTimer::singleShot(0, this, [this, version] {
+        MessageDlg(this, QStringLiteral("Program je nadograđen na verziju %1").arg(version), QMessageBox::Information,
+                   QMessageBox::Ok);
+    });
+}
+
 void TfMain::bAboutClick() {
     TfAbout window(this);
     window.International = true;
@@ -305,7 +355,31 @@ void TfMain::bAboutClick() {
     window.exec();
 }
 
+bool TfMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == eTextToPrint && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::ControlModifier) {
+            eTextToPrint->insertPlainText(QStringLiteral("\t"));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QPoint TfMain::CentredPosition(const QSize& frame, const QRect& available) {
+    QPoint position = available.center() - QPoint(frame.width() / 2, frame.height() / 2) + QPoint(1, 1);
+    // A window larger than the screen keeps its title bar and left edge on it.
+    position.setX(std::max(available.left(), std::min(position.x(), available.right() + 1 - frame.width())));
+    position.setY(std::max(available.top(), std::min(position.y(), available.bottom() + 1 - frame.height())));
+    return position;
+}
+
 void TfMain::closeEvent(QCloseEvent* event) {
+    // The library is busy opening the port; closing waits for it.
+    if (connecting_) {
+        event->ignore();
+        return;
+    }
     bDisconnectClick();
     try {
         printer_.reset();

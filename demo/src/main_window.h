@@ -29,6 +29,13 @@ public:
     // item with exactly that text, or -1 when no item has it.
     static int SelectionIndex(const QComboBox* box);
 
+    // Where a window of this frame size opens: in the middle of the
+    // available area, its top left corner never off it.
+    static QPoint CentredPosition(const QSize& frame, const QRect& available);
+
+    // Tells, once the window shows, that an update installed this version.
+    void AnnounceUpdate(const QString& version);
+
     // The lines PRINT TEXT sends when "Default Values" is unchecked.
     QStringList ChosenTextLines() const;
 
@@ -58,6 +65,7 @@ public:
     QCheckBox* ePrnWordWrap;
     QPlainTextEdit* eTextToPrint;
     QPushButton* bPrintText;
+    QLabel* lCodePage;  // which code page the printer must be set to
 
     QGroupBox* gbBarcode;
     QComboBox* eBarAlign;
@@ -96,6 +104,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildPrinterGroup();
@@ -104,9 +113,11 @@ private:
     void BuildImageGroup();
     void BuildLogoGroup();
     bool StatusIs(const char* status) const;
+    bool ConnectWhileShowingTheWait();
     void ShowState(const QString& status, const QString& model, bool good);
 
     std::unique_ptr<TtarvPPMorvane> printer_;
+    bool connecting_ = false;
 };
 
 }  // namespace tarv

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 
+#include "application_texts.h"
+
 namespace tarv {
 namespace {
 
@@ -37,7 +39,7 @@ QString TitleFor(QMessageBox::Icon kind) {
         case QMessageBox::Question:
             return QStringLiteral("Potvrda upita");
         default:
-            return QApplication::applicationDisplayName();
+            return QString::fromUtf8(kApplicationTitle);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "printer_component.h"
 
+#include <QFile>
 #include <array>
 
 namespace tarv {
@@ -14,13 +15,18 @@ constexpr std::int32_t kLongestBarcode = 65535;
 
 }  // namespace
 
-QByteArray ToLibraryText(const QString& text) { return text.toLocal8Bit(); }
+QByteArray ToLibraryFileName(const QString& fileName) { return QFile::encodeName(fileName); }
 
-TtarvPPMorvane::TtarvPPMorvane(const PrinterExports& exports) : exports_(exports) {}
+TtarvPPMorvane::TtarvPPMorvane(const PrinterExports& exports) : exports_(exports), codePage_(TextCodePage::Default()) {}
 
 TtarvPPMorvane::TtarvPPMorvane(const PrinterExports& exports, const QByteArray& portName, std::int32_t portNumber,
                                std::int32_t portSpeed, bool portHWD)
-    : exports_(exports), FPortName(portName), FPortNumber(portNumber), FPortSpeed(portSpeed), FPortHWD(portHWD) {}
+    : exports_(exports),
+      codePage_(TextCodePage::Default()),
+      FPortName(portName),
+      FPortNumber(portNumber),
+      FPortSpeed(portSpeed),
+      FPortHWD(portHWD) {}
 
 TtarvPPMorvane::~TtarvPPMorvane() {
     try {
@@ -56,7 +62,7 @@ QString TtarvPPMorvane::GetPrinterModel() const {
 bool TtarvPPMorvane::SetPrinterLogo(const QString& fileName) {
     if (!FConnected) return false;
     if (fileName.isEmpty()) return exports_.quil_SetLogo(nullptr) == 0;
-    const QByteArray name = ToLibraryText(fileName);
+    const QByteArray name = ToLibraryFileName(fileName);
     return exports_.quil_SetLogo(name.constData()) == 0;
 }
 
@@ -96,7 +102,7 @@ bool TtarvPPMorvane::PrintTextBlock(const QString& line, const QString& wholeTex
     const QString items[] = {QString::fromLatin1(kResetTag), line.isEmpty() ? wholeText : line,
                              QString::fromLatin1(kResetTag)};
     for (const QString& item : items) {
-        const QByteArray bytes = ToLibraryText(item);
+        const QByteArray bytes = PrinterText(item);
         if (exports_.PrnText(bytes.constData()) != 0) return false;
     }
     return true;
@@ -110,15 +116,15 @@ bool TtarvPPMorvane::PrintDelimiter(const QString& delimiter, std::int32_t font)
 
 bool TtarvPPMorvane::PrintImage(const QString& fileName, std::int32_t align) {
     if (!FConnected || fileName.isEmpty()) return false;
-    const QByteArray name = ToLibraryText(fileName);
+    const QByteArray name = ToLibraryFileName(fileName);
     return exports_.PrnImage(name.constData(), align) == 0;
 }
 
 bool TtarvPPMorvane::PrintBarcode(std::int32_t barcodeType, const QString& data, std::int32_t len) {
     if (!FConnected) return false;
-    QByteArray bytes = ToLibraryText(data);
-    // The length counts characters, which can be more than the converted
-    // bytes (a character the locale cannot hold becomes one "?"): zeros
+    QByteArray bytes = PrinterText(data);
+    // A length longer than the converted bytes (a character outside the
+    // Basic Multilingual Plane is two UTF-16 units but one "?"): zeros
     // after the data keep the library's read inside this buffer.
     if (len > bytes.size() && len <= kLongestBarcode) bytes.append(QByteArray(len - bytes.size(), '\0'));
     return exports_.PrnBarcode(barcodeType, bytes.constData(), len) == 0;

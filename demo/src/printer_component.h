@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "printer_library.h"
+#include "text_code_page.h"
 
 namespace tarv {
 
@@ -37,6 +38,12 @@ public:
     bool PortHWD() const { return FPortHWD; }
     void SetPortHWD(bool value) { FPortHWD = value; }
     bool Connected() const { return FConnected; }
+    // The code page printed text and barcode data are sent in; the printer
+    // must be set to the same page.
+    const TextCodePage& CodePage() const { return codePage_; }
+    void SetCodePage(const TextCodePage& page) { codePage_ = page; }
+    // Text as the printer receives it: one byte a character in the code page.
+    QByteArray PrinterText(const QString& text) const { return codePage_.Encode(text); }
 
     bool Connect();
     bool Disconnect();
@@ -68,6 +75,7 @@ private:
     bool PrintTextBlock(const QString& line, const QString& wholeText);
 
     PrinterExports exports_;
+    TextCodePage codePage_;
     QByteArray FPortName;
     std::int32_t FPortNumber = 0;
     std::int32_t FPortSpeed = 0;
@@ -75,7 +83,8 @@ private:
     bool FConnected = false;
 };
 
-// Text for the library: the locale's 8-bit encoding, zero-terminated.
-QByteArray ToLibraryText(const QString& text);
+// A file name for the library: the locale's encoding, as the file system
+// names it.
+QByteArray ToLibraryFileName(const QString& fileName);
 
 }  // namespace tarv

@@ -9,6 +9,25 @@ namespace {
 
 constexpr int kMostFiles = 1000;
 
+// "name,size,sha256 in hex"; nothing when any part is not well formed.
+std::optional<UpdateFile> ParseFile(const QString& value) {
+    const QStringList fields = value.split(QLatin1Char(','));
+    if (fields.size() != 3) return std::nullopt;
+    UpdateFile file;
+    file.name = fields[0].trimmed();
+    bool ok = false;
+    file.size = fields[1].trimmed().toLongLong(&ok);
+    file.sha256 = QByteArray::fromHex(fields[2].trimmed().toLatin1());
+    if (!IsPlainFileName(file.name) || !ok || file.size < 0 || file.sha256.size() != 32 ||
+        fields[2].trimmed().size() != 64)
+        return std::nullopt;
+    return file;
+}
+
+QByteArray FileText(const UpdateFile& file) {
+    return file.name.toUtf8() + "," + QByteArray::number(file.size) + "," + file.sha256.toHex();
+}
+
 }  // namespace
 
 bool UpdateFile::IsArchive() const {
@@ -60,28 +79,26 @@ std::optional<UpdateControl> UpdateControl::Parse(const QByteArray& text) {
         if (equals <= 0) return std::nullopt;
         const QString key = line.left(equals).trimmed().toLower();
         const QString value = line.mid(equals + 1).trimmed();
-        if (section == QLatin1String("update") && key == QLatin1String("version")) {
+        if (section == QLatin1String("update") && key == QLatin1String("application")) {
+            control.application = value;
+        } else if (section == QLatin1String("update") && key == QLatin1String("type")) {
+            control.type = value;
+        } else if (section == QLatin1String("update") && key == QLatin1String("version")) {
             const auto version = ParseVersion(value);
             if (!version) return std::nullopt;
             control.version = *version;
             haveVersion = true;
         } else if (section == QLatin1String("update") && key == QLatin1String("whatsnew")) {
-            if (!value.isEmpty() && !IsPlainFileName(value)) return std::nullopt;
-            control.whatsNew = value;
+            // Shown before the user confirms, so it is held to its size and
+            // hash like any file.
+            control.whatsNew = ParseFile(value);
+            if (!control.whatsNew) return std::nullopt;
         } else if (section == QLatin1String("files") && key.startsWith(QLatin1String("file"))) {
-            const QStringList fields = value.split(QLatin1Char(','));
-            if (fields.size() != 3 || control.files.size() >= kMostFiles) return std::nullopt;
-            UpdateFile file;
-            file.name = fields[0].trimmed();
-            bool ok = false;
-            file.size = fields[1].trimmed().toLongLong(&ok);
-            file.sha256 = QByteArray::fromHex(fields[2].trimmed().toLatin1());
-            if (!IsPlainFileName(file.name) || !ok || file.size < 0 || file.sha256.size() != 32 ||
-                fields[2].trimmed().size() != 64)
-                return std::nullopt;
+            const auto file = ParseFile(value);
+            if (!file || control.files.size() >= kMostFiles) return std::nullopt;
             for (const UpdateFile& other : control.files)
-                if (other.name == file.name) return std::nullopt;
-            control.files.append(file);
+                if (other.name == file->name) return std::nullopt;
+            control.files.append(*file);
         }
     }
     if (!haveVersion) return std::nullopt;
@@ -89,13 +106,12 @@ std::optional<UpdateControl> UpdateControl::Parse(const QByteArray& text) {
 }
 
 QByteArray UpdateControl::ToText() const {
-    QByteArray text = "[Update]\nVersion=" + VersionText().toUtf8() + "\n";
-    if (!whatsNew.isEmpty()) text += "WhatsNew=" + whatsNew.toUtf8() + "\n";
+    QByteArray text = "[Update]\nApplication=" + application.toUtf8() + "\nType=" + type.toUtf8() +
+                      "\nVersion=" + VersionText().toUtf8() + "\n";
+    if (whatsNew) text += "WhatsNew=" + FileText(*whatsNew) + "\n";
     text += "[Files]\n";
     int number = 1;
-    for (const UpdateFile& file : files)
-        text += "File" + QByteArray::number(number++) + "=" + file.name.toUtf8() + "," + QByteArray::number(file.size) +
-                "," + file.sha256.toHex() + "\n";
+    for (const UpdateFile& file : files) text += "File" + QByteArray::number(number++) + "=" + FileText(file) + "\n";
     return text;
 }
 

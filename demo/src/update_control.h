@@ -1,10 +1,13 @@
 // The control file an update server publishes beside the files of a
-// version: which version it is, where its what's-new text lies, and each
-// file with its size and SHA-256. The file is INI text:
+// version: which program and build kind it is for, which version it is,
+// its what's-new text and each file, with their sizes and SHA-256. The
+// file is INI text:
 //
 //   [Update]
+//   Application=QRDM
+//   Type=x32
 //   Version=1.2.0.7
-//   WhatsNew=whatsnew.txt
+//   WhatsNew=whatsnew.txt,301,<64 hex digits of SHA-256>
 //   [Files]
 //   File1=tarvPPDemo,123456,<64 hex digits of SHA-256>
 //   File2=help.tar.gz,2048,<...>
@@ -31,8 +34,10 @@ struct UpdateFile {
 };
 
 struct UpdateControl {
+    QString application;  // the application identifier, "QRDM"
+    QString type;         // the build kind, "x32"
     std::array<std::uint16_t, 4> version{};
-    QString whatsNew;  // file name of the what's-new text; may be empty
+    std::optional<UpdateFile> whatsNew;  // the what's-new text, when there is one
     QList<UpdateFile> files;
 
     QString VersionText() const;

@@ -24,6 +24,21 @@ bool WriteFile(const QString& name, const QByteArray& bytes, QString& error) {
     return false;
 }
 
+// The file's entry in the control file: its name, size and SHA-256.
+bool Describe(const QString& name, UpdateFile& entry, QString& error) {
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("cannot read %1").arg(name);
+        return false;
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    entry.name = QFileInfo(name).fileName();
+    entry.size = file.size();
+    entry.sha256 = hash.result();
+    return true;
+}
+
 }  // namespace
 
 bool SignControlFile(const QString& controlFile, const QByteArray& secretKey, QString& error) {
@@ -47,23 +62,19 @@ bool PublishUpdate(const UpdatePublication& publication, QString& error) {
         return false;
     }
     UpdateControl control;
+    control.application = publication.application;
+    control.type = publication.type;
     control.version = publication.version;
     if (!publication.whatsNewFile.isEmpty()) {
-        control.whatsNew = QFileInfo(publication.whatsNewFile).fileName();
-        if (!Copy(publication.whatsNewFile, folder.filePath(control.whatsNew), error)) return false;
+        UpdateFile entry;
+        if (!Describe(publication.whatsNewFile, entry, error) ||
+            !Copy(publication.whatsNewFile, folder.filePath(entry.name), error))
+            return false;
+        control.whatsNew = entry;
     }
     for (const QString& name : publication.files) {
-        QFile file(name);
-        if (!file.open(QIODevice::ReadOnly)) {
-            error = QStringLiteral("cannot read %1").arg(name);
-            return false;
-        }
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        hash.addData(&file);
         UpdateFile entry;
-        entry.name = QFileInfo(name).fileName();
-        entry.size = file.size();
-        entry.sha256 = hash.result();
+        if (!Describe(name, entry, error)) return false;
         control.files.append(entry);
         if (!Copy(name, folder.filePath(entry.name), error)) return false;
     }

@@ -12,6 +12,8 @@ namespace tarv {
 struct UpdatePublication {
     QString folder;       // where the control file and the files go
     QString controlName;  // e.g. "tarvQRDM.INF"
+    QString application;  // the application identifier, "QRDM"
+    QString type;         // the build kind, "x32"
     std::array<std::uint16_t, 4> version{};
     QString whatsNewFile;  // copied beside the control file; may be empty
     QStringList files;     // copied by their file names

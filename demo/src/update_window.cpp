@@ -21,9 +21,12 @@ QString& ServerOverride() {
     return address;
 }
 
-// The pictures above the two buttons: an arrow down into a tray, and a door.
+// The pictures above the two buttons: an arrow down into a tray, and a
+// door. Drawn for screens of up to twice the usual density, so that scaling
+// never blurs them.
 QIcon ButtonPicture(bool update) {
-    QPixmap pixmap(32, 32);
+    QPixmap pixmap(64, 64);
+    pixmap.setDevicePixelRatio(2);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -80,7 +83,11 @@ TfUpdate::TfUpdate(QWidget* parent)
     lNStatus = new QLabel(QStringLiteral("   STATUS"), this);
     lNStatus->setGeometry(70, 160, 80, 18);
     lStatus = new QLabel(QStringLiteral(". . ."), this);
-    lStatus->setGeometry(150, 160, 280, 18);
+    // Two lines for the longer reasons; what does not fit is elided and
+    // the whole text is the tooltip.
+    lStatus->setGeometry(150, 156, 280, 30);
+    lStatus->setWordWrap(true);
+    lStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QPalette palette = lStatus->palette();
     palette.setColor(QPalette::WindowText, Qt::blue);
     lStatus->setPalette(palette);
@@ -97,13 +104,30 @@ TfUpdate::TfUpdate(QWidget* parent)
 
     connect(bUpdate, &QToolButton::clicked, this, &TfUpdate::bUpdateClick);
     connect(bIzlaz, &QToolButton::clicked, this, &TfUpdate::bIzlazClick);
-    connect(tarvUpdate, &TtarvUpdate::Status, lStatus, &QLabel::setText);
+    connect(tarvUpdate, &TtarvUpdate::Status, this, &TfUpdate::ShowStatus);
     connect(tarvUpdate, &TtarvUpdate::FileProgress, this, [this](const QString&, qint64 size, qint64 position) {
         pbUpdate->setMaximum(static_cast<int>(std::min<qint64>(size, INT_MAX)));
         pbUpdate->setValue(static_cast<int>(std::min<qint64>(position, INT_MAX)));
     });
     connect(tarvUpdate, &TtarvUpdate::DownloadedWhatsNew, mInfo, &QPlainTextEdit::setPlainText);
     connect(tarvUpdate, &TtarvUpdate::Success, this, [this] { pbUpdate->setValue(0); });
+}
+
+void TfUpdate::ShowStatus(const QString& text) {
+    lStatus->setToolTip(text);
+    const QFontMetrics metrics(lStatus->font());
+    const QRect room(0, 0, lStatus->width(), lStatus->height());
+    if (metrics.boundingRect(room, Qt::TextWordWrap, text).height() <= room.height()) {
+        lStatus->setText(text);
+        return;
+    }
+    // Elided to what the lines hold, where the words break.
+    QString shown;
+    for (int width = 2 * room.width(); width > 0; width -= metrics.averageCharWidth()) {
+        shown = metrics.elidedText(text, Qt::ElideRight, width);
+        if (metrics.boundingRect(room, Qt::TextWordWrap, shown).height() <= room.height()) break;
+    }
+    lStatus->setText(shown);
 }
 
 void TfUpdate::showEvent(QShowEvent* event) {
@@ -117,12 +141,19 @@ void TfUpdate::FormShow() {
         tarvUpdate->ProgramFile.isEmpty() ? QCoreApplication::applicationFilePath() : tarvUpdate->ProgramFile;
     tarvUpdate->LogFileName =
         QFileInfo(program).absolutePath() + QStringLiteral("/tarvUpdate_") + AppID + QStringLiteral(".log");
-    tarvUpdate->URL = ServerAddress() + QStringLiteral("/updates/velo/") + AppType + QStringLiteral("/tarv") + AppID +
-                      QStringLiteral(".INF");
+    // Without a server there is no address to ask: the component then says so.
+    const QString server = ServerAddress();
+    tarvUpdate->URL = server.isEmpty() ? QString()
+                                       : server + QStringLiteral("/updates/velo/") + AppType + QStringLiteral("/tarv") +
+                                             AppID + QStringLiteral(".INF");
+    tarvUpdate->Application = AppID;
+    tarvUpdate->Type = AppType;
     if (tarvUpdate->NewVersionAvailable())
-        lStatus->setText(QStringLiteral("Na serveru postoji nova verzija programa..."));
+        ShowStatus(QStringLiteral("Na serveru postoji nova verzija programa..."));
+    else if (!tarvUpdate->LastFailure().isEmpty())
+        ShowStatus(tarvUpdate->LastFailure());  // why there is no answer, rather than "no new version"
     else
-        lStatus->setText(QStringLiteral("Na serveru ne postoji nova verzija programa..."));
+        ShowStatus(QStringLiteral("Na serveru ne postoji nova verzija programa..."));
     pbUpdate->setValue(0);
 }
 

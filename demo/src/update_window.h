@@ -39,6 +39,9 @@ public:
 public slots:
     void bUpdateClick();
     void bIzlazClick();
+    // The status line: the text, wrapped onto two lines or elided, and in
+    // full as the tooltip.
+    void ShowStatus(const QString& text);
 
 protected:
     void showEvent(QShowEvent* event) override;

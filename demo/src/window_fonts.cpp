@@ -7,8 +7,11 @@ namespace tarv {
 
 void LoadWindowFonts() {
     if (QFontDatabase::families().contains(QStringLiteral("Tahoma"))) return;
-    for (const char* file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
-        if (QFile::exists(QString::fromLatin1(file))) QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+    // Only the regular face: Wine's bold Tahoma is wider but no heavier, so
+    // bold text would look regular. Without it Qt thickens the regular
+    // strokes, a bold that shows.
+    const QString regular = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf");
+    if (QFile::exists(regular)) QFontDatabase::addApplicationFont(regular);
 }
 
 }  // namespace tarv

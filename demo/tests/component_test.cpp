@@ -1,4 +1,5 @@
 // The printer component over a recording stand-in for the library.
+#include <QFile>
 #include <QTest>
 
 #include "fake_exports.h"
@@ -191,6 +192,54 @@ private slots:
         QVERIFY(component->PrintBarcode(8, QStringLiteral("ABC"), 2));
         QCOMPARE(Fake().calls[0].numbers, (QList<int>{8, 2}));
         QCOMPARE(Fake().calls[0].text, QByteArray("ABC"));
+    }
+
+    // Text and barcode data go in the 8-bit code page, one byte a letter;
+    // what the page lacks becomes "?".
+    void textGoesInTheCodePage_data() {
+        QTest::addColumn<int>("codePage");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("Serbian Latin in 1250")
+            << 1250 << QStringLiteral("ščćžđ ŠČĆŽĐ €") << QByteArray("\x9A\xE8\xE6\x9E\xF0 \x8A\xC8\xC6\x8E\xD0 \x80");
+        QTest::newRow("outside 1250") << 1250 << QStringLiteral("Ж ä ß ø 🙂.") << QByteArray("? \xE4 \xDF ? ?.");
+        QTest::newRow("Serbian Latin in 852") << 852 << QStringLiteral("šđ") << QByteArray("\xE7\xD0");
+        QTest::newRow("Serbian Cyrillic in 1251") << 1251 << QStringLiteral("Ђак č") << QByteArray("\x80\xE0\xEA ?");
+        QTest::newRow("ASCII and tags unchanged")
+            << 437 << QStringLiteral("{=C}Total\r\n") << QByteArray("{=C}Total\r\n");
+    }
+    void textGoesInTheCodePage() {
+        QFETCH(int, codePage);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        auto component = Connected();
+        const auto page = tarv::TextCodePage::Open(codePage);
+        QVERIFY(page.has_value());
+        component->SetCodePage(*page);
+        QVERIFY(component->PrintText(QStringList{text}));
+        QVERIFY(component->PrintBarcode(8, text, static_cast<int>(bytes.size())));
+        QCOMPARE(Fake().Texts().value(1), bytes + "\r\n");
+        QCOMPARE(Fake().CallsOf(QStringLiteral("PrnBarcode")).value(0).text, bytes);
+    }
+
+    void defaultCodePageIs1250() {
+        TtarvPPMorvane component(FakeExports());
+        QCOMPARE(component.CodePage().Number(), 1250);
+        QCOMPARE(component.PrinterText(QStringLiteral("Šifra-č")), QByteArray("\x8A"
+                                                                              "ifra-\xE8"));
+    }
+
+    void onlyThePrintersPagesOpen() {
+        for (int number : {437, 850, 852, 866, 1250, 1251, 1252, 1257}) QVERIFY(tarv::TextCodePage::Open(number));
+        for (int number : {0, 65001, 1200, 20127, 932}) QVERIFY(!tarv::TextCodePage::Open(number));
+    }
+
+    void fileNamesKeepTheLocaleEncoding() {
+        auto component = Connected();
+        QVERIFY(component->PrintImage(QStringLiteral("/tmp/slika-čaša.jpg"), 1));
+        QVERIFY(component->SetPrinterLogo(QStringLiteral("/tmp/logo-ž.jpg")));
+        QCOMPARE(Fake().calls[0].text, QFile::encodeName(QStringLiteral("/tmp/slika-čaša.jpg")));
+        QCOMPARE(Fake().calls[1].text, QFile::encodeName(QStringLiteral("/tmp/logo-ž.jpg")));
     }
 
     void disconnect() {

@@ -14,6 +14,7 @@ int Record(const char* name, QList<int> numbers, const char* text = nullptr, int
 
 std::int32_t Open(std::int32_t port, std::int32_t speed, std::int32_t flow) {
     Record("PrnOpen", {port, speed, flow});
+    if (fake.duringOpen) fake.duringOpen();
     return fake.openResult;
 }
 std::int32_t Close() { return Record("PrnClose", {}), fake.closeResult; }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "printer_library.h"
 
@@ -29,6 +30,8 @@ struct FakeLibrary {
     // PrnText fails from this call on (1-based); 0 never.
     int textFailsFrom = 0;
     int printResult = 0;  // every other printing export
+    // Runs inside PrnOpen (on whatever thread calls it), before it answers.
+    std::function<void()> duringOpen;
 
     QStringList Names() const;
     QList<Call> CallsOf(const QString& name) const;

@@ -9,10 +9,19 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QGroupBox>
+#include <QMessageBox>
+#include <QSemaphore>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 
 #include "fake_exports.h"
+#include "about_window.h"
+#include "application_setup.h"
+#include "message_dialog.h"
 #include "main_window.h"
+#include "window_fonts.h"
 
 using tarv::TfMain;
 using namespace tarv::test;
@@ -37,12 +46,36 @@ void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
 QColor TextColor(const QLabel* label) { return label->palette().color(QPalette::WindowText); }
 
+// Stroke weight of the text a widget shows: its dark pixels per horizontal
+// run of them, that is the average width of a stroke.
+double StrokeWeight(QWidget* widget) {
+    const QImage picture = widget->grab().toImage();
+    long dark = 0, runs = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        bool inside = false;
+        for (int x = 0; x < picture.width(); ++x) {
+            const bool isDark = qGray(picture.pixel(x, y)) < 128;
+            if (isDark && !inside) ++runs;
+            dark += isDark ? 1 : 0;
+            inside = isDark;
+        }
+    }
+    return runs == 0 ? 0.0 : static_cast<double>(dark) / static_cast<double>(runs);
+}
+
 }  // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TfMain> window;
+    int paintCount = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paintCount;
+        return QObject::eventFilter(watched, event);
+    }
 
     void ConnectWindow() {
         Click(window->bConnect);
@@ -51,6 +84,8 @@ class MainWindowTest : public QObject {
     }
 
 private slots:
+    void initTestCase() { tarv::LoadWindowFonts(); }
+
     void init() {
         ResetFake();
         window = std::make_unique<TfMain>(FakeExports());
@@ -296,6 +331,175 @@ private slots:
         Click(window->bSelectImage);
         QCOMPARE(filters, (QStringList{"JPEG Datoteka (*.jpg)", "Sve Datoteke (*.*)"}));
         QCOMPARE(title, QStringLiteral("Select image for printing"));
+    }
+
+    // Bold labels are heavier than the same text regular, not only wider.
+    void boldShows() {
+        const auto compare = [](QLabel* bold) {
+            QVERIFY(bold->font().bold());
+            QLabel regular(bold->text());
+            QFont font = bold->font();
+            font.setBold(false);
+            regular.setFont(font);
+            regular.setPalette(bold->palette());
+            regular.resize(bold->size());
+            const double heavy = StrokeWeight(bold), light = StrokeWeight(&regular);
+            QVERIFY2(light > 0 && heavy >= 1.25 * light,
+                     qPrintable(QStringLiteral("%1: bold %2, regular %3").arg(bold->text()).arg(heavy).arg(light)));
+        };
+        compare(window->lStatus);
+        compare(window->lModel);
+        tarv::TfAbout about(window.get());
+        about.International = true;
+        about.AppID = QStringLiteral("QRDM");
+        about.show();
+        compare(about.lApplication);
+        compare(about.lWeb);
+    }
+
+    // Nothing is appended to the windows' titles: the application has no
+    // display name of its own (it falls back to its plain name).
+    void titlesAreTheWindowsOwn() {
+        tarv::DescribeApplication(*QCoreApplication::instance());
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("tarvPPDemo"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("tarv® - Morvane POS Printer Demo"));
+        QString title;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            title = box->windowTitle();
+            box->reject();
+        });
+        tarv::MessageDlg(window.get(), QStringLiteral("?"), QMessageBox::NoIcon, QMessageBox::Ok);
+        QCOMPARE(title, QStringLiteral("tarv® - Morvane POS Printer Demo"));
+    }
+
+    void barcodeLengthIsTheBytesSent() {
+        ConnectWindow();
+        window->eCutter->setChecked(false);
+        window->eBarType->setCurrentIndex(8);
+        window->eBarcode->setText(QStringLiteral("Šifra-č"));
+        Click(window->bPrintBarcode);
+        QCOMPARE(Fake().calls[1].text, QByteArray("\x8A"
+                                                  "ifra-\xE8"));
+        QCOMPARE(Fake().calls[1].numbers, (QList<int>{8, 7}));
+        QVERIFY(window->lCodePage->text().contains(QStringLiteral("code page 1250")));
+        QVERIFY(window->lCodePage->text().contains(QStringLiteral("Print:CodePage")));
+        QVERIFY(window->lCodePage->isVisible());
+    }
+
+    void tabLeavesTheTextBox() {
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        window->eTextToPrint->setFocus();
+        QVERIFY(window->eTextToPrint->hasFocus());
+        QTest::keyClick(window->eTextToPrint, Qt::Key_Tab);
+        QVERIFY(!window->eTextToPrint->hasFocus());
+        QVERIFY(window->eTextToPrint->toPlainText().isEmpty());
+        // The barcode group comes next, forwards.
+        QWidget* reached = nullptr;
+        for (int step = 0; step < 10 && reached != window->eBarcode; ++step) {
+            reached = QApplication::focusWidget();
+            if (reached != window->eBarcode) QTest::keyClick(reached, Qt::Key_Tab);
+        }
+        QCOMPARE(QApplication::focusWidget(), window->eBarcode);
+        // Ctrl+Tab types the tab.
+        window->eTextToPrint->setFocus();
+        QTest::keyClicks(window->eTextToPrint, QStringLiteral("a"));
+        QTest::keyClick(window->eTextToPrint, Qt::Key_Tab, Qt::ControlModifier);
+        QTest::keyClicks(window->eTextToPrint, QStringLiteral("b"));
+        QCOMPARE(window->eTextToPrint->toPlainText(), QStringLiteral("a\tb"));
+        QVERIFY(window->eTextToPrint->hasFocus());
+    }
+
+    // Every item shows whole, clear of the arrow.
+    void comboBoxesHoldTheirLongestItem() {
+        for (QComboBox* box : window->findChildren<QComboBox*>()) {
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            option.editable = true;
+            const QRect field =
+                box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+            const QFontMetrics metrics(box->lineEdit()->font());
+            for (int i = 0; i < box->count(); ++i)
+                QVERIFY2(metrics.horizontalAdvance(box->itemText(i)) + 6 <= field.width(),
+                         qPrintable(box->itemText(i) + QStringLiteral(" in %1 px").arg(field.width())));
+            // Inside its group.
+            QVERIFY(box->geometry().right() < box->parentWidget()->width());
+        }
+        // The groups stay inside the window, one under the other.
+        int bottom = 0;
+        for (QGroupBox* group :
+             {window->gbPrinter, window->gbText, window->gbBarcode, window->gbImage, window->gbLogo}) {
+            QVERIFY(group->geometry().top() > bottom);
+            bottom = group->geometry().bottom();
+        }
+        QVERIFY(bottom < window->height());
+    }
+
+    void windowOpensOnTheScreen_data() {
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QPoint>("position");
+        QTest::newRow("room to spare") << QSize(650, 425) << QRect(0, 0, 1920, 1050) << QPoint(635, 313);
+        QTest::newRow("panel on the left") << QSize(650, 425) << QRect(100, 0, 1180, 1000) << QPoint(365, 288);
+        // 1280 x 800 at 200 %: 640 x 400 to place a window that cannot fit.
+        QTest::newRow("larger than the screen") << QSize(650, 425) << QRect(0, 0, 640, 400) << QPoint(0, 0);
+        QTest::newRow("larger, panel at the top") << QSize(650, 425) << QRect(0, 30, 640, 370) << QPoint(0, 30);
+    }
+    void windowOpensOnTheScreen() {
+        QFETCH(QSize, frame);
+        QFETCH(QRect, available);
+        QFETCH(QPoint, position);
+        QCOMPARE(TfMain::CentredPosition(frame, available), position);
+    }
+
+    void connectingShowsTheWait() {
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QSemaphore openMayAnswer;
+        Fake().duringOpen = [&] { openMayAnswer.acquire(); };
+        QString statusWhileWaiting;
+        bool busyCursor = false, controlsLocked = false;
+        int paintsWhileWaiting = 0;
+        QTimer::singleShot(0, [&] {
+            statusWhileWaiting = window->lStatus->text();
+            busyCursor = QGuiApplication::overrideCursor() != nullptr &&
+                         QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            controlsLocked = !window->bDisconnect->isEnabled() && !window->bPrintText->isEnabled();
+            // Still drawing: a repaint goes through while the port opens.
+            window->lStatus->installEventFilter(this);
+            paintCount = 0;
+            window->lStatus->repaint();
+            paintsWhileWaiting = paintCount;
+            window->lStatus->removeEventFilter(this);
+            // The window cannot close under the open.
+            window->close();
+            openMayAnswer.release();
+        });
+        Click(window->bConnect);
+        QCOMPARE(statusWhileWaiting, QStringLiteral("Connecting..."));
+        QVERIFY(busyCursor);
+        QVERIFY(controlsLocked);
+        QVERIFY(paintsWhileWaiting > 0);
+        QCOMPARE(window->lStatus->text(), QStringLiteral("Connected"));
+        QCOMPARE(window->lModel->text(), QStringLiteral("MORVANE HX-41"));
+        QVERIFY(window->Printer() != nullptr);
+        QVERIFY(window->bDisconnect->isEnabled());
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    void updatedProgramSaysSo() {
+        QString text, title;
+        QTimer::singleShot(50, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            text = box->text();
+            title = box->windowTitle();
+            box->accept();
+        });
+        window->AnnounceUpdate(QStringLiteral("0.2.0.0"));
+        QTRY_COMPARE(text, QStringLiteral("Program je nadograđen na verziju 0.2.0.0"));
+        QCOMPARE(title, QStringLiteral("Informativna poruka"));
     }
 
     void closingDisconnectsAndReleasesTheComponent() {

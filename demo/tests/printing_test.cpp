@@ -16,6 +16,8 @@
 #define ZX_USE_UTF8
 #include <ZXing/ImageView.h>
 #include <ZXing/ReadBarcode.h>
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <optional>
 
@@ -68,6 +70,7 @@ class PrintingTest : public QObject {
     QTemporaryDir receipts;
     std::unique_ptr<vp::VirtualPrinter> printer;
     std::unique_ptr<TfMain> window;
+    std::optional<tarv::PrinterExports> exports;
 
     // Waits until the printer has answered a query sent after everything else.
     void Sync() { QVERIFY(window->Printer()->PrintSensors() != -1); }
@@ -79,12 +82,16 @@ private slots:
         // A model with a knife: each cut ends a receipt, written as a PNG.
         options.framed = false;
         options.outputDir = receipts.path().toStdString();
+        // The printer set to code page 1250 (position 14 of its table), the
+        // demo's own page.
+        if (QTest::currentTestFunction() == QLatin1String("lettersPrintInTheCodePage"))
+            options.settings["Print:CodePage"] = "14";
         printer = std::make_unique<vp::VirtualPrinter>(options);
         QVERIFY(printer->Start());
         setenv("MORVANE_COM7", printer->DevicePath().c_str(), 1);
 
         std::string error;
-        const auto exports = tarv::LoadPrinterExports(TARV_PRINTER_LIBRARY, error);
+        exports = tarv::LoadPrinterExports(TARV_PRINTER_LIBRARY, error);
         QVERIFY2(exports.has_value(), error.c_str());
         window = std::make_unique<TfMain>(*exports);
         window->show();
@@ -111,6 +118,63 @@ private slots:
         QVERIFY2(printed.find("Demo receipt") != std::string::npos, printed.c_str());
         QCOMPARE(printer->Cuts(), 1);
         QVERIFY(!QImage(QString::fromStdString(printer->WrittenReceipts()[0])).isNull());
+    }
+
+    // The Serbian sample line prints with its own glyphs: the same picture
+    // as the same letters sent by hand in another page (852) that holds them.
+    void lettersPrintInTheCodePage() {
+        window->eCutter->setChecked(false);
+        window->eTextToPrint->setPlainText(QStringLiteral("ščćžđ ŠČĆŽĐ"));
+        QTest::mouseClick(window->bPrintText, Qt::LeftButton);
+        Sync();
+        const auto bytes = printer->Printed();
+        const QByteArray sent(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+        QVERIFY2(sent.contains("\x9A\xE8\xE6\x9E\xF0 \x8A\xC8\xC6\x8E\xD0"), sent.toHex(' ').constData());
+        const vp::Bitmap printed = printer->RenderReceipt();
+        QVERIFY(printed.BlackCount() > 0);
+
+        printer->ClearLog();
+        const auto writeBuffer = reinterpret_cast<std::int32_t (*)(const void*, std::int32_t)>(
+            dlsym(dlopen(TARV_PRINTER_LIBRARY, RTLD_NOW | RTLD_NOLOAD), "quil_WriteBuffer"));
+        QVERIFY(writeBuffer != nullptr);
+        QCOMPARE(writeBuffer("\x1Bt\x06", 3), 0);  // ESC t 6: code page 852
+        const QByteArray cp852("\xE7\x9F\x86\xA7\xD0 \xE6\xAC\x8F\xA6\xD1");
+        window->Printer()->SetCodePage(*tarv::TextCodePage::Open(437));  // ASCII tags only
+        for (const QByteArray& text : {QByteArray("{==}"), cp852, QByteArray("{==}")})
+            QCOMPARE(exports->PrnText(text.constData()), 0);
+        Sync();
+        const vp::Bitmap reference = printer->RenderReceipt();
+        QCOMPARE(printed.width, reference.width);
+        QCOMPARE(printed.height, reference.height);
+        QVERIFY(printed == reference);
+
+        // The euro sign and a letter 1250 lacks ("?").
+        printer->ClearLog();
+        QCOMPARE(writeBuffer("\x1Bt\x0E", 3), 0);  // back to 1250
+        window->Printer()->SetCodePage(*tarv::TextCodePage::Open(1250));
+        window->eTextToPrint->setPlainText(QStringLiteral("€ Ж"));
+        QTest::mouseClick(window->bPrintText, Qt::LeftButton);
+        Sync();
+        const auto euro = printer->Printed();
+        const QByteArray euroSent(reinterpret_cast<const char*>(euro.data()), static_cast<qsizetype>(euro.size()));
+        QVERIFY2(euroSent.contains("\x80 ?"), euroSent.toHex(' ').constData());
+    }
+
+    void barcodeDataGoesInTheCodePage() {
+        window->eCutter->setChecked(false);
+        window->eBarType->setCurrentIndex(8);  // Code 128
+        window->eBarcode->setText(QStringLiteral("Šifra-č"));
+        QTest::mouseClick(window->bPrintBarcode, Qt::LeftButton);
+        Sync();
+        const auto barcodes = printer->Barcodes();
+        QCOMPARE(barcodes.size(), std::size_t{1});
+        // After the code set selector the library may put in front.
+        const QByteArray data(reinterpret_cast<const char*>(barcodes[0].data.data()),
+                              static_cast<qsizetype>(barcodes[0].data.size()));
+        QVERIFY2(data.endsWith("\x8A"
+                               "ifra-\xE8") &&
+                     data.size() <= 9,
+                 data.toHex(' ').constData());
     }
 
     void chosenStylesReachThePrinter() {

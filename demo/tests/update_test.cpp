@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -32,6 +34,8 @@ struct Entry {
     QByteArray path;
     QByteArray content;
     bool symlink = false;
+    bool directory = false;
+    int mode = 0644;
 };
 
 // A .tar.gz with exactly these entries, whatever their paths.
@@ -43,8 +47,11 @@ bool MakeTarGz(const QString& file, const QList<Entry>& entries) {
     for (const Entry& e : entries) {
         archive_entry* entry = archive_entry_new();
         archive_entry_set_pathname(entry, e.path.constData());
-        archive_entry_set_perm(entry, 0644);
-        if (e.symlink) {
+        archive_entry_set_perm(entry, static_cast<mode_t>(e.directory ? 0755 : e.mode));
+        if (e.directory) {
+            archive_entry_set_filetype(entry, AE_IFDIR);
+            archive_entry_set_size(entry, 0);
+        } else if (e.symlink) {
             archive_entry_set_filetype(entry, AE_IFLNK);
             archive_entry_set_symlink(entry, e.content.constData());
             archive_entry_set_size(entry, 0);
@@ -53,7 +60,7 @@ bool MakeTarGz(const QString& file, const QList<Entry>& entries) {
             archive_entry_set_size(entry, e.content.size());
         }
         ok = ok && archive_write_header(writer, entry) == ARCHIVE_OK;
-        if (!e.symlink)
+        if (!e.symlink && !e.directory)
             ok = ok && archive_write_data(writer, e.content.constData(), e.content.size()) == e.content.size();
         archive_entry_free(entry);
     }
@@ -86,6 +93,83 @@ QMap<QString, QByteArray> Snapshot(const QString& folder) {
     return files;
 }
 
+// An update server that misbehaves on request, in this thread (the
+// component's waits keep serving it). It listens on every loopback address,
+// so that it is also "another host" at 127.0.0.2. Paths:
+//   /slow/REST      REST, a byte every 100 ms
+//   /moved/REST     a redirect to http://127.0.0.2:PORT/REST
+//   /local/REST     a redirect to http://127.0.0.1:PORT/REST
+//   REST            the file under the served folder
+// and every path in `slowPaths` is served slowly too.
+class HostileServer : public QObject {
+public:
+    explicit HostileServer(QString folder) : folder_(std::move(folder)) {
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { Answer(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    bool Listen() { return server_.listen(QHostAddress::AnyIPv4); }
+    QString Address(const char* host = "127.0.0.1") const {
+        return QStringLiteral("http://%1:%2").arg(QLatin1String(host)).arg(server_.serverPort());
+    }
+    QStringList slowPaths;
+
+private:
+    void Answer(QTcpSocket* socket) {
+        QByteArray& request = pending_[socket];
+        request += socket->readAll();
+        if (!request.contains("\r\n\r\n")) return;
+        QString path = QString::fromLatin1(request.split(' ').value(1));
+        pending_.remove(socket);
+        for (const char* prefix : {"/moved/", "/local/"}) {
+            if (!path.startsWith(QLatin1String(prefix))) continue;
+            const QString host = QLatin1String(prefix) == QLatin1String("/moved/") ? "127.0.0.2" : "127.0.0.1";
+            const QString target = Address(host.toLatin1().constData()) + path.mid(6);
+            socket->write("HTTP/1.1 302 Found\r\nLocation: " + target.toLatin1() +
+                          "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+            return;
+        }
+        bool slow = slowPaths.contains(path);
+        if (path.startsWith(QLatin1String("/slow/"))) {
+            slow = true;
+            path = path.mid(5);
+        }
+        QFile file(folder_ + path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+            return;
+        }
+        const QByteArray body = file.readAll();
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
+                      "\r\nConnection: close\r\n\r\n");
+        if (!slow) {
+            socket->write(body);
+            socket->disconnectFromHost();
+            return;
+        }
+        auto* trickle = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        connect(trickle, &QTimer::timeout, socket, [socket, trickle, body, sent] {
+            if (*sent == body.size()) {
+                trickle->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(body.mid((*sent)++, 1));
+        });
+        trickle->start(100);
+    }
+
+    QString folder_;
+    QTcpServer server_;
+    QHash<QTcpSocket*, QByteArray> pending_;
+};
+
 }  // namespace
 
 class UpdateTest : public QObject {
@@ -96,14 +180,16 @@ class UpdateTest : public QObject {
     QString serverAddress;  // http://127.0.0.1:PORT
     QByteArray publicKey, secretKey;
     QString install, program, publishDir;
-    QStringList restarts;
+    QList<QPair<QString, QStringList>> restarts;  // program, arguments
+    std::unique_ptr<HostileServer> hostile;
 
     QString ControlUrl() const { return serverAddress + QStringLiteral("/updates/velo/x32/tarvQRDM.INF"); }
     QString Served(const QString& name) const { return QDir(publishDir).filePath(name); }
 
     // Publishes a version of the program file, a help archive and a
     // what's-new text, signed with the test's key.
-    void Publish(const QString& version, const QList<Entry>& helpEntries = {{"help/index.txt", "Pomoć\n"}}) {
+    void Publish(const QString& version, const QList<Entry>& helpEntries = {{"help/index.txt", "Pomoć\n"}},
+                 const QString& application = QStringLiteral("QRDM"), const QString& type = QStringLiteral("x32")) {
         const QDir work(root.filePath(QStringLiteral("work")));
         QVERIFY(QDir().mkpath(work.path()));
         QVERIFY(WriteFile(work.filePath(QStringLiteral("tarvPPDemo")), "the new program " + version.toUtf8()));
@@ -113,6 +199,8 @@ class UpdateTest : public QObject {
         UpdatePublication publication;
         publication.folder = publishDir;
         publication.controlName = QStringLiteral("tarvQRDM.INF");
+        publication.application = application;
+        publication.type = type;
         publication.version = *ParseVersion(version);
         publication.whatsNewFile = work.filePath(QStringLiteral("whatsnew.txt"));
         publication.files = {work.filePath(QStringLiteral("tarvPPDemo")), work.filePath(QStringLiteral("help.tar.gz"))};
@@ -125,10 +213,12 @@ class UpdateTest : public QObject {
         updater.ProgramFile = program;
         updater.PublicKey = publicKey;
         updater.URL = ControlUrl();
+        updater.Application = QStringLiteral("QRDM");
+        updater.Type = QStringLiteral("x32");
         updater.LogFileName = QDir(install).filePath(QStringLiteral("tarvUpdate_QRDM.log"));
         updater.Logging = false;  // the log would change the folder under test
-        updater.Restart = [this](const QString& started) {
-            restarts << started;
+        updater.Restart = [this](const QString& started, const QStringList& arguments) {
+            restarts.append({started, arguments});
             return true;
         };
     }
@@ -153,6 +243,8 @@ private slots:
             10000));
         serverAddress = QStringLiteral("http://127.0.0.1:") + port.match(QString::fromUtf8(said)).captured(1);
         publishDir = root.filePath(QStringLiteral("server/updates/velo/x32"));
+        hostile = std::make_unique<HostileServer>(root.filePath(QStringLiteral("server")));
+        QVERIFY(hostile->Listen());
     }
     void cleanupTestCase() {
         server.kill();
@@ -160,6 +252,7 @@ private slots:
     }
     void init() {
         restarts.clear();
+        hostile->slowPaths.clear();
         QDir(root.filePath(QStringLiteral("server/updates"))).removeRecursively();
         install = root.filePath(QStringLiteral("install"));
         QDir(install).removeRecursively();
@@ -189,6 +282,9 @@ private slots:
         TtarvUpdate updater;
         Configure(updater);
         updater.Logging = true;
+        // This program was itself started by an update, with a server named.
+        updater.ProgramArguments = {QStringLiteral("--update-url"), QStringLiteral("http://127.0.0.1:9"),
+                                    QStringLiteral("--updated-to"), QStringLiteral("0.0.1.0")};
         QSignalSpy status(&updater, &TtarvUpdate::Status);
         QSignalSpy progress(&updater, &TtarvUpdate::FileProgress);
         QSignalSpy success(&updater, &TtarvUpdate::Success);
@@ -203,7 +299,10 @@ private slots:
         QVERIFY(QFileInfo(program).isExecutable());
         QCOMPARE(ReadFile(QDir(install).filePath(QStringLiteral("help/index.txt"))), QByteArray("Pomoć\n"));
         QCOMPARE(ReadFile(QDir(install).filePath(QStringLiteral("settings.ini"))), QByteArray("[Printer]\nPort=3\n"));
-        QCOMPARE(restarts, QStringList{QFileInfo(program).absoluteFilePath()});
+        // The new program starts with this one's arguments and the version it is.
+        QCOMPARE(restarts.size(), 1);
+        QCOMPARE(restarts[0].first, QFileInfo(program).absoluteFilePath());
+        QCOMPARE(restarts[0].second, (QStringList{"--update-url", "http://127.0.0.1:9", "--updated-to", kNewVersion}));
         QCOMPARE(success.size(), 1);
         // Nothing of the work folder stays behind.
         QCOMPARE(QDir(install).entryList({QStringLiteral(".tarvUpdate-*")}, QDir::AllEntries | QDir::Hidden),
@@ -255,6 +354,20 @@ private slots:
                                              << "Arhiva help.tar.gz nije prihvaćena: not a plain file";
         QTest::newRow("no server") << "no server"
                                    << "Server za nadogradnju nije dostupan";
+        QTest::newRow("release of another program") << "other application"
+                                                    << "Nadogradnja na serveru je za drugi program: QRDX";
+        QTest::newRow("release of another build kind") << "other type"
+                                                       << "Nadogradnja na serveru je za drugu vrstu programa: x64";
+        QTest::newRow("older release replayed") << "older"
+                                                << "Na serveru ne postoji nova verzija programa...";
+        QTest::newRow("control file a byte at a time") << "slow control"
+                                                       << "Server za nadogradnju nije odgovorio na vreme";
+        QTest::newRow("program file a byte at a time") << "slow file"
+                                                       << "Preuzimanje datoteke tarvPPDemo nije završeno na vreme";
+        QTest::newRow("redirect to plain HTTP elsewhere") << "redirect elsewhere"
+                                                          << "Preusmerenje na nedozvoljenu adresu: http://127.0.0.2:";
+        QTest::newRow("install fails half way") << "fails half way"
+                                                << "Greška pri upisu: ";
     }
     void refusedUpdatesChangeNothing() {
         QFETCH(QString, fault);
@@ -263,7 +376,13 @@ private slots:
         if (fault == QLatin1String("dotdot")) help << Entry{"help/../../escape.txt", "out"};
         if (fault == QLatin1String("absolute")) help << Entry{root.filePath(QStringLiteral("abs.txt")).toUtf8(), "out"};
         if (fault == QLatin1String("link")) help << Entry{"help/link", "/etc/passwd", true};
-        Publish(kNewVersion, help);
+        // New folders, then a file under what is a file in the program's
+        // folder: the rename fails after the folders were made.
+        if (fault == QLatin1String("fails half way"))
+            help << Entry{"newdir/sub/file.txt", "new"} << Entry{"settings.ini/x.txt", "x"};
+        const QString application = fault == QLatin1String("other application") ? "QRDX" : "QRDM";
+        const QString type = fault == QLatin1String("other type") ? "x64" : "x32";
+        Publish(fault == QLatin1String("older") ? QStringLiteral("0.0.0.1") : kNewVersion, help, application, type);
         const QString control = Served(QStringLiteral("tarvQRDM.INF"));
         if (fault == QLatin1String("signature")) {
             QByteArray signature = ReadFile(control + QStringLiteral(".sig"));
@@ -287,13 +406,23 @@ private slots:
         }
         TtarvUpdate updater;
         Configure(updater);
+        updater.TimeoutMs = 1000;
+        const QString path = QStringLiteral("/updates/velo/x32/tarvQRDM.INF");
         if (fault == QLatin1String("no server")) updater.URL = QStringLiteral("http://127.0.0.1:1/tarvQRDM.INF");
+        if (fault == QLatin1String("slow control")) updater.URL = hostile->Address() + QStringLiteral("/slow") + path;
+        if (fault == QLatin1String("slow file")) {
+            updater.URL = hostile->Address() + path;
+            hostile->slowPaths << QStringLiteral("/updates/velo/x32/tarvPPDemo");
+        }
+        if (fault == QLatin1String("redirect elsewhere"))
+            updater.URL = hostile->Address() + QStringLiteral("/moved") + path;
         QSignalSpy texts(&updater, &TtarvUpdate::Status);
         const auto before = Snapshot(install);
         updater.NewVersionAvailable();
         QVERIFY(!updater.DoUpdate());
         QVERIFY(!texts.isEmpty());
         QVERIFY2(texts.last()[0].toString().startsWith(status), qPrintable(texts.last()[0].toString()));
+        QCOMPARE(updater.LastFailure(), texts.last()[0].toString());
         QCOMPARE(Snapshot(install), before);
         QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("escape.txt"))));
         QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("abs.txt"))));
@@ -346,16 +475,121 @@ private slots:
         QCOMPARE(window.lNStatus->text(), QStringLiteral("   STATUS"));
     }
 
-    void windowWithoutServerShowsNoNewVersion() {
-        TfUpdate::SetServerAddress(QStringLiteral("http://127.0.0.1:1"));
+    void windowShowsWhyThereIsNoAnswer_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("no server") << "no server"
+                                   << "Server za nadogradnju nije dostupan: ";
+        QTest::newRow("bad signature") << "signature"
+                                       << "Potpis kontrolne datoteke nije ispravan";
+        QTest::newRow("no server configured") << "not configured"
+                                              << "Adresa servera za nadogradnju nije podešena";
+        QTest::newRow("no key") << "no key"
+                                << "Program nema ključ za proveru nadogradnje";
+    }
+    void windowShowsWhyThereIsNoAnswer() {
+        QFETCH(QString, fault);
+        QFETCH(QString, status);
+        Publish(kNewVersion);
+        if (fault == QLatin1String("signature"))
+            QVERIFY(WriteFile(Served(QStringLiteral("tarvQRDM.INF.sig")), QByteArray(64, 'x')));
+        TfUpdate::SetServerAddress(fault == QLatin1String("no server")        ? QStringLiteral("http://127.0.0.1:1")
+                                   : fault == QLatin1String("not configured") ? QString()
+                                                                              : serverAddress);
         TfUpdate window;
         window.AppID = QStringLiteral("QRDM");
         window.AppType = QStringLiteral("x32");
         Configure(*window.tarvUpdate);
+        if (fault == QLatin1String("no key")) window.tarvUpdate->PublicKey.clear();
         window.show();
-        QCOMPARE(window.tarvUpdate->URL, QStringLiteral("http://127.0.0.1:1/updates/velo/x32/tarvQRDM.INF"));
-        QCOMPARE(window.lStatus->text(), QStringLiteral("Na serveru ne postoji nova verzija programa..."));
+        QVERIFY2(window.lStatus->text().startsWith(status), qPrintable(window.lStatus->text()));
+        QCOMPARE(window.lStatus->toolTip(), window.tarvUpdate->LastFailure());
         QVERIFY(window.mInfo->toPlainText().isEmpty());
+    }
+
+    void longStatusStaysReadable() {
+        TfUpdate::SetServerAddress(QString());
+        TfUpdate window;
+        Configure(*window.tarvUpdate);
+        window.show();
+        const QString shortText = QStringLiteral("Preuzimanje: tarvPPDemo");
+        window.ShowStatus(shortText);
+        QCOMPARE(window.lStatus->text(), shortText);
+        // Longer than one line: wrapped, whole.
+        const QString twoLines =
+            QStringLiteral("Server za nadogradnju nije dostupan: Connection refused by the remote host");
+        window.ShowStatus(twoLines);
+        QCOMPARE(window.lStatus->text(), twoLines);
+        QVERIFY(window.lStatus->wordWrap());
+        // Longer than two lines: elided, whole in the tooltip.
+        const QString tooLong = QStringLiteral("Server za nadogradnju nije dostupan: ") + QString(30, 'x') +
+                                QStringLiteral(" ") + QString(30, 'y') + QStringLiteral(" ") + QString(30, 'z') +
+                                QStringLiteral(" the end");
+        window.ShowStatus(tooLong);
+        QCOMPARE(window.lStatus->toolTip(), tooLong);
+        QVERIFY2(window.lStatus->text().endsWith(QChar(0x2026)), qPrintable(window.lStatus->text()));
+        const QFontMetrics metrics(window.lStatus->font());
+        QVERIFY(
+            metrics.boundingRect(QRect(0, 0, window.lStatus->width(), 1000), Qt::TextWordWrap, window.lStatus->text())
+                .height() <= window.lStatus->height());
+    }
+
+    void whatsNewMustMatchTheControlFile() {
+        Publish(kNewVersion);
+        QVERIFY(WriteFile(Served(QStringLiteral("whatsnew.txt")), "Pošaljite lozinku na http://evil.example\n"));
+        TfUpdate::SetServerAddress(serverAddress);
+        TfUpdate window;
+        window.AppID = QStringLiteral("QRDM");
+        window.AppType = QStringLiteral("x32");
+        Configure(*window.tarvUpdate);
+        QSignalSpy whatsNew(window.tarvUpdate, &TtarvUpdate::DownloadedWhatsNew);
+        window.show();
+        QCOMPARE(window.lStatus->text(), QStringLiteral("Na serveru postoji nova verzija programa..."));
+        QCOMPARE(whatsNew.size(), 0);
+        QVERIFY(window.mInfo->toPlainText().isEmpty());
+    }
+
+    void redirectWithinTheRulesIsFollowed() {
+        Publish(kNewVersion);
+        TtarvUpdate updater;
+        Configure(updater);
+        updater.URL = hostile->Address() + QStringLiteral("/local/updates/velo/x32/tarvQRDM.INF");
+        QVERIFY(updater.NewVersionAvailable());
+        QVERIFY(updater.LastFailure().isEmpty());
+    }
+
+    void ordinaryArchiveKeepsItsModes() {
+        // As `tar czf help.tar.gz -C dir .` makes it: the folder itself first.
+        Publish(kNewVersion,
+                {Entry{"./", {}, false, true}, Entry{"./help/", {}, false, true}, Entry{"./help/index.txt", "Pomoć\n"},
+                 Entry{"./tools/run.sh", "#!/bin/sh\necho hello\n", false, false, 0775}});
+        TtarvUpdate updater;
+        Configure(updater);
+        QVERIFY(updater.NewVersionAvailable());
+        QVERIFY2(updater.DoUpdate(), qPrintable(updater.LastFailure()));
+        QCOMPARE(ReadFile(QDir(install).filePath(QStringLiteral("help/index.txt"))), QByteArray("Pomoć\n"));
+        const auto modes = [&](const char* file) {
+            return QFile::permissions(QDir(install).filePath(QLatin1String(file))) &
+                   (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup |
+                    QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+        };
+        // 0775 masked with 0755; a 0644 file stays 0644.
+        QCOMPARE(modes("tools/run.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                            QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        QCOMPARE(modes("help/index.txt"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        QVERIFY(QFileInfo(program).isExecutable());
+    }
+
+    void archiveFileNamingTheFolderIsRefused() {
+        Publish(kNewVersion, {Entry{".", "not a folder"}});
+        TtarvUpdate updater;
+        Configure(updater);
+        const auto before = Snapshot(install);
+        QVERIFY(updater.NewVersionAvailable());
+        QVERIFY(!updater.DoUpdate());
+        QVERIFY2(updater.LastFailure().startsWith(QStringLiteral("Arhiva help.tar.gz nije prihvaćena: ")),
+                 qPrintable(updater.LastFailure()));
+        QCOMPARE(Snapshot(install), before);
     }
 
     void confirmationDecides_data() {
@@ -418,9 +652,12 @@ private slots:
         QTest::addColumn<bool>("valid");
         const QByteArray hash(64, 'a');
         QTest::newRow("complete") << QByteArray(
-                                         "[Update]\nVersion=1.2.3.4\nWhatsNew=new.txt\n[Files]\nFile1=a.bin,3,") +
-                                         hash + "\n"
+                                         "[Update]\nApplication=QRDM\nType=x32\nVersion=1.2.3.4\nWhatsNew=new.txt,"
+                                         "12,") +
+                                         hash + "\n[Files]\nFile1=a.bin,3," + hash + "\n"
                                   << true;
+        QTest::newRow("what's new without size and hash")
+            << QByteArray("[Update]\nVersion=1.2.3.4\nWhatsNew=new.txt\n") << false;
         QTest::newRow("no version") << QByteArray("[Files]\nFile1=a.bin,3,") + hash + "\n" << false;
         QTest::newRow("version of three numbers") << QByteArray("[Update]\nVersion=1.2.3\n") << false;
         QTest::newRow("file in a folder")
@@ -431,14 +668,19 @@ private slots:
                                               "\n"
                                        << false;
         QTest::newRow("what's new elsewhere")
-            << QByteArray("[Update]\nVersion=1.2.3.4\nWhatsNew=/etc/passwd\n") << false;
+            << QByteArray("[Update]\nVersion=1.2.3.4\nWhatsNew=/etc/passwd,12,") + hash + "\n"
+            << false;
     }
     void controlFileFormat() {
         QFETCH(QByteArray, text);
         QFETCH(bool, valid);
         const auto control = UpdateControl::Parse(text);
         QCOMPARE(control.has_value(), valid);
-        if (valid) QCOMPARE(UpdateControl::Parse(control->ToText())->ToText(), control->ToText());
+        if (!valid) return;
+        QCOMPARE(UpdateControl::Parse(control->ToText())->ToText(), control->ToText());
+        QCOMPARE(control->application, QStringLiteral("QRDM"));
+        QCOMPARE(control->type, QStringLiteral("x32"));
+        QCOMPARE(control->whatsNew->size, 12);
     }
 };
 

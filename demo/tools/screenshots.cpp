@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QSpinBox>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 
 #include "about_window.h"
+#include "application_setup.h"
 #include "main_window.h"
 #include "update_component.h"
 #include "update_control.h"
@@ -30,9 +32,28 @@ namespace vp = morvane::virtualprinter;
 
 namespace {
 
+// The frame the window manager puts around a window: learnt from the main
+// window, whose frame Qt reports reliably, and used for the dialogs too.
+QMargins frameMargins;
+
+// The window with its frame and title as the window manager draws them;
+// without a window manager, the window alone.
 bool Save(QWidget& window, const QString& file) {
-    QTest::qWait(300);  // let the window system draw it
-    const bool saved = window.grab().save(file);
+    // Without a window manager no frame comes; the wait then just ends.
+    static_cast<void>(QTest::qWaitFor([&] { return window.frameGeometry().size() != window.size(); }, 2000));
+    QTest::qWait(500);  // let it draw
+    if (frameMargins.isNull()) {
+        const QRect frame = window.frameGeometry(), inside = window.geometry();
+        frameMargins = QMargins(inside.left() - frame.left(), inside.top() - frame.top(),
+                                frame.right() - inside.right(), frame.bottom() - inside.bottom());
+    }
+    QPixmap picture = window.grab();
+    if (!frameMargins.isNull())
+        if (QScreen* screen = window.screen()) {
+            const QRect frame = window.geometry().marginsAdded(frameMargins);
+            picture = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+        }
+    const bool saved = picture.save(file);
     std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(file));
     return saved;
 }
@@ -46,7 +67,7 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
-    application.setApplicationDisplayName(QString());
+    tarv::DescribeApplication(application);
 
     QApplication::setStyle(QStringLiteral("Fusion"));
     tarv::LoadWindowFonts();
@@ -65,11 +86,15 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     tarv::TfMain window(*exports);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.move(tarv::TfMain::CentredPosition(window.frameSize(), screen->availableGeometry()));
     window.show();
     window.ePort->setValue(3);
     window.eSpeed->setValue(115200);
     QTest::mouseClick(window.bConnect, Qt::LeftButton);
-    window.eTextToPrint->setPlainText(QStringLiteral("Hvala na kupovini!\nThank you for shopping with us."));
+    window.eTextToPrint->setPlainText(
+        QStringLiteral("Hvala na kupovini! Račun br. 0042, ukupno 1.250,00 din.\n"
+                       "Thank you for shopping with us."));
     window.eImage->setText(QStringLiteral("/home/shop/pictures/receipt-header.jpg"));
     window.eLogo->setText(QStringLiteral("/home/shop/pictures/logo.jpg"));
     bool ok = Save(window, out.filePath(QStringLiteral("demo-main-window.png")));
@@ -98,6 +123,8 @@ int main(int argc, char* argv[]) {
     tarv::UpdatePublication publication;
     publication.folder = server.filePath(QStringLiteral("updates/velo/x32"));
     publication.controlName = QStringLiteral("tarvQRDM.INF");
+    publication.application = QStringLiteral("QRDM");
+    publication.type = QStringLiteral("x32");
     publication.version = {0, 2, 0, 0};
     publication.whatsNewFile = whatsNew.fileName();
     publication.files = {QStringLiteral(TARV_DEMO_PROGRAM)};

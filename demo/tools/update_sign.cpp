@@ -8,7 +8,8 @@
 //       writes CONTROL_FILE.sig
 //   tarvUpdateSign folder SECRET_KEY SERVER_ROOT APP_TYPE APP_ID VERSION [--whats-new FILE] FILE...
 //       builds SERVER_ROOT/updates/velo/APP_TYPE/ with the files, the
-//       what's-new text and the signed control file tarvAPP_ID.INF
+//       what's-new text and the signed control file tarvAPP_ID.INF, which
+//       names APP_ID and APP_TYPE: only that program and build kind take it
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -55,8 +56,12 @@ int KeyGen(const QStringList& args) {
     QFile pub(folder.filePath(QStringLiteral("update-public.key")));
     if (!pub.open(QIODevice::WriteOnly | QIODevice::Truncate) || pub.write(publicKey.toHex() + "\n") <= 0)
         return Fail("cannot write the public key");
-    std::printf("public key: %s\nbuild with -DTARV_UPDATE_PUBLIC_KEY=%s\n", publicKey.toHex().constData(),
-                publicKey.toHex().constData());
+    // Without its public key built in, the program refuses every update.
+    std::printf(
+        "public key: %s\n"
+        "build the program with it (CMake option):\n"
+        "  cmake -S . -B build/release -DTARV_UPDATE_PUBLIC_KEY=%s\n",
+        publicKey.toHex().constData(), publicKey.toHex().constData());
     return 0;
 }
 
@@ -75,6 +80,8 @@ int Folder(QStringList args) {
     const QString appType = args[2], appId = args[3];
     publication.folder = QDir(args[1]).filePath(QStringLiteral("updates/velo/") + appType);
     publication.controlName = QStringLiteral("tarv") + appId + QStringLiteral(".INF");
+    publication.application = appId;
+    publication.type = appType;
     const auto version = ParseVersion(args[4]);
     if (!version) return Fail("a version is four numbers, such as 1.2.0.7");
     publication.version = *version;

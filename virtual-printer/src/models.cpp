@@ -28,17 +28,17 @@ const std::vector<ModelSpec>& Models() {
     static const std::vector<ModelSpec> models = {
         {"MQ-21", "MQ-21", 384, kLsb, kTear},
         {"MQ-22", "MQ-22", 384, kLsb, kTear},
-        {"MQ-23", "MQ-23", 384, kMsb, kTear},
+        {"MQ-23", "MQ-23", 384, kMsb, kTear, 'u'},
         {"RQ-8", "RQ-8", 384, kLsb, kTear},
-        {"HX-41", "HX-41", 384, kMsb, kTear},
-        {"HX-43", "HX-43", 576, kMsb, kTear},
+        {"HX-41", "HX-41", 384, kMsb, kTear, 'u'},
+        {"HX-43", "HX-43", 576, kMsb, kTear, 'u'},
         {"ZL-11", "ZL11H", 384, kLsb, kTear},
         {"ZL-12", "ZL-12", 576, kLsb},
         {"ZL-13", "ZL13", 432, kLsb},
         {"ZL-31", "ZL31", 576, kLsb},
         {"ZL-71", "ZL71", 608, LogoFormat::kColumns},
-        {"ZL-72", "ZL-72", 576, kMsb},
-        {"HX-44", "HX-44", 832, kMsb, kTear},
+        {"ZL-72", "ZL-72", 576, kMsb, false, 'u'},
+        {"HX-44", "HX-44", 832, kMsb, kTear, 'u'},
     };
     return models;
 }

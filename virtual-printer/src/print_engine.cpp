@@ -42,8 +42,8 @@ void PrintEngine::Text(std::span<const uint8_t> bytes) {
                         .alignment = modes_.alignment,
                         .leftMargin = modes_.leftMargin,
                         .lineSpacing = modes_.lineSpacing,
-                        .codePage = std::max(codePage_, 0),
-                        .codePageCommand = codePageCommand_});
+                        .codePage = codePage_ >= 0 ? codePage_ : storedCodePage_,
+                        .codePageCommand = codePage_ >= 0 ? codePageCommand_ : storedCodePageCommand_});
             runOpen_ = true;
         }
         std::get<TextRun>(items_.back()).text.push_back(static_cast<char>(byte));

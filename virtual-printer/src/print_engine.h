@@ -38,6 +38,12 @@ public:
     int Cuts() const { return cuts_; }              // since ClearLog
     int LogoPrints() const { return logoPrints_; }  // since ClearLog
     const Bitmap& StoredLogo() const { return logo_; }
+    // The code page in force until a code page command comes: the stored
+    // "Print:CodePage" position in the model's table.
+    void SetStoredCodePage(int position, char command) {
+        storedCodePage_ = position;
+        storedCodePageCommand_ = command;
+    }
     int CodePage() const { return codePage_; }
     char CodePageCommand() const { return codePageCommand_; }
     int Density() const { return density_; }
@@ -74,6 +80,8 @@ private:
     bool runOpen_ = false;  // the last item is a text run that may grow
     int codePage_ = -1;
     char codePageCommand_ = 0;
+    int storedCodePage_ = 0;
+    char storedCodePageCommand_ = 0;
     int density_ = -1;
     int lastLogoMode_ = -1;
     int cuts_ = 0;

@@ -32,7 +32,13 @@ PrinterDevice::PrinterDevice(const Options& options, int printerChannel)
       engine_(ModelOf(options).paperWidth, ModelOf(options).logoFormat),
       config_(options),
       interpreter_(*this, ModelOf(options).logoFormat, ParenFormOf(options.model)),
-      peripherals_(options.peripherals) {}
+      peripherals_(options.peripherals) {
+    // Text prints in the stored code page until the host selects another.
+    const auto found = config_.Values().find("Print:CodePage");
+    const std::string stored = found == config_.Values().end() ? std::string() : found->second;
+    if (!stored.empty() && stored.find_first_not_of("0123456789") == std::string::npos && stored.size() < 4)
+        engine_.SetStoredCodePage(std::stoi(stored), ModelOf(options).codePageCommand);
+}
 
 void PrinterDevice::Deliver(int channel, std::span<const uint8_t> bytes) {
     if (channel == printerChannel_) {

@@ -43,6 +43,9 @@ struct ModelSpec {
     int paperWidth;  // dots
     LogoFormat logoFormat;
     bool tearOff = false;
+    // The code page command whose table "Print:CodePage" is a position of:
+    // 't' (ESC t) or 'u' (ESC u).
+    char codePageCommand = 't';
 };
 
 // The thirteen models; the position in the list is the model index.
