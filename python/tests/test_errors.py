@@ -7,8 +7,9 @@ import pytest
 import morvane
 
 CASES = {
-    "empty_barcode": (lambda p: p.barcode(morvane.BarcodeType.EAN13, ""), morvane.Result.ARGUMENT),
-    "unknown_barcode_type": (lambda p: p.barcode(42, "123"), morvane.Result.ARGUMENT),
+    # Unchecked, so that the library itself refuses them.
+    "empty_barcode": (lambda p: p.barcode(morvane.BarcodeType.EAN13, "", check=False), morvane.Result.ARGUMENT),
+    "unknown_barcode_type": (lambda p: p.barcode(42, "123", check=False), morvane.Result.ARGUMENT),
     "negative_feed": (lambda p: p.feed(-1), morvane.Result.ARGUMENT),
     "font_out_of_range": (lambda p: p.delimiter("-", 9), morvane.Result.ARGUMENT),
     "missing_picture": (lambda p: p.image("/nonexistent/picture.png"), morvane.Result.ARGUMENT),
