@@ -80,9 +80,12 @@ TEST_P(PaperOnBothLines, PaperCommandsReachThePrinter) {
               (Bytes{0x1B, 0x59, 0x05, 0x1B, 0x59, 0x00, 0x1B, 0x75, 0x0D, 0x1B, 0x75, 0x09, 0x1B, 0x4A, 0x5A}));
 
     EXPECT_EQ(quil_PrintDelimiter('-', 4), MORVANE_OK);
-    Bytes line{0x1B, 0x21, 0x00};
-    line.insert(line.end(), 32, '-');
-    line.push_back(0x0A);
+    // ESC ! 0, 32 dashes, a line feed.
+    Bytes line(3 + 32 + 1, '-');
+    line[0] = 0x1B;
+    line[1] = 0x21;
+    line[2] = 0x00;
+    line.back() = 0x0A;
     EXPECT_EQ(Received(), line);
 }
 

@@ -177,7 +177,12 @@ TEST(ControlSocket, OutOfDescriptorsTheServerWaitsInsteadOfSpinning) {
         const auto cpuUsed = cpu() - cpuBefore;
         const auto wall = std::chrono::steady_clock::now() - wallBefore;
         const bool spun = cpuUsed * 10 > wall;
-        ::close(fillers.back());
+        // A few descriptors come free: one for the waiting client, the rest
+        // for what the sanitizers' own checks open while it is served.
+        for (int i = 0; i < 4 && !fillers.empty(); ++i) {
+            ::close(fillers.back());
+            fillers.pop_back();
+        }
         if (::send(client, "status\n", 7, MSG_NOSIGNAL) != 7) ::_exit(13);
         const bool served = ReadLine(client) == "ok swipes=0 scans=0";
         ::_exit(spun ? 1 : served ? 0 : 2);
