@@ -8,15 +8,16 @@
 #   scripts/bench.sh
 #   BENCH_FILTER=Memory scripts/bench.sh     only the benchmarks matching a pattern
 #   MORVANE_WORKLOADS=DIR scripts/bench.sh   workload files from DIR
-#                                            (default: ../shared/workloads beside the source tree)
+#                                            (default: benchmarks/workloads)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
-workloads=${MORVANE_WORKLOADS:-$PWD/../shared/workloads}
-for file in photo576x2000.png w1_lines.txt w3_receipts.txt; do
-  [ -r "$workloads/$file" ] || { echo "bench.sh: missing workload $workloads/$file (set MORVANE_WORKLOADS)" >&2; exit 1; }
-done
+workloads=${MORVANE_WORKLOADS:-$PWD/benchmarks/workloads}
+# The same bytes every time, or the figures do not compare.
+sums=$PWD/benchmarks/workloads/SHA256SUMS
+(cd "$workloads" && sha256sum --quiet -c "$sums") ||
+  { echo "bench.sh: the workload files in $workloads differ from benchmarks/workloads/SHA256SUMS" >&2; exit 1; }
 export MORVANE_WORKLOADS=$workloads
 
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANE_BUILD_TESTS=OFF >/dev/null
