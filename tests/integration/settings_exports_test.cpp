@@ -262,16 +262,22 @@ INSTANTIATE_TEST_SUITE_P(Models, SettingsPerModel,
                              return std::string(param.param.name);
                          });
 
-class SettingsCommit : public VirtualPrinterTest {};
+class SettingsCommit : public VirtualPrinterTest {
+protected:
+    // A printer of the firmware with every settings command.
+    vp::VirtualPrinter& StartOn170(const char* model) {
+        vp::Options options;
+        options.model = vp::ModelIndexByName(model);
+        options.firmware = "170";
+        return StartPrinter(options);
+    }
+};
 
 TEST_F(SettingsCommit, PrinterHangingUpMidCommitIsReportedAndTheRestIsNotSent) {
     for (const Family family : {Family::kOld, Family::kNew}) {
         SCOPED_TRACE(family == Family::kOld ? "older family" : "newer family");
         const Exports exports{family};
-        vp::Options options;
-        options.model = vp::ModelIndexByName("HX-41");
-        options.firmware = "170";
-        auto& printer = StartPrinter(options);
+        auto& printer = StartOn170("HX-41");
         ASSERT_EQ(exports.Open(kPort, kSpeed), MORVANE_OK);
         std::string loaded;
         ASSERT_EQ(exports.Get("WiFi:IPAddress", loaded), MORVANE_OK);
@@ -325,10 +331,7 @@ TEST_F(SettingsCommit, AValueItsCommandCannotCarryFailsTheCommitAndKeepsItsInter
     for (const Family family : {Family::kOld, Family::kNew}) {
         SCOPED_TRACE(family == Family::kOld ? "older family" : "newer family");
         const Exports exports{family};
-        vp::Options options;
-        options.model = vp::ModelIndexByName("HX-41");
-        options.firmware = "170";
-        auto& printer = StartPrinter(options);
+        auto& printer = StartOn170("HX-41");
         ASSERT_EQ(exports.Open(kPort, kSpeed), MORVANE_OK);
         std::string before;
         ASSERT_EQ(exports.Get("WiFi:Password", before), MORVANE_OK);
@@ -359,10 +362,7 @@ TEST_F(SettingsCommit, AValueItsCommandCannotCarryFailsTheCommitAndKeepsItsInter
 }
 
 TEST_F(SettingsCommit, Utf8NetworkNamesAreStoredAndReadBackByteForByte) {
-    vp::Options options;
-    options.model = vp::ModelIndexByName("ZL-72");
-    options.firmware = "170";
-    auto& printer = StartPrinter(options);
+    auto& printer = StartOn170("ZL-72");
     ASSERT_EQ(quil_OpenPrinter(kPort, kSpeed, 0), MORVANE_OK);
     char value[64] = {};
     ASSERT_EQ(quil_GetPrinterSetting("WiFi:NetworkSSID", value, sizeof value), MORVANE_OK);
