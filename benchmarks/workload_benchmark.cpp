@@ -10,8 +10,8 @@
 // data frames, write calls, input purges; on the paced line the line time
 // (bytes x 10 / 115200) and wall time / line time.
 //
-// The workload files are read from MORVANE_WORKLOADS (default: the shared
-// workloads folder beside the source tree).
+// The workload files are read from MORVANE_WORKLOADS (default:
+// benchmarks/workloads in the source tree).
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
