@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "core/connection.h"
+#include "exports/process_session.h"
 #include "memory_printer.h"
 #include "morvane/virtual_printer.h"
 #include "tarvPPMorvane.h"
@@ -167,7 +167,7 @@ void SetCounters(benchmark::State& state, double bytes, double frames, double da
 // In memory: the connection's serial port talks to a line that answers at
 // once; everything else is the library's own path.
 void InMemory(benchmark::State& state, Workload workload, bool framed) {
-    auto& port = morvane::Connection::Instance().SerialPort();
+    auto& port = morvane::exports::ProcessSession().Connection().SerialPort();
     auto backend = std::make_unique<morvane::bench::MemoryPrinterBackend>(framed, Identity());
     auto* line = backend.get();
     quil_ClosePrinter();

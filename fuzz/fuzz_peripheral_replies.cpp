@@ -17,13 +17,11 @@
 #include "peripherals/smart_card_reader.h"
 #include "peripherals/stripe_reader.h"
 #include "replay_line.h"
-#include "transport/clock.h"
 
 namespace {
 
 using namespace morvane::peripherals;
 
-using morvane::fuzz::InstantClock;
 using morvane::fuzz::ReplayLine;
 
 void ParseCard(const std::uint8_t* data, std::size_t size) {
@@ -38,8 +36,6 @@ void ParseCard(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static InstantClock clock;
-    morvane::transport::SetClock(&clock);
     if (size == 0) return 0;
     const std::uint8_t pick = data[0];
     ++data;

@@ -8,21 +8,16 @@
 
 #include "core/printer_identity.h"
 #include "replay_line.h"
-#include "transport/clock.h"
 #include "transport/protocol_stream.h"
 #include "transport/stream_helpers.h"
 
 namespace {
 
-using morvane::fuzz::InstantClock;
 using morvane::fuzz::ReplayLine;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static InstantClock clock;
-    morvane::transport::SetClock(&clock);
-
     ReplayLine line(data, size);
     morvane::transport::ProtocolStream channel(&line, size > 0 && (data[0] & 1) ? 16 : 1);
     std::uint8_t payload[3000];

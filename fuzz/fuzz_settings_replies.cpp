@@ -15,13 +15,11 @@
 #include "settings/setting_replies.h"
 #include "settings/settings_codec.h"
 #include "replay_line.h"
-#include "transport/clock.h"
 
 namespace {
 
 using namespace morvane::settings;
 
-using morvane::fuzz::InstantClock;
 using morvane::fuzz::ReplayLine;
 
 void CheckFills(const Fills& fills) {
@@ -60,8 +58,6 @@ void ParseAll(std::string_view reply, const std::uint8_t* data, std::size_t size
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static InstantClock clock;
-    morvane::transport::SetClock(&clock);
     if (size == 0) return 0;
 
     // The first byte picks: a model whose whole load reads the rest, or the

@@ -38,8 +38,11 @@ public:
     int Flush() override { return 0; }
     // Keeps the input: it is the printer's answers, not stale bytes.
     int PurgeInput() override { return 0; }
+    // Every wait on the line passes at once.
+    transport::Clock& GetClock() override { return clock_; }
 
 private:
+    InstantClock clock_;
     std::deque<std::uint8_t> input_;
 };
 

@@ -25,54 +25,57 @@ inline constexpr int kRotation90 = 1;
 inline constexpr int kRotationUpsideDown = 2;
 
 // The printer object of one connection: every printer feature is one of
-// its virtual operations. It keeps the stream, the identity of the
-// connected printer, the text style in force, one command buffer and the
-// settings table. Model classes override where their bytes differ.
-class BasePrinter {
+// its operations, each defined in the file of its feature (named beside
+// it). It keeps the stream, the identity of the connected printer, the
+// text style in force and one command buffer. Models differ only in data:
+// the model table's row for the connected model (Traits()) says how.
+class BasePrinter final {
 public:
     static constexpr int kSendBufferSize = 50000;
 
-    virtual ~BasePrinter();
+    // Builds the object over the stream; nothing is sent (see Initialize).
+    BasePrinter(transport::Stream* stream, const PrinterInfo& info);
+    ~BasePrinter();
     BasePrinter(const BasePrinter&) = delete;
     BasePrinter& operator=(const BasePrinter&) = delete;
 
-    // -- paper and code pages (slots 0-1): library/print/paper.cpp
+    // -- paper and code pages: library/print/paper.cpp
     // Cuts the paper, or feeds it to the tear-off edge, as the model does
     // it: 0, -6, or the feed's result.
-    virtual int CutPaper();
+    int CutPaper();
     // Selects a code page by its number through the model family's table
     // (the model table's FamilyTraits): 0, -6,
     // -7 for a number the family has no position for (nothing sent).
-    virtual int SetCodepage(int codepage);
-    virtual int SetEuroCode(int code);
+    int SetCodepage(int codepage);
+    int SetEuroCode(int code);
     // Puts the object in its starting state over the stream and resets the
     // printer (ESC @, GS L 0 0). Construction sends nothing: whoever builds
     // the object calls this once it is in place.
-    virtual void Initialize(transport::Stream* stream, const PrinterInfo& info);
-    virtual int GetFontCellSize(int height) const;
+    void Initialize(transport::Stream* stream, const PrinterInfo& info);
+    int GetFontCellSize(int height) const;
     static bool IsBreakChar(std::uint8_t c);
-    virtual std::uint8_t* EmitFeed(std::uint8_t* at) const;
-    virtual std::uint8_t* EmitPrintMode(std::uint8_t* at) const;
-    virtual std::uint8_t* EmitItalic(std::uint8_t* at) const;
-    virtual std::uint8_t* EmitReverse(std::uint8_t* at) const;
-    virtual std::uint8_t* EmitRotation(std::uint8_t* at) const;
-    virtual int FormatDensity(std::uint8_t* out) const;
-    virtual std::uint8_t* EmitDensity(std::uint8_t* at) const;
-    virtual int GetPrinterSensors();
-    virtual int PrintSelfTest();
-    // -- tagged text (slots 17-18): library/print/text_layout.cpp
+    std::uint8_t* EmitFeed(std::uint8_t* at) const;
+    std::uint8_t* EmitPrintMode(std::uint8_t* at) const;
+    std::uint8_t* EmitItalic(std::uint8_t* at) const;
+    std::uint8_t* EmitReverse(std::uint8_t* at) const;
+    std::uint8_t* EmitRotation(std::uint8_t* at) const;
+    int FormatDensity(std::uint8_t* out) const;
+    std::uint8_t* EmitDensity(std::uint8_t* at) const;
+    int GetPrinterSensors();
+    int PrintSelfTest();
+    // -- tagged text: library/print/text_layout.cpp
     // Lays out and prints a tagged text; 0, -9 for a null text, or the code
     // of the first write that failed (nothing more is sent after it).
-    virtual int PrintText(const char* text);
+    int PrintText(const char* text);
     // Formats (printf rules, cut to 49999 characters) and prints the result.
-    virtual int PrintTextf(const char* format, std::va_list args);
+    int PrintTextf(const char* format, std::va_list args);
     // Prints a tagged UTF-8 text in a code page of the model that holds its
     // characters (library/print/utf8_text.cpp): selects it when another is
     // in force, and prints characters no code page holds as '?'. -9 for a
     // null text or one that is not UTF-8 (nothing sent).
-    virtual int PrintTextUtf8(const char* text);
+    int PrintTextUtf8(const char* text);
     friend class TextLayout;  // the per-call layout works on the text state
-    // -- raster images (slots 19-20): library/print/raster_image.cpp
+    // -- raster images: library/print/raster_image.cpp
     // Run-length code of the raster command: a byte 11xxxxxx is a count and
     // the byte after it stands that many times (a lone byte of C0 or above
     // is sent as the count 1 and itself). Writes at most 2 x n bytes to
@@ -83,67 +86,67 @@ public:
     // the buffer in place: it holds the packed raster afterwards. 0; -9
     // null buffer or a size the raster command cannot carry; -8 no memory;
     // the code of the first write that failed (nothing more is sent).
-    virtual int PrintImage(std::uint8_t* buffer, int width, int height, int alignment);
-    // -- logo (slots 21-23): library/print/logo.cpp
+    int PrintImage(std::uint8_t* buffer, int width, int height, int alignment);
+    // -- logo: library/print/logo.cpp
     // Downloads w x h pixel bytes (below 128 a dot) as the logo in rows,
     // the leftmost pixel of a byte in its most or least significant bit. A
     // null buffer stores the blank logo. 0; -9 size out of range; -8 no
     // memory; -6 or the stream's code when a write fails.
-    virtual int DefineBitImage(const std::uint8_t* buffer, int width, int height, bool msbFirst);
+    int DefineBitImage(const std::uint8_t* buffer, int width, int height, bool msbFirst);
     // Downloads the logo in the model's format; null clears it.
-    virtual int SetLogo(const std::uint8_t* buffer, int width, int height);
+    int SetLogo(const std::uint8_t* buffer, int width, int height);
     // Prints the stored logo in GS / mode 0-3; -9 for any other mode.
-    virtual int PrintLogo(int mode);
-    // -- density and feed (slots 24-25): library/print/paper.cpp
+    int PrintLogo(int mode);
+    // -- density and feed: library/print/paper.cpp
     // Stores the percentage and sends its density step: 0 or the stream's code.
-    virtual int SetDensity(int percent);
+    int SetDensity(int percent);
     // ESC J in steps of at most 255 dots: 0, -6, -9 for a negative distance.
-    virtual int FeedPaper(int dots);
-    // -- barcodes (slots 26-29): library/print/barcodes.cpp
+    int FeedPaper(int dots);
+    // -- barcodes: library/print/barcodes.cpp
     // Stores alignment (0-2), module width, HRI position (0-3) and bar
     // height for the linear barcodes that follow: 0, or -9 with the settings
     // in force kept when a value is outside 0-255.
-    virtual int SetBarcodePrintSettings(int alignment, int scale, int hriPosition, int height);
+    int SetBarcodePrintSettings(int alignment, int scale, int hriPosition, int height);
     // Linear barcode (type 0-8) or PDF417 (type 9) through GS k: 0, -6, -9.
-    virtual int PrintBarcode(int type, const std::uint8_t* data, int length);
+    int PrintBarcode(int type, const std::uint8_t* data, int length);
     // Two-dimensional symbols through GS Q: 0, -6, -7 on models without
     // them, -9 for bad parameters or a length the command cannot carry.
-    virtual int PrintBarcodePDF417(int p1, int p2, int p3, int p4, const std::uint8_t* data, int length);
-    virtual int PrintBarcodeQRCode(int q1, int q2, const std::uint8_t* data, int length);
-    // -- paper and text metrics (slots 30-36): library/print/paper.cpp
-    virtual int GetPaperWidth() const;
+    int PrintBarcodePDF417(int p1, int p2, int p3, int p4, const std::uint8_t* data, int length);
+    int PrintBarcodeQRCode(int q1, int q2, const std::uint8_t* data, int length);
+    // -- paper and text metrics: library/print/paper.cpp
+    int GetPaperWidth() const;
     // A line of one character across the paper in a font: 0, -6, -9 for a
     // font outside 0-7 (nothing sent). The current font is kept.
-    virtual int PrintDelimiter(int character, int font);
+    int PrintDelimiter(int character, int font);
     // Cell size of a font with no rotation; 0 for a font outside 0-7.
-    virtual int GetPrinterCharWidth(int font);
-    virtual int GetPrinterCharHeight(int font);
+    int GetPrinterCharWidth(int font);
+    int GetPrinterCharHeight(int font);
     // Width of a plain text in a font; a null text is empty.
-    virtual int GetTextWidth(const char* text, int font);
-    virtual int GetPrinterModel() const;
-    virtual int GetPrinterInfo(PrinterInfo* out) const;
-    virtual void BeginConnection(int lineSpeed);
-    // -- settings (slots 3-4, 37-38, 43-44): library/settings/printer_settings.cpp
+    int GetTextWidth(const char* text, int font);
+    int GetPrinterModel() const;
+    int GetPrinterInfo(PrinterInfo* out) const;
+    void BeginConnection(int lineSpeed);
+    // -- settings: library/settings/printer_settings.cpp
     // Runs the model's load sequence; readers that get no answer fill nothing.
-    virtual void LoadSettings();
+    void LoadSettings();
     // Runs the model's commit sequence: 0; -6 when the printer stopped
     // taking commands (what was not sent stays changed); -9 when a changed
     // entry's value could not be carried by its command (it stays changed,
     // and SettingUnsent names it until the next commit).
-    virtual int CommitSettings();
+    int CommitSettings();
     // GS ) n: the parameter's value, or -6.
-    virtual int ReadParameter(int n);
+    int ReadParameter(int n);
     // GS ) n v: true when the command went out whole.
-    virtual bool WriteParameter(int n, int v);
+    bool WriteParameter(int n, int v);
     // Loads the table once per connection, then copies the value into out
     // as a bounded copy of length bytes (no terminator when it fills them).
     // The clock and the battery readings are read again on every call.
     // 0; -7 unknown key or not available; -9 null key, null out or
     // negative length.
-    virtual int GetPrinterSetting(const char* key, char* out, int length);
+    int GetPrinterSetting(const char* key, char* out, int length);
     // Changes an available entry in the table (at most 199 characters).
     // 0; -7 unknown key or not available; -9 null key or value.
-    virtual int SetPrinterSetting(const char* key, const char* value);
+    int SetPrinterSetting(const char* key, const char* value);
     // 1 when the last commit of the connection left the entry unsent, else
     // 0; -7 unknown key; -9 null key.
     int SettingUnsent(const char* key) const;
@@ -181,9 +184,7 @@ public:
     void set_rotation(int rotation) { rotation_ = rotation; }
     void set_density(int density) { density_ = density; }
 
-protected:
-    BasePrinter(transport::Stream* stream, const PrinterInfo& info);
-
+private:
     // Discards pending input and writes the bytes: 0 or a negative code.
     int Send(const std::uint8_t* bytes, int n);
     template <std::size_t N>
@@ -208,14 +209,6 @@ protected:
     std::unique_ptr<std::uint8_t[]> sendBuffer_;
     bool settingsLoaded_ = false;
     settings::SettingsTable settings_;
-};
-
-// The class of one model of a family, until the model needs an operation
-// of its own (then it becomes a class deriving from its family).
-template <typename Family, MorvaneModel kModel>
-class PrinterModel : public Family {
-public:
-    PrinterModel(transport::Stream* stream, const PrinterInfo& info) : Family(stream, info) {}
 };
 
 }  // namespace morvane::printer

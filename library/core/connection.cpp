@@ -6,7 +6,6 @@
 #include "core/printer_commands.h"
 #include "core/printer_factory.h"
 #include "core/printer_identity.h"
-#include "transport/clock.h"
 #include "transport/frame.h"
 #include "transport/result_codes.h"
 #include "transport/stream_helpers.h"
@@ -23,7 +22,7 @@ constexpr int kFlowHardware = 1;
 // Times the steps of the newer family's open for the debug trace.
 class StepTimer {
 public:
-    explicit StepTimer(bool enabled) : enabled_(enabled), start_(Now()), mark_(start_) {}
+    StepTimer(transport::Clock& clock, bool enabled) : clock_(clock), enabled_(enabled), start_(Now()), mark_(start_) {}
     void Step(const char* label) {
         const std::int64_t now = Now();
         if (enabled_) Trace("%s: %d\n", label, static_cast<int>(now - mark_));
@@ -35,7 +34,8 @@ public:
     }
 
 private:
-    static std::int64_t Now() { return transport::CurrentClock().NowMs(); }
+    std::int64_t Now() { return clock_.NowMs(); }
+    transport::Clock& clock_;
     bool enabled_;
     std::int64_t start_;
     std::int64_t mark_;
@@ -43,13 +43,8 @@ private:
 
 }  // namespace
 
-Connection& Connection::Instance() {
-    static Connection connection;
-    return connection;
-}
-
-Connection::Connection(std::unique_ptr<transport::SerialBackend> backend)
-    : serialPort_(std::move(backend)),
+Connection::Connection(std::unique_ptr<transport::SerialBackend> backend, transport::Clock& clock)
+    : serialPort_(std::move(backend), clock),
       printerChannel_(&serialPort_, transport::frame::kChannelPrinter),
       peripheralChannel_(&serialPort_, transport::frame::kChannelPeripherals) {}
 
@@ -83,7 +78,7 @@ bool Connection::Identify(std::uint8_t* reply) {
 
 int Connection::Open(ExportFamily family, int port, int baudRate, int hardwareFlow) {
     const bool newer = family == ExportFamily::kNew;
-    StepTimer timer(newer);
+    StepTimer timer(serialPort_.GetClock(), newer);
 
     // A refused open leaves the working connection alone: its speed, flow
     // control, time limits and printer object. Settings applied to the open
@@ -150,6 +145,12 @@ int Connection::Open(ExportFamily family, int port, int baudRate, int hardwareFl
 }
 
 void Connection::ClosePort() { serialPort_.Close(); }
+
+bool Connection::ProbeFramed() {
+    bool framed = false;
+    transport::DetectProtocol(serialPort_, framed);
+    return framed;
+}
 
 void Connection::CloseAndRelease() {
     printer_.reset();

@@ -14,12 +14,13 @@ namespace morvane {
 // steps of the open and in how results are reported.
 enum class ExportFamily { kOld, kNew };
 
-// The one printer connection of the process.
+// One printer connection: the serial port, the two framed channels on it,
+// and the printer object of the model found at open. Every time limit
+// counts on the clock given here, which must outlive the connection.
 class Connection {
 public:
-    static Connection& Instance();
-
-    explicit Connection(std::unique_ptr<transport::SerialBackend> backend = transport::CreatePlatformSerialBackend());
+    explicit Connection(std::unique_ptr<transport::SerialBackend> backend = transport::CreatePlatformSerialBackend(),
+                        transport::Clock& clock = transport::SystemClock());
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -38,6 +39,9 @@ public:
     const PrinterInfo& Info() const { return printerInfo_; }
     transport::RS232Stream& SerialPort() { return serialPort_; }
     transport::ProtocolStream& PeripheralChannel() { return peripheralChannel_; }
+    // Whether the printer on the open port answers the framed protocol;
+    // asked anew on each call (every failure of the probe counts as no).
+    bool ProbeFramed();
 
 private:
     // Writes the bytes with the plain write loop; the result is not checked.

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/base_printer.h"
-#include "transport/clock.h"
 #include "transport/result_codes.h"
 #include "transport/stream.h"
 
@@ -42,7 +41,7 @@ private:
 // Writes the gathered bytes, telling the handler as they are accepted.
 int WriteReporting(transport::Stream& line, const std::vector<std::uint8_t>& bytes, const ProgressHandler& handler) {
     const int total = static_cast<int>(bytes.size());
-    transport::Clock& clock = transport::CurrentClock();
+    transport::Clock& clock = line.GetClock();
     std::int64_t lastReport = clock.NowMs();
     int sent = 0;
     int result = kOk;
@@ -81,13 +80,7 @@ private:
 
 }  // namespace
 
-ProgressHandler& CurrentProgressHandler() {
-    static ProgressHandler handler;
-    return handler;
-}
-
-int RunPrintJob(BasePrinter& printer, const std::function<int()>& job) {
-    const ProgressHandler handler = CurrentProgressHandler();
+int RunPrintJob(BasePrinter& printer, const ProgressHandler& handler, const std::function<int()>& job) {
     if (handler.callback == nullptr || printer.Stream() == nullptr) return job();
     GatheringStream gathered;
     int jobResult = kOk;

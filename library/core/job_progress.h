@@ -18,16 +18,13 @@ struct ProgressHandler {
     void* context = nullptr;
 };
 
-// The handler of the process; callback null: nobody is told.
-ProgressHandler& CurrentProgressHandler();
-
-// Runs one print job on the printer. Without a handler the job writes as
-// it always does. With one, the job's bytes are gathered first (so that
+// Runs one print job on the printer. Without a handler (callback null)
+// the job writes as it always does. With one, the job's bytes are gathered first (so that
 // their total is known), then written out; the handler hears of the count
 // sent at most every 50 ms and once when the job ends, whether all went
 // out or the line failed part way. The job's own failure code wins over
 // the line's; bytes it produced before failing are still sent, as they
 // would have been without a handler.
-int RunPrintJob(BasePrinter& printer, const std::function<int()>& job);
+int RunPrintJob(BasePrinter& printer, const ProgressHandler& handler, const std::function<int()>& job);
 
 }  // namespace morvane::printer

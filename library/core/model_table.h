@@ -44,15 +44,11 @@ enum class CutStyle { kFeedToTearOff, kEscI, kGsV };
 // How the logo is downloaded with GS *.
 enum class LogoFormat { kRowsMsbLeft, kRowsLsbLeft, kColumns };
 
-// Everything that tells one model from another as data. The printer classes
-// override operations only where the bytes or the behaviour differ.
-using PrinterMaker = std::unique_ptr<BasePrinter> (*)(transport::Stream* stream, const PrinterInfo& info);
-
+// Everything that tells one model from another, as data: the printer object
+// reads its model's row wherever the bytes or the behaviour differ.
 struct ModelTraits {
     MorvaneModel model;  // the row's own index
     std::string_view name;
-    // Builds the printer object of the model's class.
-    PrinterMaker make;
     Family family;
     FlagGroup flagGroup;
     int paperWidth;

@@ -9,7 +9,7 @@ namespace morvane::printer {
 std::unique_ptr<BasePrinter> MakePrinter(int model, transport::Stream* stream, const PrinterInfo& info) {
     if (model < 0 || model >= kModelCount) return nullptr;
     try {
-        return Model(model).make(stream, info);
+        return std::make_unique<BasePrinter>(stream, info);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

@@ -6,8 +6,8 @@
 
 namespace morvane::printer {
 
-// Builds the printer object of the model's class over the stream; nothing
-// is sent. Null when the model index is out of range or memory runs out.
+// Builds the printer object for the model over the stream; nothing is
+// sent. Null when the model index is out of range or memory runs out.
 std::unique_ptr<BasePrinter> MakePrinter(int model, transport::Stream* stream, const PrinterInfo& info);
 
 // MakePrinter, then Initialize: the object ready and the printer reset.

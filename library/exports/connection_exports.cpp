@@ -14,7 +14,7 @@ extern "C" {
 
 MORVANE_API int32_t PrnOpen(int32_t port, int32_t baudRate, int32_t hardwareFlow) {
     return Guard(morvane::kFailed, [&] {
-        const int result = Connection::Instance().Open(ExportFamily::kOld, port, baudRate, hardwareFlow);
+        const int result = ProcessSession().Connection().Open(ExportFamily::kOld, port, baudRate, hardwareFlow);
         switch (result) {
             case morvane::kOk:
                 return morvane::kOk;
@@ -30,19 +30,19 @@ MORVANE_API int32_t PrnOpen(int32_t port, int32_t baudRate, int32_t hardwareFlow
 
 MORVANE_API int32_t quil_OpenPrinter(int32_t port, int32_t baudRate, int32_t hardwareFlow) {
     return Guard(morvane::kPortFailed,
-                 [&] { return Connection::Instance().Open(ExportFamily::kNew, port, baudRate, hardwareFlow); });
+                 [&] { return ProcessSession().Connection().Open(ExportFamily::kNew, port, baudRate, hardwareFlow); });
 }
 
 MORVANE_API int32_t PrnClose(void) {
     return Guard(morvane::kOk, [] {
-        Connection::Instance().ClosePort();
+        ProcessSession().Connection().ClosePort();
         return morvane::kOk;
     });
 }
 
 MORVANE_API int32_t quil_ClosePrinter(void) {
     return Guard(morvane::kOk, [] {
-        Connection::Instance().CloseAndRelease();
+        ProcessSession().Connection().CloseAndRelease();
         return morvane::kOk;
     });
 }

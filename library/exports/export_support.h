@@ -10,6 +10,7 @@
 #include "core/base_printer.h"
 #include "core/connection.h"
 #include "core/job_progress.h"
+#include "exports/process_session.h"
 #include "transport/result_codes.h"
 
 namespace morvane::exports {
@@ -43,7 +44,7 @@ int Guard(int onException, Body body) noexcept {
 template <typename Op>
 int WithPrinter(ExportFamily family, Op op) noexcept {
     return Guard(family == ExportFamily::kOld ? kFailed : kOverflow, [&] {
-        printer::BasePrinter* printer = Connection::Instance().Printer();
+        printer::BasePrinter* printer = ProcessSession().Printer();
         if (printer == nullptr) return NoPrinter(family);
         return op(*printer);
     });
@@ -53,7 +54,7 @@ int WithPrinter(ExportFamily family, Op op) noexcept {
 // set, hears how the job's bytes go out.
 template <typename Op>
 int PrintJob(printer::BasePrinter& printer, Op op) {
-    return printer::RunPrintJob(printer, [&] { return op(printer); });
+    return printer::RunPrintJob(printer, ProcessSession().Progress(), [&] { return op(printer); });
 }
 
 }  // namespace morvane::exports

@@ -9,13 +9,14 @@
 
 using namespace morvane;
 using namespace morvane::peripherals;
+using morvane::exports::ProcessSession;
 
 namespace {
 
 int Scan(int notFramed, int32_t* symbology, uint8_t* buffer, int32_t capacity) {
     return exports::Guard(notFramed == kNotSupportedOld ? kFailed : kOverflow, [&] {
-        if (!PrinterIsFramed()) return notFramed;
-        PeripheralLink link{&PeripheralStream()};
+        if (!ProcessSession().PrinterIsFramed()) return notFramed;
+        PeripheralLink link{&ProcessSession().PeripheralStream()};
         return ScanBarcodeText(link, symbology, buffer, capacity);
     });
 }

@@ -11,16 +11,19 @@
 
 using namespace morvane;
 using namespace morvane::peripherals;
+using morvane::exports::ProcessSession;
 
 namespace {
 
-std::unique_ptr<SmartCardReader> NewReader() { return std::make_unique<SmartCardReader>(&PeripheralStream()); }
+std::unique_ptr<SmartCardReader> NewReader() {
+    return std::make_unique<SmartCardReader>(&ProcessSession().PeripheralStream());
+}
 
 // Runs op on the older family's reader: -2 without one.
 template <typename Op>
 int WithOlder(Op op) {
     return exports::Guard(kFailed, [&] {
-        SmartCardReader* reader = Readers().olderCard.get();
+        SmartCardReader* reader = ProcessSession().Readers().olderCard.get();
         if (reader == nullptr) return kNotSupportedOld;
         return op(*reader);
     });
@@ -30,7 +33,7 @@ int WithOlder(Op op) {
 template <typename Op>
 int WithNewer(Op op) {
     return exports::Guard(kOverflow, [&] {
-        SmartCardReader* reader = Readers().newerCard.get();
+        SmartCardReader* reader = ProcessSession().Readers().newerCard.get();
         if (reader == nullptr) return kNoReader;
         return op(*reader);
     });
@@ -47,17 +50,17 @@ extern "C" {
 
 MORVANE_API int32_t SCOpen(void) {
     return exports::Guard(kFailed, [] {
-        if (!PrinterIsFramed()) return kNotSupportedOld;
+        if (!ProcessSession().PrinterIsFramed()) return kNotSupportedOld;
         // A reader this family powered before is replaced without telling it.
-        Readers().olderCard = NewReader();
-        return SetCardPower(*Readers().olderCard, true);
+        ProcessSession().Readers().olderCard = NewReader();
+        return SetCardPower(*ProcessSession().Readers().olderCard, true);
     });
 }
 
 MORVANE_API int32_t SCClose(void) {
     return WithOlder([](SmartCardReader& reader) {
         const int result = SetCardPower(reader, false);
-        if (result == kOk) Readers().olderCard.reset();
+        if (result == kOk) ProcessSession().Readers().olderCard.reset();
         return result;
     });
 }
@@ -101,17 +104,17 @@ MORVANE_API int32_t SCAPDU_combined(int32_t cla, int32_t ins, int32_t p1, int32_
 
 MORVANE_API int32_t quil_scr_SetPowerOn(void) {
     return exports::Guard(kOverflow, [] {
-        if (!PrinterIsFramed()) return kNotSupported;
-        if (Readers().newerCard) return kPortAlreadyOpen;
-        Readers().newerCard = NewReader();
-        return SetCardPower(*Readers().newerCard, true);
+        if (!ProcessSession().PrinterIsFramed()) return kNotSupported;
+        if (ProcessSession().Readers().newerCard) return kPortAlreadyOpen;
+        ProcessSession().Readers().newerCard = NewReader();
+        return SetCardPower(*ProcessSession().Readers().newerCard, true);
     });
 }
 
 MORVANE_API int32_t quil_scr_SetPowerOff(void) {
     return WithNewer([](SmartCardReader& reader) {
         const int result = SetCardPower(reader, false);
-        Readers().newerCard.reset();
+        ProcessSession().Readers().newerCard.reset();
         return result;
     });
 }

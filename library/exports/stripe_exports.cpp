@@ -7,12 +7,13 @@
 
 using namespace morvane;
 using namespace morvane::peripherals;
+using morvane::exports::ProcessSession;
 
 namespace {
 
 // A fresh link for the call; the caller has made the framed check.
 int ReadTracks(TrackBuffer track1, TrackBuffer track2, TrackBuffer track3, int budgetMs) {
-    PeripheralLink link{&PeripheralStream()};
+    PeripheralLink link{&ProcessSession().PeripheralStream()};
     return ReadStripeTracks(budgetMs, link, track1, track2, track3);
 }
 
@@ -24,14 +25,14 @@ extern "C" {
 
 MORVANE_API int32_t MSReadCard(char* track1, char* track2, char* track3, int32_t budgetMs) {
     return exports::Guard(kFailed, [&] {
-        if (!PrinterIsFramed()) return kTimeout;
+        if (!ProcessSession().PrinterIsFramed()) return kTimeout;
         return FoldStripeReadOld(ReadTracks({track1}, {track2}, {track3}, budgetMs));
     });
 }
 
 MORVANE_API int32_t quil_msr_ReadCard(char* track1, char* track2, char* track3, int32_t budgetMs) {
     return exports::Guard(kOverflow, [&] {
-        if (!PrinterIsFramed()) return kTimeout;
+        if (!ProcessSession().PrinterIsFramed()) return kTimeout;
         return ReadTracks({track1}, {track2}, {track3}, budgetMs);
     });
 }
@@ -39,7 +40,7 @@ MORVANE_API int32_t quil_msr_ReadCard(char* track1, char* track2, char* track3, 
 MORVANE_API int32_t quil_msr_ReadCardSized(char* track1, int32_t size1, char* track2, int32_t size2, char* track3,
                                            int32_t size3, int32_t budgetMs) {
     return exports::Guard(kOverflow, [&] {
-        if (!PrinterIsFramed()) return kTimeout;
+        if (!ProcessSession().PrinterIsFramed()) return kTimeout;
         return ReadTracks(Sized(track1, size1), Sized(track2, size2), Sized(track3, size3), budgetMs);
     });
 }
@@ -50,7 +51,7 @@ MORVANE_API int32_t MSProcessFinancialCard(const char* track1, const char* track
 
 MORVANE_API int32_t quil_msr_ProcessFinancialCard(const char* track1, const char* track2, FinancialCardRecord* record) {
     return exports::Guard(kOverflow, [&] {
-        if (!PrinterIsFramed()) return kTimeout;
+        if (!ProcessSession().PrinterIsFramed()) return kTimeout;
         return ParseFinancialCard(track1, track2, record);
     });
 }

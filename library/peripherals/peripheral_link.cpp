@@ -81,7 +81,7 @@ int ExchangePeripheral(int limitMs, std::uint8_t* destination, PeripheralLink& l
     }
     // One limit for the whole answer: a peripheral that keeps sending empty
     // "more follows" frames must not hold the caller past it.
-    const transport::Deadline deadline(limitMs);
+    const transport::Deadline deadline(link.stream->GetClock(), limitMs);
     int total = 0;
     for (;;) {
         if (deadline.Passed()) {
@@ -104,7 +104,7 @@ int ExchangePeripheral(int limitMs, std::uint8_t* destination, PeripheralLink& l
 
 int ReadPatiently(transport::Stream& stream, std::uint8_t* buffer, int n, int limitMs) {
     if (n <= 0) return kOk;
-    transport::Clock& clock = transport::CurrentClock();
+    transport::Clock& clock = stream.GetClock();
     const std::int64_t start = clock.NowMs();
     int got = 0;
     int pauseMs = kFirstPollMs;

@@ -8,7 +8,7 @@
 
 namespace morvane::peripherals {
 
-// The reader objects of the process, one per reader and export family:
+// The reader objects of one connection, one per reader and export family:
 // each family's power-on creates its own and its power-off releases it.
 struct PeripheralReaders {
     std::unique_ptr<SmartCardReader> olderCard;
@@ -19,14 +19,5 @@ struct PeripheralReaders {
     // reported; what the older family authenticates against.
     std::uint32_t lastSerial = 0;
 };
-
-PeripheralReaders& Readers();
-
-// The framed channel the peripherals talk on.
-transport::Stream& PeripheralStream();
-
-// Whether the printer on the open port answers the framed protocol; asked
-// anew on each call (every failure of the probe counts as no).
-bool PrinterIsFramed();
 
 }  // namespace morvane::peripherals

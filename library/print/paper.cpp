@@ -1,4 +1,5 @@
-// Paper handling, density and the text metrics of the printer object.
+// Paper handling (cut, feed, delimiter lines) and the text metrics of the
+// printer object.
 
 #include <algorithm>
 #include <climits>
@@ -55,12 +56,6 @@ int BasePrinter::CutPaper() {
         }
     }
     return kNotSupported;
-}
-
-int BasePrinter::SetDensity(int percent) {
-    density_ = percent;  // kept even when the write fails: the text printer sends it again
-    const int n = FormatDensity(sendBuffer_.get());
-    return Send(sendBuffer_.get(), n);
 }
 
 int BasePrinter::FeedPaper(int dots) {

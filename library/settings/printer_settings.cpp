@@ -6,8 +6,8 @@
 
 #include "core/base_printer.h"
 #include "core/model_table.h"
-#include "core/printer_zl.h"
 #include "settings/settings_runner.h"
+#include "transport/stream_helpers.h"
 #include "transport/clock.h"
 #include "transport/result_codes.h"
 #include "transport/trace.h"
@@ -39,10 +39,10 @@ int BasePrinter::GetPrinterSetting(const char* key, char* out, int length) {
     if (key == nullptr || length < 0 || (out == nullptr && length > 0)) return kInvalidArgument;
     auto runner = RunnerFor(*this, *stream_, settings_, info_);
     if (!settingsLoaded_) {
-        const std::int64_t start = transport::CurrentClock().NowMs();
+        const std::int64_t start = stream_->GetClock().NowMs();
         runner.Load();
         settingsLoaded_ = true;
-        Trace("Time for get settings: %d\n", static_cast<int>(transport::CurrentClock().NowMs() - start));
+        Trace("Time for get settings: %d\n", static_cast<int>(stream_->GetClock().NowMs() - start));
     }
     const int index = settings::SettingsTable::IndexOf(key);
     if (index < 0) return kNotSupported;
@@ -63,12 +63,20 @@ int BasePrinter::SettingUnsent(const char* key) const {
     return settings_.Unsent(static_cast<settings::SettingId>(index)) ? 1 : 0;
 }
 
-void BasePrinterZL::SendEscUnderscore() {
+}  // namespace morvane::printer
+
+namespace morvane::settings {
+
+void SendEscUnderscore(transport::Stream& line) {
     constexpr std::uint8_t kEscUnderscore[] = {0x1B, 0x5F};
     constexpr int kAfterMs = 1250;
-    Send(kEscUnderscore);
-    transport::WaitMs(kAfterMs);
+    transport::SendCommand(line, kEscUnderscore, sizeof kEscUnderscore);
+    line.Wait(kAfterMs);
 }
+
+}  // namespace morvane::settings
+
+namespace morvane::printer {
 
 int BasePrinter::SetPrinterSetting(const char* key, const char* value) {
     if (key == nullptr || value == nullptr) return kInvalidArgument;

@@ -125,7 +125,7 @@ bool SettingsRunner::Send(const WritePlan& plan) {
     }
     for (const Command& command : plan.commands) {
         if (!Write(command.bytes)) return false;
-        if (command.waitMs > 0) transport::WaitMs(command.waitMs);
+        if (command.waitMs > 0) stream_.Wait(command.waitMs);
     }
     for (const SettingId id : plan.done) table_[id].changed = 0;
     return true;
@@ -155,7 +155,7 @@ bool SettingsRunner::RunCommitStep(CommitStep step) {
         case CommitStep::kWriteDensity: {
             if (!table_[kPrintDensity].changed) return true;
             if (printer_.SetDensity(LeadingNumber(table_[kPrintDensity].value)) != kOk) return false;
-            transport::WaitMs(kLongWaitMs);
+            stream_.Wait(kLongWaitMs);
             return true;
         }
         case CommitStep::kWriteCountry:

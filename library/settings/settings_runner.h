@@ -20,6 +20,10 @@ class BasePrinter;
 
 namespace morvane::settings {
 
+// ESC _ on a ZL printer, then the 1250 ms the printer needs after it. No
+// load or commit uses it.
+void SendEscUnderscore(transport::Stream& line);
+
 class SettingsRunner {
 public:
     // info is the printer object's own identity record: the identity-flags

@@ -17,33 +17,11 @@ public:
     }
 };
 
-SteadyClock& SystemClock() {
-    static SteadyClock clock;
-    return clock;
-}
-
-Clock* g_clock = nullptr;
-BeforeWaitHook g_beforeWait = nullptr;
-void* g_beforeWaitContext = nullptr;
+// Constant-initialised and without members: nothing here changes after load.
+constinit SteadyClock g_systemClock;
 
 }  // namespace
 
-Clock& CurrentClock() { return g_clock != nullptr ? *g_clock : SystemClock(); }
-
-void SetClock(Clock* clock) { g_clock = clock; }
-
-void WaitMs(int ms) {
-    if (g_beforeWait != nullptr) g_beforeWait(g_beforeWaitContext);
-    CurrentClock().SleepMs(ms);
-}
-
-void SetBeforeWait(BeforeWaitHook hook, void* context) {
-    g_beforeWait = hook;
-    g_beforeWaitContext = hook != nullptr ? context : nullptr;
-}
-
-void ClearBeforeWait(void* context) {
-    if (g_beforeWaitContext == context) SetBeforeWait(nullptr, nullptr);
-}
+Clock& SystemClock() { return g_systemClock; }
 
 }  // namespace morvane::transport

@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "transport/clock.h"
 #include "transport/result_codes.h"
 #include "transport/stream_helpers.h"
 
 namespace morvane::transport {
-
-CoalescingStream::~CoalescingStream() { ClearBeforeWait(this); }
 
 void CoalescingStream::Attach(Stream* inner) {
     inner_ = inner;
@@ -17,19 +14,13 @@ void CoalescingStream::Attach(Stream* inner) {
     deferredFailure_ = kOk;
     purgePending_ = false;
     holds_ = 0;
-    ClearBeforeWait(this);
 }
 
-void CoalescingStream::HoldOutput() {
-    // Whatever waits while this operation runs sends what it collected first.
-    if (holds_++ == 0) SetBeforeWait(SendBeforeWait, this);
-}
+void CoalescingStream::HoldOutput() { ++holds_; }
 
-void CoalescingStream::SendBeforeWait(void* context) {
-    auto* stream = static_cast<CoalescingStream*>(context);
-    // Only the collected bytes: a flush of the line would wait itself. A
-    // failure is kept for the operation's next write or its release.
-    if (const int sent = stream->SendCollected(); sent != kOk) stream->deferredFailure_ = sent;
+void CoalescingStream::SendBeforeWait() {
+    // Only the collected bytes: a flush of the line would wait itself.
+    if (const int sent = SendCollected(); sent != kOk) deferredFailure_ = sent;
 }
 
 int CoalescingStream::PurgeNow() {
@@ -100,14 +91,19 @@ int CoalescingStream::PurgeInput() {
 
 void CoalescingStream::WaitForInput(int ms) {
     // Waiting for an answer to bytes still collected here would wait for ever.
-    if (const int sent = SendCollected(); sent != kOk) deferredFailure_ = sent;
+    SendBeforeWait();
     inner_->WaitForInput(ms);
+}
+
+void CoalescingStream::Wait(int ms) {
+    // The printer may be what is waited for: it needs the bytes first.
+    SendBeforeWait();
+    inner_->Wait(ms);
 }
 
 int CoalescingStream::ReleaseOutput() {
     if (holds_ > 0) --holds_;
     if (holds_ > 0) return kOk;
-    ClearBeforeWait(this);
     return SendCollected();
 }
 

@@ -15,10 +15,9 @@ namespace morvane::transport {
 // frame, and one acknowledgement, per line piece. The bytes and their order
 // do not change.
 //
-// Collected bytes go out before anything is read or waited for (any
-// transport::WaitMs while holding, too), when the buffer is full and when
-// the hold ends, so a reply is always the answer to
-// everything sent before it. Input purges asked for while holding are done
+// Collected bytes go out before anything is read or waited for (a Wait on
+// this stream while holding, too), when the buffer is full and when the
+// hold ends, so a reply is always the answer to everything sent before it. Input purges asked for while holding are done
 // once, just before the collected bytes go out: with nothing read in
 // between, one purge discards what several would. Outside a hold every
 // call passes straight through.
@@ -42,9 +41,11 @@ public:
     int Flush() override;
     int PurgeInput() override;
     void WaitForInput(int ms) override;
+    Clock& GetClock() override { return inner_ != nullptr ? inner_->GetClock() : SystemClock(); }
+    // Sends what was collected, then waits on the line.
+    void Wait(int ms) override;
     void HoldOutput() override;
     int ReleaseOutput() override;
-    ~CoalescingStream() override;
     CoalescingStream(const CoalescingStream&) = delete;
     CoalescingStream& operator=(const CoalescingStream&) = delete;
 
@@ -53,7 +54,9 @@ private:
     // write's code; the bytes are dropped either way.
     int SendCollected();
     int PurgeNow();
-    static void SendBeforeWait(void* context);
+    // Sends the collected bytes before a wait; a failure is kept for the
+    // operation's next write or its release.
+    void SendBeforeWait();
 
     Stream* inner_;
     std::array<std::uint8_t, kCapacity> buffer_{};

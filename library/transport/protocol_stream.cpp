@@ -69,7 +69,7 @@ int ProtocolStream::Available() {
 int ProtocolStream::Read(std::uint8_t* buffer, int n) {
     int available = Available();
     while (available == 0) {
-        transport::WaitMs(frame::kEmptyFetchRetryMs);
+        Wait(frame::kEmptyFetchRetryMs);
         available = Available();
     }
     if (available < 0) return available;
@@ -92,10 +92,10 @@ int ProtocolStream::Write(const std::uint8_t* buffer, int n) {
         if (result == kOk) result = ReceiveReply();
         if (result != kOk) return result;
         if ((lastFlags_ & frame::kFlagBusy) != 0) {
-            const std::int64_t now = transport::CurrentClock().NowMs();
+            const std::int64_t now = GetClock().NowMs();
             if (!busySince) busySince = now;
             if (now - *busySince >= frame::kBusyLimitMs) return kTimeout;
-            transport::WaitMs(frame::kBusyRetryMs);
+            Wait(frame::kBusyRetryMs);
             continue;  // the same chunk again
         }
         busySince.reset();

@@ -20,6 +20,8 @@ public:
     int Write(const std::uint8_t* buffer, int n) override;
     int Flush() override;
     int PurgeInput() override;
+    // The frames run on the line's clock.
+    Clock& GetClock() override { return inner_->GetClock(); }
 
     // Forgets fetched bytes, a stored fetch failure and the last flags
     // without touching the line: a new connection must not inherit them.

@@ -8,7 +8,10 @@
 
 namespace morvane::transport {
 
-RS232Stream::RS232Stream(std::unique_ptr<SerialBackend> backend) : backend_(std::move(backend)) {}
+RS232Stream::RS232Stream(std::unique_ptr<SerialBackend> backend, Clock& clock)
+    : backend_(std::move(backend)), clock_(clock) {
+    backend_->UseClock(clock_);
+}
 
 RS232Stream::~RS232Stream() { Close(); }
 
@@ -50,6 +53,7 @@ int RS232Stream::PurgeInput() {
 bool RS232Stream::ReplaceBackend(std::unique_ptr<SerialBackend> backend) {
     if (IsOpen() || backend == nullptr) return false;
     backend_ = std::move(backend);
+    backend_->UseClock(clock_);
     return true;
 }
 
@@ -57,7 +61,7 @@ int RS232Stream::LineFailure() const { return ResultForErrno(backend_->LastError
 
 void RS232Stream::WaitForInput(int ms) {
     inputPurged_ = false;
-    if (!backend_->WaitReadable(ms)) WaitMs(ms);
+    if (!backend_->WaitReadable(ms)) Wait(ms);
 }
 
 int RS232Stream::SetPortNumber(int port) {

@@ -14,7 +14,10 @@ class RS232Stream : public Stream {
 public:
     static constexpr int kDeviceNameSize = 260;
 
-    explicit RS232Stream(std::unique_ptr<SerialBackend> backend = CreatePlatformSerialBackend());
+    // The clock counts the line's time limits and waits; it must outlive
+    // the stream.
+    explicit RS232Stream(std::unique_ptr<SerialBackend> backend = CreatePlatformSerialBackend(),
+                         Clock& clock = SystemClock());
     ~RS232Stream() override;
     RS232Stream(const RS232Stream&) = delete;
     RS232Stream& operator=(const RS232Stream&) = delete;
@@ -25,6 +28,7 @@ public:
     int Flush() override;
     int PurgeInput() override;
     void WaitForInput(int ms) override;
+    Clock& GetClock() override { return clock_; }
 
     // "COM%d" for ports up to 9, "\\.\COM%d" from 10 on; -5 while open.
     int SetPortNumber(int port);
@@ -61,6 +65,7 @@ private:
     int ChangeTimeLimits(Apply apply);
 
     std::unique_ptr<SerialBackend> backend_;
+    Clock& clock_;
     char deviceName_[kDeviceNameSize] = "COM1";
     int baudRate_ = 115200;
     std::uint8_t byteSize_ = 8;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "transport/clock.h"
+
 namespace morvane::transport {
 
 // Line settings in the form the serial logic works with (the classic
@@ -38,7 +40,8 @@ struct TimeLimits {
 };
 
 // The platform operations the serial port needs. Each returns true on
-// success. One implementation per platform (termios here).
+// success. One implementation per platform, each in its own files
+// (serial_posix, serial_win32), picked by the build.
 class SerialBackend {
 public:
     virtual ~SerialBackend() = default;
@@ -66,6 +69,16 @@ public:
     // The operating system's error number of the last failed operation; 0
     // when unknown.
     virtual int LastError() const { return 0; }
+
+    // The clock the back end's time limits and sleeps count with: the
+    // stream that owns the back end hands over its own.
+    void UseClock(Clock& clock) { clock_ = &clock; }
+
+protected:
+    Clock& LineClock() const { return *clock_; }
+
+private:
+    Clock* clock_ = &SystemClock();
 };
 
 // The serial back end of the platform the library is built for.

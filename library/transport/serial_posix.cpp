@@ -242,7 +242,7 @@ bool PosixSerialBackend::Read(std::uint8_t* buffer, int n, int& got) {
     // No total limit means: hand over what is already there and return.
     const std::uint32_t totalMs =
         limits_.readTotalConstant + limits_.readTotalMultiplier * static_cast<std::uint32_t>(n);
-    const Deadline deadline(totalMs);
+    const Deadline deadline(LineClock(), totalMs);
     bool expired = false;
     while (got < n) {
         const ssize_t result = ::read(fd_, buffer + got, static_cast<size_t>(n - got));
@@ -269,7 +269,7 @@ bool PosixSerialBackend::Write(const std::uint8_t* buffer, int n, int& put) {
     const std::uint32_t totalMs =
         limits_.writeTotalConstant + limits_.writeTotalMultiplier * static_cast<std::uint32_t>(n);
     // No total limit means: wait as long as the line needs.
-    const Deadline deadline(totalMs == 0 ? -1 : static_cast<std::int64_t>(totalMs));
+    const Deadline deadline(LineClock(), totalMs == 0 ? -1 : static_cast<std::int64_t>(totalMs));
     bool expired = false;
     while (put < n) {
         const ssize_t result = ::write(fd_, buffer + put, static_cast<size_t>(n - put));
@@ -314,12 +314,12 @@ bool PosixSerialBackend::Drain() {
     int queued = 0;
     if (ioctl(fd_, TIOCOUTQ, &queued) != 0) return Fail("serial drain", errno);
     const auto budgetMs = static_cast<std::int64_t>(queued) * 10 * 1000 / rate + limits_.writeTotalConstant + 100;
-    const Deadline deadline(budgetMs);
+    const Deadline deadline(LineClock(), budgetMs);
     while (queued > 0) {
         if (deadline.Passed()) return Fail("serial drain: output stalled", ETIMEDOUT);
         // The time the queued bytes need at the line speed, 1 to 20 ms a look.
         const auto sleepMs = std::clamp<std::int64_t>(static_cast<std::int64_t>(queued) * 10 * 1000 / rate, 1, 20);
-        WaitMs(static_cast<int>(sleepMs));
+        LineClock().SleepMs(static_cast<int>(sleepMs));
         if (ioctl(fd_, TIOCOUTQ, &queued) != 0) return Fail("serial drain", errno);
     }
     return true;

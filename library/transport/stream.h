@@ -23,9 +23,15 @@ public:
     // Discards every received byte not yet read.
     virtual int PurgeInput() = 0;
 
+    // The clock of the line: what every time limit on this stream counts
+    // with. A stream layered on another uses the inner one's.
+    virtual Clock& GetClock() { return SystemClock(); }
+    // Sleeps for ms. A stream that holds output for the line sends it
+    // first, so that what is waited for (the printer) has it.
+    virtual void Wait(int ms) { GetClock().SleepMs(ms); }
     // Waits up to ms for input while a reader polls. A stream that can be
-    // woken by arriving bytes returns early; the default just sleeps.
-    virtual void WaitForInput(int ms) { WaitMs(ms); }
+    // woken by arriving bytes returns early; the default just waits.
+    virtual void WaitForInput(int ms) { Wait(ms); }
 
     // An operation that sends many small pieces holds the output while it
     // builds them: a stream that can collect writes then sends them in as

@@ -12,7 +12,7 @@ constexpr int kStringByteLimitMs = 1000;
 
 int ReadFully(Stream& stream, std::uint8_t* buffer, int n, int limitMs) {
     if (n <= 0) return kOk;
-    Clock& clock = CurrentClock();
+    Clock& clock = stream.GetClock();
     const std::int64_t start = clock.NowMs();
     int got = 0;
     while (got < n) {

@@ -5,8 +5,6 @@
 #include "core/base_printer.h"
 #include "core/model_table.h"
 #include "core/printer_factory.h"
-#include "core/printer_hx.h"
-#include "core/printer_zl.h"
 #include "transport/result_codes.h"
 #include "support/printer_fixture.h"
 
@@ -26,19 +24,14 @@ protected:
     }
 };
 
-TEST_F(PrinterObject, FactoryBuildsTheModelsClassAndResetsThePrinter) {
+TEST_F(PrinterObject, FactoryBuildsThePrinterOfTheModelAndResetsIt) {
     for (int model = 0; model < printer::kModelCount; ++model) {
         line.ClearWritten();
         auto printer = printer::CreatePrinter(model, &line, InfoFor(model));
         ASSERT_NE(printer, nullptr);
         EXPECT_EQ(line.written(), kReset) << model;
         EXPECT_EQ(printer->GetPrinterModel(), model);
-        const bool hx = dynamic_cast<printer::BasePrinterHX*>(printer.get()) != nullptr;
-        const bool zl = dynamic_cast<printer::BasePrinterZL*>(printer.get()) != nullptr;
-        EXPECT_NE(hx, zl);
-        EXPECT_EQ(hx, printer::Model(model).family == printer::Family::kHX) << model;
     }
-    EXPECT_NE(dynamic_cast<printer::PrinterHX41*>(Make(MORVANE_MODEL_MQ23).get()), nullptr);  // MQ-23 is an HX-41
     EXPECT_EQ(printer::CreatePrinter(printer::kModelCount, &line, InfoFor(MORVANE_MODEL_HX41)), nullptr);
     EXPECT_EQ(printer::CreatePrinter(-1, &line, InfoFor(MORVANE_MODEL_HX41)), nullptr);
 }

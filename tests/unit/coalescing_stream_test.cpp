@@ -85,7 +85,7 @@ Bytes Flatten(const std::vector<Bytes>& frames) {
 // What a printer object writes for the job when every write goes out at once.
 Bytes UncollectedBytes(const std::string& text, int model = MORVANE_MODEL_HX41) {
     FakeClock clock;
-    ScriptedStream line;
+    ScriptedStream line{clock};
     auto printer = printer::CreatePrinter(model, &line, InfoFor(model));
     line.ClearWritten();
     EXPECT_EQ(printer->PrintText(text.c_str()), kOk);
@@ -115,7 +115,7 @@ TEST(CoalescedOutput, AFramedTextJobGoesOutInFullFramesWithTheSameBytes) {
 // printer answered something to the text printed just before.
 TEST(CoalescedOutput, AQueryAfterPrintingSendsTheTextFirstAndGetsItsOwnReply) {
     FakeClock clock;
-    ScriptedStream line;
+    ScriptedStream line{clock};
     CoalescingStream output(&line);
     auto printer = printer::CreatePrinter(MORVANE_MODEL_HX41, &output, InfoFor(MORVANE_MODEL_HX41));
     line.ClearWritten();
@@ -132,7 +132,7 @@ TEST(CoalescedOutput, AQueryAfterPrintingSendsTheTextFirstAndGetsItsOwnReply) {
 
 TEST(CoalescedOutput, ATextJobIsOneWriteAfterOnePurge) {
     FakeClock clock;
-    ScriptedStream line;
+    ScriptedStream line{clock};
     CoalescingStream output(&line);
     auto printer = printer::CreatePrinter(MORVANE_MODEL_HX41, &output, InfoFor(MORVANE_MODEL_HX41));
     line.ClearWritten();
@@ -159,7 +159,7 @@ class CollectedWriteFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(CollectedWriteFailure, IsReportedByTheOperationThatCollectedIt) {
     FakeClock clock;
-    ScriptedStream line;
+    ScriptedStream line{clock};
     CoalescingStream output(&line);
     auto printer = printer::CreatePrinter(MORVANE_MODEL_HX41, &output, InfoFor(MORVANE_MODEL_HX41));
     for (const int fault : {kSystemError, 0}) {
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CoalescedOutput, ReadsAndWaitsSendWhatWasCollectedFirst) {
     FakeClock clock;
-    ScriptedStream line;
+    ScriptedStream line{clock};
     CoalescingStream output(&line);
     const Bytes piece{1, 2, 3};
     using Probe = void (*)(CoalescingStream&);
@@ -203,7 +203,7 @@ TEST(CoalescedOutput, ReadsAndWaitsSendWhatWasCollectedFirst) {
             s.Read(&byte, 1);
         },
         [](CoalescingStream& s) { s.WaitForInput(10); },
-        [](CoalescingStream&) { transport::WaitMs(10); },  // any wait while holding
+        [](CoalescingStream& s) { s.Wait(10); },  // any wait while holding
         [](CoalescingStream& s) { s.Flush(); },
     };
     for (const Probe probe : probes) {
@@ -220,24 +220,24 @@ TEST(CoalescedOutput, ReadsAndWaitsSendWhatWasCollectedFirst) {
 
 TEST(CoalescedOutput, ASendBeforeAWaitThatFailsIsReportedByTheRelease) {
     FakeClock clock;
-    ScriptedStream line;
+    ScriptedStream line{clock};
     CoalescingStream output(&line);
     const std::uint8_t byte = 7;
     output.HoldOutput();
     output.Write(&byte, 1);
     line.set_write_result(kSystemError);
-    transport::WaitMs(10);
+    output.Wait(10);
     EXPECT_EQ(output.ReleaseOutput(), kSystemError);
     // Told once; a stream that is no longer held leaves waits alone.
     line.set_write_result(1);
     output.Write(&byte, 1);
-    transport::WaitMs(10);
+    output.Wait(10);
     EXPECT_EQ(line.written(), Bytes{7});
 }
 
 TEST(CoalescedOutput, HoldsNestAndOnlyTheOutermostReleaseSends) {
     FakeClock clock;
-    ScriptedStream line;
+    ScriptedStream line{clock};
     CoalescingStream output(&line);
     const std::uint8_t byte = 7;
     output.HoldOutput();
@@ -256,7 +256,7 @@ TEST(CoalescedOutput, ConsecutivePurgesOfTheSerialPortCostOneCall) {
     FakeClock clock;
     auto backend = std::make_unique<FakeSerialBackend>();
     FakeSerialBackend& device = *backend;
-    transport::RS232Stream port(std::move(backend));
+    transport::RS232Stream port(std::move(backend), clock);
     ASSERT_EQ(port.Open(), kOk);
     EXPECT_EQ(port.PurgeInput(), kOk);
     EXPECT_EQ(port.PurgeInput(), kOk);

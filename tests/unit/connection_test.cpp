@@ -88,7 +88,7 @@ protected:
     ConnectionTest() {
         auto owned = std::make_unique<FakeSerialBackend>();
         device = owned.get();
-        connection = std::make_unique<Connection>(std::move(owned));
+        connection = std::make_unique<Connection>(std::move(owned), clock);
     }
     FakeClock clock;
     FakeSerialBackend* device;

@@ -13,7 +13,7 @@ using transport::Deadline;
 
 TEST(Deadline, CountsDownOnTheLibrarysClock) {
     FakeClock clock;
-    const Deadline deadline(250);
+    const Deadline deadline(clock, 250);
     EXPECT_FALSE(deadline.Unlimited());
     EXPECT_FALSE(deadline.Passed());
     EXPECT_EQ(deadline.RemainingMs(), 250);
@@ -29,14 +29,14 @@ TEST(Deadline, CountsDownOnTheLibrarysClock) {
 
 TEST(Deadline, ZeroHasPassedAtOnce) {
     FakeClock clock;
-    const Deadline deadline(0);
+    const Deadline deadline(clock, 0);
     EXPECT_TRUE(deadline.Passed());
     EXPECT_EQ(deadline.RemainingMs(), 0);
 }
 
 TEST(Deadline, NegativeSpanNeverPasses) {
     FakeClock clock;
-    const Deadline deadline(-1);
+    const Deadline deadline(clock, -1);
     EXPECT_TRUE(deadline.Unlimited());
     clock.SleepMs(std::numeric_limits<int>::max());
     EXPECT_FALSE(deadline.Passed());
@@ -45,7 +45,7 @@ TEST(Deadline, NegativeSpanNeverPasses) {
 
 TEST(Deadline, LongSpanIsCutToAnInt) {
     FakeClock clock;
-    const Deadline deadline(std::int64_t{1} << 40);
+    const Deadline deadline(clock, std::int64_t{1} << 40);
     EXPECT_EQ(deadline.RemainingMs(), std::numeric_limits<int>::max());
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/printer_zl.h"
+#include "settings/settings_runner.h"
 #include "settings/settings_table.h"
 #include "support/printer_fixture.h"
 #include "transport/result_codes.h"
@@ -505,10 +505,8 @@ TEST_F(PrinterSettings, SecondCommitResendsWhatStaysChanged) {
 
 TEST_F(PrinterSettings, ZlEscUnderscoreWaitsForThePrinter) {
     auto printer = Open(MORVANE_MODEL_ZL31);
-    auto* zl = dynamic_cast<printer::BasePrinterZL*>(printer.get());
-    ASSERT_NE(zl, nullptr);
     const auto before = clock.slept();
-    zl->SendEscUnderscore();
+    settings::SendEscUnderscore(*printer->Stream());
     EXPECT_EQ(line.written(), (Bytes{0x1B, 0x5F}));
     EXPECT_EQ(clock.slept() - before, 1250);
 }

@@ -23,7 +23,7 @@ const Bytes kFetch{0x01, 0x03, 0x00, 0x00};
 class ProtocolStreamTest : public ::testing::Test {
 protected:
     FakeClock clock;
-    ScriptedStream line;
+    ScriptedStream line{clock};
     ProtocolStream channel{&line, 1};
 };
 
@@ -149,7 +149,7 @@ class ProbeCases : public ::testing::TestWithParam<ProbeCase> {};
 
 TEST_P(ProbeCases, OnlyAnAnswerStartingWith0x80MeansFramed) {
     FakeClock clock;
-    ScriptedStream line;
+    ScriptedStream line{clock};
     line.Expect({0, 0, 0, 0}, GetParam().reply);
     bool framed = !GetParam().framed;
     EXPECT_EQ(transport::DetectProtocol(line, framed), kOk);
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, ProbeCases,
 
 TEST(DetectProtocol, AWriteThatAcceptsNothingMeansRaw) {
     FakeClock clock;
-    ScriptedStream line;
+    ScriptedStream line{clock};
     line.set_write_result(0);
     bool framed = true;
     EXPECT_EQ(transport::DetectProtocol(line, framed), kOk);

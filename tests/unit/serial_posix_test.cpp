@@ -81,6 +81,7 @@ TEST_F(PseudoTerminal, ReadLimitRunsOnTheLibrarysClock) {
     ASSERT_TRUE(backend.SetTimeLimits(limits));
 
     FakeClock clock;  // ...but on the library's clock it is over by the first look
+    backend.UseClock(clock);
     clock.AdvanceOnEachReading(limits.readTotalConstant);
     std::uint8_t byte = 0;
     int got = -1;

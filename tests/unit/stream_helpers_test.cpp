@@ -15,7 +15,7 @@ using morvane::test::PrintTo;
 class StreamHelpers : public ::testing::Test {
 protected:
     FakeClock clock;
-    ScriptedStream stream;
+    ScriptedStream stream{clock};
     std::uint8_t buffer[64] = {};
 };
 
@@ -44,7 +44,7 @@ TEST_F(StreamHelpers, ReadFullyChecksTheLimitOnlyWhileNothingIsWaiting) {
     EXPECT_EQ(buffer[2], 3);
 
     // One that lands after that poll is lost to the limit.
-    ScriptedStream late;
+    ScriptedStream late{clock};
     late.FeedAfter(1015, {9});
     EXPECT_EQ(transport::ReadFully(late, buffer, 1, 1000), kTimeout);
 }

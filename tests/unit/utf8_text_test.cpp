@@ -148,8 +148,7 @@ void MORVANE_CALL Record(std::int32_t sent, std::int32_t total, void* context) {
 
 class JobProgress : public PrinterTest {
 protected:
-    void SetUp() override { printer::CurrentProgressHandler() = {Record, &calls}; }
-    void TearDown() override { printer::CurrentProgressHandler() = {}; }
+    void SetUp() override { handler = {Record, &calls}; }
 
     // A text of many lines: several kilobytes on the line.
     static std::string LongText() {
@@ -159,19 +158,18 @@ protected:
     }
 
     std::vector<ProgressCall> calls;
+    printer::ProgressHandler handler;
 };
 
 TEST_F(JobProgress, CallsAreMonotonicThrottledAndEndAtTheJobSize) {
     auto reference = Make(kHX);
-    printer::CurrentProgressHandler() = {};
     ASSERT_EQ(reference->PrintText(LongText().c_str()), kOk);
     const Bytes plain = line.written();
-    printer::CurrentProgressHandler() = {Record, &calls};
 
     auto printer = Make(kHX);
     line.set_max_write(100);         // the line takes 100 bytes a write
     clock.AdvanceOnEachReading(20);  // and each write takes time
-    ASSERT_EQ(printer::RunPrintJob(*printer, [&] { return printer->PrintText(LongText().c_str()); }), kOk);
+    ASSERT_EQ(printer::RunPrintJob(*printer, handler, [&] { return printer->PrintText(LongText().c_str()); }), kOk);
     EXPECT_EQ(line.written(), plain);  // the same bytes as without progress
 
     ASSERT_GE(calls.size(), 3u);
@@ -191,7 +189,7 @@ TEST_F(JobProgress, CallsAreMonotonicThrottledAndEndAtTheJobSize) {
 TEST_F(JobProgress, AFailedLineEndsTheReportsWhereItStopped) {
     auto printer = Make(kHX);
     line.set_write_result(kSystemError);
-    EXPECT_EQ(printer::RunPrintJob(*printer, [&] { return printer->PrintText("abc"); }), kSystemError);
+    EXPECT_EQ(printer::RunPrintJob(*printer, handler, [&] { return printer->PrintText("abc"); }), kSystemError);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].sent, 0);
     EXPECT_GT(calls[0].total, 0);
@@ -199,7 +197,7 @@ TEST_F(JobProgress, AFailedLineEndsTheReportsWhereItStopped) {
 
 TEST_F(JobProgress, ARefusedJobSendsNothingAndReportsNothing) {
     auto printer = Make(kHX);
-    EXPECT_EQ(printer::RunPrintJob(*printer, [&] { return printer->PrintTextUtf8("\xFF"); }), kInvalidArgument);
+    EXPECT_EQ(printer::RunPrintJob(*printer, handler, [&] { return printer->PrintTextUtf8("\xFF"); }), kInvalidArgument);
     EXPECT_TRUE(line.written().empty());
     EXPECT_TRUE(calls.empty());
     // The printer writes to its own line again afterwards.
@@ -207,9 +205,9 @@ TEST_F(JobProgress, ARefusedJobSendsNothingAndReportsNothing) {
 }
 
 TEST_F(JobProgress, WithoutAHandlerTheJobWritesDirectly) {
-    printer::CurrentProgressHandler() = {};
+    handler = {};
     auto printer = Make(kHX);
-    ASSERT_EQ(printer::RunPrintJob(*printer, [&] { return printer->PrintText("abc"); }), kOk);
+    ASSERT_EQ(printer::RunPrintJob(*printer, handler, [&] { return printer->PrintText("abc"); }), kOk);
     EXPECT_FALSE(line.written().empty());
     EXPECT_TRUE(calls.empty());
 }

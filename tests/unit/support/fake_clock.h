@@ -7,11 +7,11 @@
 namespace morvane::test {
 
 // A clock that only moves when the code under test sleeps, so time-limit
-// cases run instantly and deterministically. Installs itself for its life.
+// cases run instantly and deterministically. Hand it to the streams (and
+// through them the connection) under test.
 class FakeClock final : public transport::Clock {
 public:
-    FakeClock() { transport::SetClock(this); }
-    ~FakeClock() override { transport::SetClock(nullptr); }
+    FakeClock() = default;
     FakeClock(const FakeClock&) = delete;
     FakeClock& operator=(const FakeClock&) = delete;
 

@@ -64,7 +64,7 @@ protected:
     }
 
     FakeClock clock;
-    ScriptedStream line;
+    ScriptedStream line{clock};
     transport::ProtocolStream channel{&line, 16};
     peripherals::PeripheralLink link{&channel};
 };

@@ -40,7 +40,7 @@ protected:
     }
 
     FakeClock clock;
-    ScriptedStream line;
+    ScriptedStream line{clock};
 };
 
 }  // namespace morvane::test

@@ -15,6 +15,10 @@ namespace morvane::test {
 // its reply readable, optionally only from a later (fake) time on.
 class ScriptedStream final : public transport::Stream {
 public:
+    // Replies fall due on this clock, which must outlive the stream.
+    explicit ScriptedStream(transport::Clock& clock) : clock_(clock) {}
+    transport::Clock& GetClock() override { return clock_; }
+
     struct Step {
         Bytes expect;
         Bytes reply;
@@ -87,11 +91,11 @@ private:
     };
 
     void Arrive(const Bytes& bytes, int delayMs) {
-        timed_.push_back({transport::CurrentClock().NowMs() + delayMs, bytes});
+        timed_.push_back({clock_.NowMs() + delayMs, bytes});
         ReleaseDue();
     }
     void ReleaseDue() {
-        const std::int64_t now = transport::CurrentClock().NowMs();
+        const std::int64_t now = clock_.NowMs();
         while (!timed_.empty() && timed_.front().due <= now) {
             input_.insert(input_.end(), timed_.front().bytes.begin(), timed_.front().bytes.end());
             timed_.pop_front();
@@ -108,6 +112,7 @@ private:
         }
     }
 
+    transport::Clock& clock_;
     std::deque<Step> script_;
     std::deque<Timed> timed_;
     std::deque<std::uint8_t> input_;

@@ -1,5 +1,6 @@
-// What the two printer families do differently: how a code page is
-// selected. The tables themselves are the family's entry of the model table.
+// Code pages and the euro sign: how each printer family selects a code
+// page (its command and its own numbering, from the model table) and where
+// the models that have one put the euro sign.
 
 #include <cstdint>
 #include <optional>
@@ -30,6 +31,13 @@ int BasePrinter::SetCodepage(int codepage) {
     if (Send(select) != kOk) return kTimeout;
     codepage_ = codepage;
     return kOk;
+}
+
+int BasePrinter::SetEuroCode(int code) {
+    if (!Traits().euroCode) return kNotSupported;
+    if (static_cast<unsigned>(code) > 255) return kInvalidArgument;
+    const std::uint8_t command[] = {command::kEsc, command::kEuroCode, static_cast<std::uint8_t>(code)};
+    return Send(command) == kOk ? kOk : kTimeout;
 }
 
 }  // namespace morvane::printer

@@ -1,0 +1,10 @@
+#include "exports/process_session.h"
+
+namespace morvane::exports {
+
+Session& ProcessSession() {
+    static Session session;
+    return session;
+}
+
+}  // namespace morvane::exports

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+
+#include "core/connection.h"
+#include "core/job_progress.h"
+#include "peripherals/peripheral_readers.h"
+#include "transport/clock.h"
+#include "transport/serial_backend.h"
+
+namespace morvane {
+
+// Everything one printer connection of a program holds: the clock its time
+// limits count on, the connection with its printer object, the card-reader
+// objects powered on through it, and who hears how print jobs go out.
+// Nothing below keeps state of its own, so two sessions are two printers
+// that know nothing of each other.
+class Session {
+public:
+    // The clock must outlive the session.
+    explicit Session(std::unique_ptr<transport::SerialBackend> backend = transport::CreatePlatformSerialBackend(),
+                     transport::Clock& clock = transport::SystemClock());
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    transport::Clock& Clock() { return clock_; }
+    morvane::Connection& Connection() { return connection_; }
+    // The printer object of the open connection; null before an open.
+    printer::BasePrinter* Printer() const { return connection_.Printer(); }
+    peripherals::PeripheralReaders& Readers() { return readers_; }
+    printer::ProgressHandler& Progress() { return progress_; }
+
+    // The framed channel the card readers and the scanner talk on.
+    transport::Stream& PeripheralStream() { return connection_.PeripheralChannel(); }
+    // Whether the printer answers the framed protocol (asked anew).
+    bool PrinterIsFramed() { return connection_.ProbeFramed(); }
+
+private:
+    transport::Clock& clock_;
+    morvane::Connection connection_;
+    // After the connection: the readers talk through its channel and go first.
+    peripherals::PeripheralReaders readers_;
+    printer::ProgressHandler progress_;
+};
+
+}  // namespace morvane
