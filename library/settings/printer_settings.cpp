@@ -7,6 +7,7 @@
 #include "core/base_printer.h"
 #include "core/model_table.h"
 #include "core/printer_zl.h"
+#include "settings/setting_command_bytes.h"
 #include "settings/settings_runner.h"
 #include "transport/clock.h"
 #include "transport/result_codes.h"
@@ -64,9 +65,8 @@ int BasePrinter::SettingUnsent(const char* key) const {
 }
 
 void BasePrinterZL::SendEscUnderscore() {
-    constexpr std::uint8_t kEscUnderscore[] = {0x1B, 0x5F};
     constexpr int kAfterMs = 1250;
-    Send(kEscUnderscore);
+    Send(settings::command::kEscUnderscore);
     transport::WaitMs(kAfterMs);
 }
 
