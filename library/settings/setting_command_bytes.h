@@ -41,4 +41,15 @@ inline constexpr std::uint8_t kInterfaceSettings = 0x79;  // ESC y, interface na
 inline constexpr std::uint8_t kParameter = 0x29;  // GS ): option string, parameter query and write
 inline constexpr std::uint8_t kSetClock = 0x63;   // GS c text NUL
 
+// -- parameters p of GS ) p n, by model
+inline constexpr std::uint8_t kSoundParameter = 0;      // MQ-22: the sounds as bits, read and written as text
+inline constexpr std::uint8_t kPortSpeedParameter = 1;  // ZL-31: 1 to 3, one bit each of the line-speed code
+inline constexpr std::uint8_t kCrAsLfParameter = 2;     // RQ-8
+inline constexpr std::uint8_t kFontParameter = 3;       // RQ-8
+inline constexpr std::uint8_t kXonXoffParameter = 4;    // ZL-31, as the four after it
+inline constexpr std::uint8_t kExtendedCommandsParameter = 5;
+inline constexpr std::uint8_t kDisableEscTParameter = 6;
+inline constexpr std::uint8_t kDisableCutterParameter = 7;
+inline constexpr std::uint8_t kSmallRollParameter = 8;
+
 }  // namespace morvane::settings::command

@@ -201,10 +201,12 @@ WritePlan PortSpeedPlan(const SettingsTable& table, PortSpeedCommand form) {
     if (form == PortSpeedCommand::kEscS)
         return One({kEsc, command::kPortSpeed, found->escSCode}, kLongWaitMs, {kGeneralPortSpeed});
     WritePlan plan{{}, {kGeneralPortSpeed}, {}};
-    for (std::uint8_t p = 1; p <= 3; ++p)
+    for (int bit = 0; bit < 3; ++bit) {
+        const auto p = static_cast<std::uint8_t>(command::kPortSpeedParameter + bit);
         plan.commands.push_back(
-            {{kGs, command::kParameter, p, static_cast<std::uint8_t>((found->parameterCode >> (p - 1)) & 1)},
+            {{kGs, command::kParameter, p, static_cast<std::uint8_t>((found->parameterCode >> bit) & 1)},
              kShortWaitMs});
+    }
     return plan;
 }
 
@@ -255,7 +257,8 @@ WritePlan SoundParameterPlan(const SettingsTable& table) {
         if (NumberOf(table, id) != 0) value += bit;
     }
     if (!anyChanged) return {};
-    return One(*ParameterWrite(0, value), 0, {kSoundPowerOn, kSoundMSR, kSoundBarcode, kSoundBell});
+    return One(*ParameterWrite(command::kSoundParameter, value), 0,
+               {kSoundPowerOn, kSoundMSR, kSoundBarcode, kSoundBell});
 }
 
 WritePlan InterfacePlan(const SettingsTable& table, Interface interface, int firmwareVersion) {

@@ -119,7 +119,7 @@ void SettingsRunner::RunLoadStep(LoadStep step) {
             Apply(IdentityFills(info_, model_.defaults, table_));
             return;
         case LoadStep::kReadSoundParameter:
-            if (const auto value = ReadParameter(0)) Apply(SoundParameterFills(*value));
+            if (const auto value = ReadParameter(command::kSoundParameter)) Apply(SoundParameterFills(*value));
             return;
         case LoadStep::kWithdrawPortSpeed:
             table_[kGeneralPortSpeed].available = 0;
@@ -184,19 +184,19 @@ bool SettingsRunner::RunCommitStep(CommitStep step) {
         case CommitStep::kWritePrintSpeed:
             return Send(PrintSpeedPlan(table_, model_.speeds));
         case CommitStep::kWriteCrAsLf:
-            return Send(SingleParameterPlan(table_, kPrintCRasLF, 2));
+            return Send(SingleParameterPlan(table_, kPrintCRasLF, command::kCrAsLfParameter));
         case CommitStep::kWriteFont:
-            return Send(SingleParameterPlan(table_, kPrintFont, 3));
+            return Send(SingleParameterPlan(table_, kPrintFont, command::kFontParameter));
         case CommitStep::kWriteXonXoff:
-            return Send(SingleParameterPlan(table_, kGeneralXonXoff, 4));
+            return Send(SingleParameterPlan(table_, kGeneralXonXoff, command::kXonXoffParameter));
         case CommitStep::kWriteExtendedCommands:
-            return Send(SingleParameterPlan(table_, kGeneralExtendedCommands, 5));
+            return Send(SingleParameterPlan(table_, kGeneralExtendedCommands, command::kExtendedCommandsParameter));
         case CommitStep::kWriteDisableEscT:
-            return Send(SingleParameterPlan(table_, kGeneralDisableESCt, 6));
+            return Send(SingleParameterPlan(table_, kGeneralDisableESCt, command::kDisableEscTParameter));
         case CommitStep::kWriteDisableCutter:
-            return Send(SingleParameterPlan(table_, kGeneralDisableCutter, 7));
+            return Send(SingleParameterPlan(table_, kGeneralDisableCutter, command::kDisableCutterParameter));
         case CommitStep::kWriteSmallRoll:
-            return Send(SingleParameterPlan(table_, kGeneralSmallRoll, 8));
+            return Send(SingleParameterPlan(table_, kGeneralSmallRoll, command::kSmallRollParameter));
         case CommitStep::kWriteSoundParameter:
             return Send(SoundParameterPlan(table_));
         case CommitStep::kStore:

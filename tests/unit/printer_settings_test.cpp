@@ -516,6 +516,8 @@ TEST_F(PrinterSettings, ZlEscUnderscoreWaitsForThePrinter) {
 
 // ---- the newer family's commit: the sequence, then who the printer is
 
+using morvane::test::PrintTo;
+
 struct IdentityWaitCase {
     const char* name;
     int model;
