@@ -55,14 +55,7 @@ Connection::~Connection() {
     serialPort_.Close();
 }
 
-void Connection::WriteUnchecked(const std::uint8_t* bytes, int n) {
-    int written = 0;
-    while (written < n) {
-        const int result = activeStream_->Write(bytes + written, n - written);
-        if (result <= 0) return;
-        written += result;
-    }
-}
+void Connection::WriteUnchecked(const std::uint8_t* bytes, int n) { transport::WriteFully(*activeStream_, bytes, n); }
 
 bool Connection::Identify(std::uint8_t* reply) {
     for (int attempt = 0; attempt < kIdentityAttempts; ++attempt) {

@@ -1,24 +1,15 @@
 #include "peripherals/peripheral_link.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "transport/clock.h"
 #include "transport/deadline.h"
 #include "transport/result_codes.h"
 #include "transport/stream_helpers.h"
 #include "transport/trace.h"
 
 namespace morvane::peripherals {
-namespace {
-
-constexpr int kFirstPollMs = 10;
-constexpr int kLongestPollMs = 100;
-
-}  // namespace
-
 PeripheralReplyHeader DecodePeripheralReplyHeader(const std::uint8_t* header) {
     return {header[0], header[1], header[2] << 8 | header[3]};
 }
@@ -42,19 +33,13 @@ int SendPeripheralCommand(PeripheralLink& link, std::uint8_t code, const std::ui
         return transport::WriteFully(*link.stream, frame.data(), static_cast<int>(frame.size()));
     }
     const std::uint8_t header[kPeripheralHeaderSize] = {code, 0, 0, 0};
-    int written = 0;
-    while (written < kPeripheralHeaderSize) {
-        const int result = link.stream->Write(header + written, kPeripheralHeaderSize - written);
-        if (result < 0) return result;
-        if (result == 0) return kTimeout;
-        written += result;
-    }
-    return kOk;
+    return transport::WriteFully(*link.stream, header, kPeripheralHeaderSize);
 }
 
 int ReadPeripheralReply(PeripheralLink& link, std::uint8_t* destination, int capacity, int limitMs) {
     std::uint8_t header[kPeripheralHeaderSize];
-    int result = ReadPatiently(*link.stream, header, kPeripheralHeaderSize, limitMs);
+    int result =
+        transport::ReadFully(*link.stream, header, kPeripheralHeaderSize, limitMs, transport::Polling::kPatient);
     if (result != kOk) return result;
     const auto reply = DecodePeripheralReplyHeader(header);
     link.replyFlags = reply.flags;
@@ -63,7 +48,7 @@ int ReadPeripheralReply(PeripheralLink& link, std::uint8_t* destination, int cap
     if (reply.length == 0) return 0;
     if (destination == nullptr) return kInvalidArgument;
     if (reply.length > capacity) return kOverflow;
-    result = ReadPatiently(*link.stream, destination, reply.length, limitMs);
+    result = transport::ReadFully(*link.stream, destination, reply.length, limitMs, transport::Polling::kPatient);
     if (result != kOk) return result;
     return reply.length;
 }
@@ -100,31 +85,6 @@ int ExchangePeripheral(int limitMs, std::uint8_t* destination, PeripheralLink& l
     }
     Trace("peripheral command 0x%02X: %d reply bytes, status 0x%02X\n", code, total, link.replyStatus);
     return total;
-}
-
-int ReadPatiently(transport::Stream& stream, std::uint8_t* buffer, int n, int limitMs) {
-    if (n <= 0) return kOk;
-    transport::Clock& clock = stream.GetClock();
-    const std::int64_t start = clock.NowMs();
-    int got = 0;
-    int pauseMs = kFirstPollMs;
-    while (got < n) {
-        const int available = stream.Available();
-        if (available < 0) return available;
-        if (available > 0) {
-            const int read = stream.Read(buffer + got, n - got);
-            if (read < 0) return read;
-            got += read;
-            pauseMs = kFirstPollMs;
-            continue;
-        }
-        const std::int64_t waited = clock.NowMs() - start;
-        if (waited > limitMs) return kTimeout;
-        // Never sleep past the limit by more than one poll.
-        stream.WaitForInput(static_cast<int>(std::min<std::int64_t>(pauseMs, limitMs - waited + 1)));
-        pauseMs = std::min(pauseMs * 2, kLongestPollMs);
-    }
-    return kOk;
 }
 
 }  // namespace morvane::peripherals

@@ -64,9 +64,4 @@ int ReadPeripheralReply(PeripheralLink& link, std::uint8_t* destination, int cap
 int ExchangePeripheral(int limitMs, std::uint8_t* destination, PeripheralLink& link, std::uint8_t code,
                        const std::uint8_t* data, int length, int capacity);
 
-// As ReadFully, but the pauses between polls grow while nothing arrives:
-// on the framed line every poll is a round trip to the printer, and a
-// reader may keep the caller waiting for a card for many seconds.
-int ReadPatiently(transport::Stream& stream, std::uint8_t* buffer, int n, int limitMs);
-
 }  // namespace morvane::peripherals

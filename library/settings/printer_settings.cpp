@@ -6,6 +6,7 @@
 
 #include "core/base_printer.h"
 #include "core/model_table.h"
+#include "settings/setting_command_bytes.h"
 #include "settings/settings_runner.h"
 #include "transport/stream_helpers.h"
 #include "transport/clock.h"
@@ -68,9 +69,8 @@ int BasePrinter::SettingUnsent(const char* key) const {
 namespace morvane::settings {
 
 void SendEscUnderscore(transport::Stream& line) {
-    constexpr std::uint8_t kEscUnderscore[] = {0x1B, 0x5F};
     constexpr int kAfterMs = 1250;
-    transport::SendCommand(line, kEscUnderscore, sizeof kEscUnderscore);
+    transport::SendCommand(line, command::kEscUnderscore, sizeof command::kEscUnderscore);
     line.Wait(kAfterMs);
 }
 

@@ -2,13 +2,16 @@
 
 #include <array>
 #include <cstdio>
+#include <span>
 #include <string_view>
+
+#include "settings/setting_command_bytes.h"
 
 namespace morvane::settings {
 namespace {
 
-constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::uint8_t kGs = 0x1D;
+using command::kEsc;
+using command::kGs;
 
 bool Changed(const SettingsTable& table, SettingId id) { return table[id].changed != 0; }
 std::string_view ValueOf(const SettingsTable& table, SettingId id) { return table[id].value; }
@@ -17,6 +20,9 @@ int NumberOf(const SettingsTable& table, SettingId id) { return LeadingNumber(Va
 
 WritePlan One(Bytes bytes, int waitMs, std::vector<SettingId> done = {}) {
     return {{Command{std::move(bytes), waitMs}}, std::move(done), {}};
+}
+WritePlan One(std::span<const std::uint8_t> bytes, int waitMs) {
+    return One(Bytes(bytes.begin(), bytes.end()), waitMs);
 }
 
 // Nothing to send: the entry's value cannot be carried.
@@ -79,18 +85,19 @@ std::span<const TaggedEntry> EntriesOf(Interface interface) {
     return kBluetoothEntries;
 }
 
-std::string_view HeadOf(Interface interface) {
+// The interface's name as its set command spells it.
+std::string_view NameOf(Interface interface) {
     switch (interface) {
         case Interface::kWifi:
-            return "yWIFI:";
+            return "WIFI:";
         case Interface::kLan:
-            return "yLAN:";
+            return "LAN:";
         case Interface::kUsb:
-            return "yUsb:";
+            return "Usb:";
         case Interface::kBluetooth:
             break;
     }
-    return "yBTH:";
+    return "BTH:";
 }
 
 // The item's value as sent; false when the value cannot be sent.
@@ -128,11 +135,11 @@ bool SentValue(SentAs form, std::string_view value, std::string& out) {
 
 }  // namespace
 
-WritePlan ResetPlan() { return One({kEsc, '@'}, 0); }
+WritePlan ResetPlan() { return One(command::kReset, 0); }
 
 WritePlan OptionStringPlan(const SettingsTable& table, OptionLayout layout, bool alwaysSent) {
     if (layout.empty()) return {};
-    Bytes bytes{kGs, ')'};
+    Bytes bytes{kGs, command::kParameter};
     std::vector<SettingId> carried;
     bool anyChanged = false;
     for (const int position : layout) {
@@ -173,54 +180,58 @@ WritePlan ClockPlan(const SettingsTable& table) {
         return Unsent({kGeneralRTC});
     char text[96];
     std::snprintf(text, sizeof text, "%02d %02d %02d %02d %02d %02d", year - 2000, month, day, 5, hour, minute);
-    Bytes bytes{kGs, 'c'};
+    Bytes bytes{kGs, command::kSetClock};
     for (const char* c = text; *c != '\0'; ++c) bytes.push_back(static_cast<std::uint8_t>(*c));
     bytes.push_back(0);
     return One(std::move(bytes), kShortWaitMs);
 }
 
-WritePlan StorePlan(StoreCommand command) {
-    if (command == StoreCommand::kEscCaret) return One({kEsc, '^'}, kLongWaitMs);
-    return One({kEsc, '>', 0}, kLongWaitMs);
+WritePlan StorePlan(StoreCommand store) {
+    if (store == StoreCommand::kEscCaret) return One(command::kStoreCaret, kLongWaitMs);
+    return One(command::kStoreGreater, kLongWaitMs);
 }
 
-WritePlan PortSpeedPlan(const SettingsTable& table, PortSpeedCommand command) {
+WritePlan PortSpeedPlan(const SettingsTable& table, PortSpeedCommand form) {
     if (!Changed(table, kGeneralPortSpeed)) return {};
     const int speed = NumberOf(table, kGeneralPortSpeed);
     const LineSpeed* found = nullptr;
     for (const LineSpeed& entry : kLineSpeeds)
         if (entry.bitsPerSecond == speed) found = &entry;
     if (found == nullptr) return Unsent({kGeneralPortSpeed});
-    if (command == PortSpeedCommand::kEscS) return One({kEsc, 'S', found->escSCode}, kLongWaitMs, {kGeneralPortSpeed});
+    if (form == PortSpeedCommand::kEscS)
+        return One({kEsc, command::kPortSpeed, found->escSCode}, kLongWaitMs, {kGeneralPortSpeed});
     WritePlan plan{{}, {kGeneralPortSpeed}, {}};
-    for (std::uint8_t p = 1; p <= 3; ++p)
+    for (int bit = 0; bit < 3; ++bit) {
+        const auto p = static_cast<std::uint8_t>(command::kPortSpeedParameter + bit);
         plan.commands.push_back(
-            {{kGs, ')', p, static_cast<std::uint8_t>((found->parameterCode >> (p - 1)) & 1)}, kShortWaitMs});
+            {{kGs, command::kParameter, p, static_cast<std::uint8_t>((found->parameterCode >> bit) & 1)},
+             kShortWaitMs});
+    }
     return plan;
 }
 
-WritePlan CodePagePlan(const SettingsTable& table, std::uint8_t command) {
+WritePlan CodePagePlan(const SettingsTable& table, std::uint8_t select) {
     if (!Changed(table, kPrintCodePage)) return {};
-    return One({kEsc, command, LowByte(NumberOf(table, kPrintCodePage))}, 0);
+    return One({kEsc, select, LowByte(NumberOf(table, kPrintCodePage))}, 0);
 }
 
 WritePlan CountryPlan(const SettingsTable& table) {
     if (!Changed(table, kPrintCountry)) return {};
-    return One({kEsc, 'R', LowByte(NumberOf(table, kPrintCountry))}, 0);
+    return One({kEsc, command::kCountry, LowByte(NumberOf(table, kPrintCountry))}, 0);
 }
 
 WritePlan LineSpacePlan(const SettingsTable& table) {
     if (!Changed(table, kPrintLineSpace)) return {};
     const int dots = NumberOf(table, kPrintLineSpace);
     if (dots < 0 || dots > 255) return Unsent({kPrintLineSpace});
-    return One({kEsc, '3', LowByte(dots)}, 0);
+    return One({kEsc, command::kLineSpacing, LowByte(dots)}, 0);
 }
 
 WritePlan PrintSpeedPlan(const SettingsTable& table, const SpeedTable* speeds) {
     if (speeds == nullptr || !Changed(table, kPrintSpeed)) return {};
     const int speed = NumberOf(table, kPrintSpeed);
     for (std::size_t code = 0; code < speeds->speeds.size(); ++code)
-        if (speeds->speeds[code] == speed) return One({kEsc, 'X', static_cast<std::uint8_t>(code)}, 0);
+        if (speeds->speeds[code] == speed) return One({kEsc, command::kPrintSpeed, static_cast<std::uint8_t>(code)}, 0);
     return Unsent({kPrintSpeed});
 }
 
@@ -228,12 +239,12 @@ WritePlan TimeoutPlan(const SettingsTable& table) {
     if (!Changed(table, kGeneralTimeout)) return {};
     const std::uint8_t n = LowByte(NumberOf(table, kGeneralTimeout));
     // The command is a text: a timeout of 0 is its terminator.
-    return One(n == 0 ? Bytes{kEsc, 'x', 0} : Bytes{kEsc, 'x', n, 0}, kShortWaitMs);
+    return One(n == 0 ? Bytes{kEsc, command::kTimeout, 0} : Bytes{kEsc, command::kTimeout, n, 0}, kShortWaitMs);
 }
 
 WritePlan SingleParameterPlan(const SettingsTable& table, SettingId id, std::uint8_t parameter) {
     if (!Changed(table, id)) return {};
-    return One({kGs, ')', parameter, LowByte(NumberOf(table, id))}, kShortWaitMs, {id});
+    return One({kGs, command::kParameter, parameter, LowByte(NumberOf(table, id))}, kShortWaitMs, {id});
 }
 
 WritePlan SoundParameterPlan(const SettingsTable& table) {
@@ -246,14 +257,15 @@ WritePlan SoundParameterPlan(const SettingsTable& table) {
         if (NumberOf(table, id) != 0) value += bit;
     }
     if (!anyChanged) return {};
-    return One(*ParameterWrite(0, value), 0, {kSoundPowerOn, kSoundMSR, kSoundBarcode, kSoundBell});
+    return One(*ParameterWrite(command::kSoundParameter, value), 0,
+               {kSoundPowerOn, kSoundMSR, kSoundBarcode, kSoundBell});
 }
 
 WritePlan InterfacePlan(const SettingsTable& table, Interface interface, int firmwareVersion) {
     if (interface == Interface::kUsb && firmwareVersion < kUsbWriteFirmware) return {};
     if (interface == Interface::kBluetooth && firmwareVersion < kBluetoothFirmware) return {};
-    Bytes bytes{kEsc};
-    for (const char c : HeadOf(interface)) bytes.push_back(static_cast<std::uint8_t>(c));
+    Bytes bytes{kEsc, command::kInterfaceSettings};
+    for (const char c : NameOf(interface)) bytes.push_back(static_cast<std::uint8_t>(c));
     std::vector<SettingId> sent;
     bool carried = true;
     for (const TaggedEntry& entry : EntriesOf(interface)) {

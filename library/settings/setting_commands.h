@@ -38,10 +38,10 @@ WritePlan OptionStringPlan(const SettingsTable& table, OptionLayout layout, bool
 // Nothing, and the entry unsent, for a value that is not a valid
 // "yyyy/mm/dd hh:mm:ss" time of the years 2000-2099.
 WritePlan ClockPlan(const SettingsTable& table);
-WritePlan StorePlan(StoreCommand command);
+WritePlan StorePlan(StoreCommand store);
 // A speed the command has no code for is unsent.
-WritePlan PortSpeedPlan(const SettingsTable& table, PortSpeedCommand command);
-WritePlan CodePagePlan(const SettingsTable& table, std::uint8_t command);
+WritePlan PortSpeedPlan(const SettingsTable& table, PortSpeedCommand form);
+WritePlan CodePagePlan(const SettingsTable& table, std::uint8_t select);
 WritePlan CountryPlan(const SettingsTable& table);
 // Spacing outside 0-255, or a speed not in the model's table: unsent.
 WritePlan LineSpacePlan(const SettingsTable& table);

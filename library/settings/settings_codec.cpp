@@ -4,12 +4,12 @@
 #include <climits>
 #include <cstring>
 
+#include "settings/setting_command_bytes.h"
+
 namespace morvane::settings {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-constexpr std::uint8_t kGs = 0x1D;
-constexpr std::uint8_t kParameterCommand = 0x29;  // GS )
 constexpr std::size_t kMaxParameterWrite = 12;
 constexpr std::size_t kMaxAddressText = 19;
 
@@ -113,10 +113,10 @@ bool IsDecimal(std::string_view text) {
 }
 
 Bytes ParameterQuery(int n) {
-    Bytes command{kGs, kParameterCommand};
-    for (const char c : std::to_string(n)) command.push_back(static_cast<std::uint8_t>(c));
-    command.push_back(0);
-    return command;
+    Bytes bytes{command::kGs, command::kParameter};
+    for (const char c : std::to_string(n)) bytes.push_back(static_cast<std::uint8_t>(c));
+    bytes.push_back(0);
+    return bytes;
 }
 
 std::optional<int> ParseParameterReply(std::string_view reply, int n) {
@@ -133,10 +133,10 @@ std::optional<int> ParseParameterReply(std::string_view reply, int n) {
 std::optional<Bytes> ParameterWrite(int n, int v) {
     const std::string text = std::to_string(n) + ' ' + std::to_string(v);
     if (text.size() + 3 > kMaxParameterWrite) return std::nullopt;
-    Bytes command{kGs, kParameterCommand};
-    command.insert(command.end(), text.begin(), text.end());
-    command.push_back(0);
-    return command;
+    Bytes bytes{command::kGs, command::kParameter};
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    bytes.push_back(0);
+    return bytes;
 }
 
 }  // namespace morvane::settings

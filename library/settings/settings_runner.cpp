@@ -1,8 +1,12 @@
 #include "settings/settings_runner.h"
 
+#include <algorithm>
+
 #include "core/base_printer.h"
 #include "core/model_table.h"
+#include "core/printer_commands.h"
 #include "core/printer_identity.h"
+#include "settings/setting_command_bytes.h"
 #include "transport/clock.h"
 #include "transport/result_codes.h"
 #include "transport/stream_helpers.h"
@@ -16,23 +20,26 @@ constexpr int kInterfaceReplyLimit = 300;
 constexpr int kTextReplyLimit = 100;
 constexpr int kParameterReplyLimit = 10;
 
-const Bytes kWifiQuery{0x1B, 's', '6'};
-const Bytes kLanQuery{0x1B, 's', '4'};
-const Bytes kUsbQuery{0x1B, 's', '3'};
-const Bytes kBluetoothQuery{0x1B, 's', '5'};
-const Bytes kPrinterFlagsQuery{0x1B, 's', '0'};
-const Bytes kIdentityQuery{0x1B, 'Z'};
-const Bytes kClockQuery{0x1D, 'C'};
-const Bytes kSerialNumberQuery{0x1B, 'N'};
-const Bytes kBatteryQuery{0x1B, '`'};
+// The settings commands share their introducers and the reset with the
+// printing commands.
+static_assert(command::kEsc == printer::command::kEsc && command::kGs == printer::command::kGs);
+static_assert(std::ranges::equal(command::kReset, printer::command::kReset));
+
+// Asked without discarding pending input first. A query the line does not
+// take goes unanswered, which the read then reports.
+int AwaitIdentity(transport::Stream& stream) {
+    transport::WriteFully(stream, printer::command::kIdentityQuery, sizeof printer::command::kIdentityQuery);
+    std::uint8_t reply[printer::kIdentityReplySize];
+    return transport::ReadFully(stream, reply, sizeof reply, kReplyLimitMs);
+}
 
 }  // namespace
 
-bool SettingsRunner::Write(const Bytes& command) {
-    return transport::SendCommand(stream_, command.data(), static_cast<int>(command.size())) == kOk;
+bool SettingsRunner::Write(std::span<const std::uint8_t> bytes) {
+    return transport::SendCommand(stream_, bytes.data(), static_cast<int>(bytes.size())) == kOk;
 }
 
-std::optional<std::string> SettingsRunner::QueryText(const Bytes& query, int limit) {
+std::optional<std::string> SettingsRunner::QueryText(std::span<const std::uint8_t> query, int limit) {
     if (!Write(query)) return std::nullopt;
     std::string reply(static_cast<std::size_t>(limit), '\0');
     const int count = transport::ReadString(stream_, reply.data(), limit);
@@ -41,7 +48,7 @@ std::optional<std::string> SettingsRunner::QueryText(const Bytes& query, int lim
     return reply;
 }
 
-bool SettingsRunner::QueryFixed(const Bytes& query, std::uint8_t* reply, int n) {
+bool SettingsRunner::QueryFixed(std::span<const std::uint8_t> query, std::uint8_t* reply, int n) {
     return Write(query) && transport::ReadFully(stream_, reply, n, kReplyLimitMs) == kOk;
 }
 
@@ -58,42 +65,43 @@ void SettingsRunner::RunLoadStep(LoadStep step) {
     switch (step) {
         case LoadStep::kReadWifi:
             if (firmware < kWifiFirmware) return;
-            if (const auto reply = QueryText(kWifiQuery, kInterfaceReplyLimit)) Apply(ParseWifiReply(*reply));
+            if (const auto reply = QueryText(command::kWifiQuery, kInterfaceReplyLimit)) Apply(ParseWifiReply(*reply));
             return;
         case LoadStep::kReadLan:
             if (firmware < kLanFirmware) return;
-            if (const auto reply = QueryText(kLanQuery, kInterfaceReplyLimit)) Apply(ParseLanReply(*reply));
+            if (const auto reply = QueryText(command::kLanQuery, kInterfaceReplyLimit)) Apply(ParseLanReply(*reply));
             return;
         case LoadStep::kReadUsb:
             if (firmware < kUsbFirmware) return;
-            if (const auto reply = QueryText(kUsbQuery, kInterfaceReplyLimit)) Apply(ParseUsbReply(*reply));
+            if (const auto reply = QueryText(command::kUsbQuery, kInterfaceReplyLimit)) Apply(ParseUsbReply(*reply));
             return;
         case LoadStep::kReadBluetooth:
             Apply({BluetoothEnabledFill(info_)});
             if (firmware < kBluetoothFirmware) return;
-            if (const auto reply = QueryText(kBluetoothQuery, kInterfaceReplyLimit)) Apply(ParseBluetoothReply(*reply));
+            if (const auto reply = QueryText(command::kBluetoothQuery, kInterfaceReplyLimit))
+                Apply(ParseBluetoothReply(*reply));
             return;
         case LoadStep::kReadPrinterFlags:
             if (firmware < kPrinterFlagsFirmware || model_.printerFlags == PrinterFlagsLayout::kNone) return;
-            if (const auto reply = QueryText(kPrinterFlagsQuery, kTextReplyLimit))
+            if (const auto reply = QueryText(command::kPrinterFlagsQuery, kTextReplyLimit))
                 Apply(ParsePrinterFlagsReply(*reply, model_.printerFlags, model_.printerFlagOptions, model_.speeds));
             return;
         case LoadStep::kReadIdentityFlags: {
             std::uint8_t reply[printer::kIdentityReplySize];
-            if (!QueryFixed(kIdentityQuery, reply, sizeof reply)) return;
+            if (!QueryFixed(printer::command::kIdentityQuery, reply, sizeof reply)) return;
             if (!printer::ParsePrinterInfo(reply, info_)) return;
             Apply(IdentityFlagFills(info_, model_.identityFlags));
             return;
         }
         case LoadStep::kReadClock: {
             std::uint8_t reply[kClockReplySize];
-            if (!QueryFixed(kClockQuery, reply, sizeof reply)) return;
+            if (!QueryFixed(command::kClockQuery, reply, sizeof reply)) return;
             Trace("%.*s\n", kClockReplySize - 1, reinterpret_cast<const char*>(reply));
             Apply(ParseClockReply(reply));
             return;
         }
         case LoadStep::kReadSerialNumber:
-            if (const auto reply = QueryText(kSerialNumberQuery, kTextReplyLimit))
+            if (const auto reply = QueryText(command::kSerialNumberQuery, kTextReplyLimit))
                 Apply(ParseSerialNumberReply(*reply));
             return;
         case LoadStep::kReadCapabilities:
@@ -103,14 +111,15 @@ void SettingsRunner::RunLoadStep(LoadStep step) {
         case LoadStep::kReadBattery: {
             if (model_.battery == nullptr) return;
             std::uint8_t reply[kBatteryReplySize];
-            if (QueryFixed(kBatteryQuery, reply, sizeof reply)) Apply(ParseBatteryReply(reply, *model_.battery));
+            if (QueryFixed(command::kBatteryQuery, reply, sizeof reply))
+                Apply(ParseBatteryReply(reply, *model_.battery));
             return;
         }
         case LoadStep::kReadIdentity:
             Apply(IdentityFills(info_, model_.defaults, table_));
             return;
         case LoadStep::kReadSoundParameter:
-            if (const auto value = ReadParameter(0)) Apply(SoundParameterFills(*value));
+            if (const auto value = ReadParameter(command::kSoundParameter)) Apply(SoundParameterFills(*value));
             return;
         case LoadStep::kWithdrawPortSpeed:
             table_[kGeneralPortSpeed].available = 0;
@@ -175,19 +184,19 @@ bool SettingsRunner::RunCommitStep(CommitStep step) {
         case CommitStep::kWritePrintSpeed:
             return Send(PrintSpeedPlan(table_, model_.speeds));
         case CommitStep::kWriteCrAsLf:
-            return Send(SingleParameterPlan(table_, kPrintCRasLF, 2));
+            return Send(SingleParameterPlan(table_, kPrintCRasLF, command::kCrAsLfParameter));
         case CommitStep::kWriteFont:
-            return Send(SingleParameterPlan(table_, kPrintFont, 3));
+            return Send(SingleParameterPlan(table_, kPrintFont, command::kFontParameter));
         case CommitStep::kWriteXonXoff:
-            return Send(SingleParameterPlan(table_, kGeneralXonXoff, 4));
+            return Send(SingleParameterPlan(table_, kGeneralXonXoff, command::kXonXoffParameter));
         case CommitStep::kWriteExtendedCommands:
-            return Send(SingleParameterPlan(table_, kGeneralExtendedCommands, 5));
+            return Send(SingleParameterPlan(table_, kGeneralExtendedCommands, command::kExtendedCommandsParameter));
         case CommitStep::kWriteDisableEscT:
-            return Send(SingleParameterPlan(table_, kGeneralDisableESCt, 6));
+            return Send(SingleParameterPlan(table_, kGeneralDisableESCt, command::kDisableEscTParameter));
         case CommitStep::kWriteDisableCutter:
-            return Send(SingleParameterPlan(table_, kGeneralDisableCutter, 7));
+            return Send(SingleParameterPlan(table_, kGeneralDisableCutter, command::kDisableCutterParameter));
         case CommitStep::kWriteSmallRoll:
-            return Send(SingleParameterPlan(table_, kGeneralSmallRoll, 8));
+            return Send(SingleParameterPlan(table_, kGeneralSmallRoll, command::kSmallRollParameter));
         case CommitStep::kWriteSoundParameter:
             return Send(SoundParameterPlan(table_));
         case CommitStep::kStore:
@@ -218,6 +227,15 @@ std::optional<int> SettingsRunner::ReadParameter(int n) {
 bool SettingsRunner::WriteParameter(int n, int v) {
     const auto command = ParameterWrite(n, v);
     return command && Write(*command);
+}
+
+int CommitAndAwaitIdentity(printer::BasePrinter& printer) {
+    const int committed = printer.CommitSettings();
+    if (committed != kOk && committed != kInvalidArgument) return committed;
+    // Entries left unsent do not stop the others being stored: the
+    // printer still has to answer for those.
+    const int answered = AwaitIdentity(*printer.Stream());
+    return answered != kOk ? answered : committed;
 }
 
 }  // namespace morvane::settings

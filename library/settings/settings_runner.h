@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "settings/model_settings.h"
@@ -48,9 +49,9 @@ public:
 
 private:
     // Discards pending input and writes the command: false when it did not go out.
-    bool Write(const Bytes& command);
-    std::optional<std::string> QueryText(const Bytes& query, int limit);
-    bool QueryFixed(const Bytes& query, std::uint8_t* reply, int n);
+    bool Write(std::span<const std::uint8_t> bytes);
+    std::optional<std::string> QueryText(std::span<const std::uint8_t> query, int limit);
+    bool QueryFixed(std::span<const std::uint8_t> query, std::uint8_t* reply, int n);
     void Apply(const Fills& fills);
     // Sends the plan's commands with their waits; clears its entries once all are out.
     bool Send(const WritePlan& plan);
@@ -62,5 +63,13 @@ private:
     const ModelSettings& model_;
     printer::BasePrinter& printer_;
 };
+
+// The newer family's commit: the model's sequence, then the printer is
+// asked who it is, and its answer shows it took the commands and finished
+// storing them. The commit's own result (0, or -9 for entries left unsent)
+// once the 32-byte answer came within 1000 ms; otherwise -6 or the
+// stream's code. A commit stopped by a line that took no more commands
+// returns its -6 without asking.
+int CommitAndAwaitIdentity(printer::BasePrinter& printer);
 
 }  // namespace morvane::settings

@@ -21,15 +21,10 @@ int ProtocolStream::SendFrame(std::uint8_t command, const std::uint8_t* payload,
     if (length < 0) return kInvalidArgument;
     const auto header =
         frame::EncodeHeader(static_cast<std::uint8_t>(channel_), command, payload != nullptr ? length : 0);
-    int written = 0;
-    while (written < frame::kHeaderSize) {
-        const int result = inner_->Write(header.data() + written, frame::kHeaderSize - written);
-        if (result < 0) return result;
-        if (result == 0) return kTimeout;
-        written += result;
-    }
+    int result = transport::WriteFully(*inner_, header.data(), frame::kHeaderSize);
+    if (result != kOk) return result;
     if (payload != nullptr && length > 0) {
-        const int result = transport::WriteFully(*inner_, payload, length);
+        result = transport::WriteFully(*inner_, payload, length);
         if (result != kOk) return result;
     }
     return inner_->Flush();
@@ -120,14 +115,12 @@ int DetectProtocol(transport::Stream& serial, bool& framed) {
     framed = false;
     serial.PurgeInput();
     static constexpr std::uint8_t kProbe[frame::kHeaderSize] = {0, 0, 0, 0};
-    int written = 0;
-    while (written < frame::kHeaderSize) {
-        const int result = serial.Write(kProbe + written, frame::kHeaderSize - written);
-        if (result == 0) return kOk;
-        if (result < 0) return result;
-        written += result;
-    }
-    int result = serial.Flush();
+    // A line that takes nothing has no printer on it that speaks frames.
+    bool stalled = false;
+    int result = transport::WriteFully(serial, kProbe, frame::kHeaderSize, &stalled);
+    if (stalled) return kOk;
+    if (result != kOk) return result;
+    result = serial.Flush();
     if (result != kOk) return result;
     std::uint8_t reply[frame::kHeaderSize] = {};
     result = transport::ReadFully(serial, reply, frame::kHeaderSize, frame::kProbeLimitMs);

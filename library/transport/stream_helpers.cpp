@@ -1,5 +1,7 @@
 #include "transport/stream_helpers.h"
 
+#include <algorithm>
+
 #include "transport/result_codes.h"
 #include "transport/clock.h"
 
@@ -7,14 +9,16 @@ namespace morvane::transport {
 
 namespace {
 constexpr int kPollIntervalMs = 10;
+constexpr int kLongestPatientPollMs = 100;
 constexpr int kStringByteLimitMs = 1000;
 }  // namespace
 
-int ReadFully(Stream& stream, std::uint8_t* buffer, int n, int limitMs) {
+int ReadFully(Stream& stream, std::uint8_t* buffer, int n, int limitMs, Polling polling) {
     if (n <= 0) return kOk;
     Clock& clock = stream.GetClock();
     const std::int64_t start = clock.NowMs();
     int got = 0;
+    int pauseMs = kPollIntervalMs;
     while (got < n) {
         const int available = stream.Available();
         if (available < 0) return available;
@@ -23,20 +27,31 @@ int ReadFully(Stream& stream, std::uint8_t* buffer, int n, int limitMs) {
             const int read = stream.Read(buffer + got, n - got);
             if (read < 0) return read;
             got += read;
+            pauseMs = kPollIntervalMs;
             continue;
         }
-        if (clock.NowMs() - start > limitMs) return kTimeout;
-        stream.WaitForInput(kPollIntervalMs);
+        const std::int64_t waited = clock.NowMs() - start;
+        if (waited > limitMs) return kTimeout;
+        if (polling == Polling::kSteady) {
+            stream.WaitForInput(kPollIntervalMs);
+            continue;
+        }
+        stream.WaitForInput(static_cast<int>(std::min<std::int64_t>(pauseMs, limitMs - waited + 1)));
+        pauseMs = std::min(pauseMs * 2, kLongestPatientPollMs);
     }
     return kOk;
 }
 
-int WriteFully(Stream& stream, const std::uint8_t* buffer, int n) {
+int WriteFully(Stream& stream, const std::uint8_t* buffer, int n, bool* stalled) {
+    if (stalled != nullptr) *stalled = false;
     int written = 0;
     while (written < n) {
         const int result = stream.Write(buffer + written, n - written);
         if (result < 0) return result;
-        if (result == 0) return kTimeout;
+        if (result == 0) {
+            if (stalled != nullptr) *stalled = true;
+            return kTimeout;
+        }
         written += result;
     }
     return kOk;

@@ -511,6 +511,54 @@ TEST_F(PrinterSettings, ZlEscUnderscoreWaitsForThePrinter) {
     EXPECT_EQ(clock.slept() - before, 1250);
 }
 
+// ---- the newer family's commit: the sequence, then who the printer is
+
+using morvane::test::PrintTo;
+
+struct IdentityWaitCase {
+    const char* name;
+    int model;
+    std::vector<std::pair<const char*, const char*>> changes;
+    bool answered;
+    int expected;
+};
+
+class NewerCommit : public PrinterSettings, public ::testing::WithParamInterface<IdentityWaitCase> {};
+
+TEST_P(NewerCommit, AsksWhoThePrinterIsAfterTheSequenceWithoutDiscardingInput) {
+    const auto& c = GetParam();
+    const auto change = [&](printer::BasePrinter& printer) {
+        for (const auto& [key, value] : c.changes) Change(printer, {{key, value}});
+    };
+    // What the model's commit alone sends.
+    auto reference = Open(c.model);
+    change(*reference);
+    int purges = line.purges();
+    reference->CommitSettings();
+    const Bytes sequence = line.written();
+    const int sequencePurges = line.purges() - purges;
+
+    auto printer = Open(c.model);
+    change(*printer);
+    if (c.answered) line.Expect(Concat({sequence, kIdentityQuery}), Bytes(32, ' '));
+    purges = line.purges();
+    EXPECT_EQ(settings::CommitAndAwaitIdentity(*printer), c.expected);
+    EXPECT_EQ(line.written(), Concat({sequence, kIdentityQuery}));
+    EXPECT_EQ(line.purges() - purges, sequencePurges);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, NewerCommit,
+    ::testing::Values(
+        IdentityWaitCase{"Answered", MORVANE_MODEL_HX41, {{"Print:Country", "3"}}, true, kOk},
+        IdentityWaitCase{"Silent", MORVANE_MODEL_HX41, {{"Print:Country", "3"}}, false, kTimeout},
+        // Entries left unsent do not spare the printer the question.
+        IdentityWaitCase{
+            "AnsweredWithAnEntryUnsent", MORVANE_MODEL_ZL12, {{"General:RTC", "not a time"}}, true, kInvalidArgument},
+        IdentityWaitCase{
+            "SilentWithAnEntryUnsent", MORVANE_MODEL_ZL12, {{"General:RTC", "not a time"}}, false, kTimeout}),
+    CaseName());
+
 // A line that takes a number of bytes, then nothing: a printer that is
 // switched off in the middle of a commit.
 class HangingLine final : public transport::Stream {
