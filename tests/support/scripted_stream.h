@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -60,7 +61,7 @@ public:
     int PurgeInput() override {
         ++purges_;
         ReleaseDue();
-        input_.clear();
+        if (!keepInputOnPurge_) input_.clear();
         return purgeResult_;
     }
 
@@ -79,6 +80,9 @@ public:
     void set_max_write(int n) { maxWrite_ = n; }                  // accept at most n bytes per Write
     void set_available_result(int result) { availableResult_ = result; }
     void set_purge_result(int result) { purgeResult_ = result; }
+    // A purge leaves what is readable: every byte fed is a printer's
+    // answer to come, none is stale (a fuzzer's input fed whole).
+    void set_keep_input_on_purge(bool keep) { keepInputOnPurge_ = keep; }
 
 private:
     struct Timed {
@@ -117,6 +121,7 @@ private:
     int maxWrite_ = 0;
     int availableResult_ = 0;
     int purgeResult_ = 0;
+    bool keepInputOnPurge_ = false;
     int flushResult_ = 0;
     int purges_ = 0;
     int flushes_ = 0;
