@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -31,6 +31,9 @@ public:
     void Feed(const Bytes& bytes) { Arrive(bytes, 0); }
     // Bytes that arrive delayMs after now.
     void FeedAfter(int delayMs, const Bytes& bytes) { Arrive(bytes, delayMs); }
+    // A purge leaves what is readable: every byte fed is a printer's
+    // answer to come, none is stale (a fuzzer's input fed whole).
+    void set_keep_input_on_purge(bool keep) { keepInputOnPurge_ = keep; }
 
     int Available() override {
         if (availableResult_ < 0) return availableResult_;
@@ -80,9 +83,6 @@ public:
     void set_max_write(int n) { maxWrite_ = n; }                  // accept at most n bytes per Write
     void set_available_result(int result) { availableResult_ = result; }
     void set_purge_result(int result) { purgeResult_ = result; }
-    // A purge leaves what is readable: every byte fed is a printer's
-    // answer to come, none is stale (a fuzzer's input fed whole).
-    void set_keep_input_on_purge(bool keep) { keepInputOnPurge_ = keep; }
 
 private:
     struct Timed {
