@@ -4,13 +4,11 @@
 
 #include <benchmark/benchmark.h>
 #include <png.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -21,6 +19,7 @@
 #include "core/printer_factory.h"
 #include "print/picture/monochrome.h"
 #include "counting_stream.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -53,10 +52,8 @@ std::vector<std::uint8_t> PhotoLikeGrey() {
 class PhotoFile {
 public:
     PhotoFile() {
-        std::string dir = (std::filesystem::temp_directory_path() / "morvane-bench-XXXXXX").string();
-        if (mkdtemp(dir.data()) == nullptr) throw std::runtime_error("no temporary directory");
-        dir_ = dir;
-        const std::string path = (dir_ / "photo.png").string();
+        if (dir_.Path().empty()) throw std::runtime_error("no temporary directory");
+        const std::string path = dir_.PathOf("photo.png");
         const std::vector<std::uint8_t> grey = PhotoLikeGrey();
         png_image image{};
         image.version = PNG_IMAGE_VERSION;
@@ -67,17 +64,10 @@ public:
             throw std::runtime_error("cannot write the PNG");
         name_.assign(path.begin(), path.end());
     }
-    ~PhotoFile() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-    PhotoFile(const PhotoFile&) = delete;
-    PhotoFile& operator=(const PhotoFile&) = delete;
-
     const char16_t* Name() const { return name_.c_str(); }
 
 private:
-    std::filesystem::path dir_;
+    morvane::test::TempDir dir_;
     std::u16string name_;
 };
 

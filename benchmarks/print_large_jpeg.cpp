@@ -5,8 +5,6 @@
 // The JPEG is written to a temporary file one row at a time, so that
 // writing it adds little to the peak.
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -25,6 +23,7 @@
 #include "core/printer_factory.h"
 #include "print/picture/monochrome.h"
 #include "counting_stream.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -75,19 +74,18 @@ bool WritePhoto(const std::string& path) {
 }  // namespace
 
 int main() {
-    namespace fs = std::filesystem;
-    std::string dir = (fs::temp_directory_path() / "morvane-large-jpeg-XXXXXX").string();
-    if (mkdtemp(dir.data()) == nullptr) {
+    const morvane::test::TempDir dir;
+    if (dir.Path().empty()) {
         std::fprintf(stderr, "no temporary directory\n");
         return 1;
     }
-    const std::string path = (fs::path(dir) / "photo.jpg").string();
+    const std::string path = dir.PathOf("photo.jpg");
     if (!WritePhoto(path)) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        fs::remove_all(dir);
         return 1;
     }
-    std::printf("JPEG %d x %d: %lld bytes\n", kWidth, kHeight, static_cast<long long>(fs::file_size(path)));
+    std::printf("JPEG %d x %d: %lld bytes\n", kWidth, kHeight,
+                static_cast<long long>(std::filesystem::file_size(path)));
 
     morvane::bench::CountingStream line;
     PrinterInfo info{};
@@ -108,6 +106,5 @@ int main() {
 
     std::printf("printed %d x %d: result %d, %lld bytes sent, %lld ms\n", width, height, result, line.written(),
                 static_cast<long long>(ms));
-    fs::remove_all(dir);
     return result == 0 ? 0 : 1;
 }

@@ -16,13 +16,15 @@
 #include "peripherals/peripheral_link.h"
 #include "peripherals/smart_card_reader.h"
 #include "peripherals/stripe_reader.h"
-#include "replay_line.h"
+#include "support/fake_clock.h"
+#include "support/scripted_stream.h"
 
 namespace {
 
 using namespace morvane::peripherals;
 
-using morvane::fuzz::ReplayLine;
+using morvane::test::FakeClock;
+using morvane::test::ScriptedStream;
 
 void ParseCard(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -36,12 +38,16 @@ void ParseCard(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static FakeClock clock;
     if (size == 0) return 0;
     const std::uint8_t pick = data[0];
     ++data;
     --size;
 
-    ReplayLine line(data, size);
+    // Every answer the printer gives is in the input, there from the start.
+    ScriptedStream line{clock};
+    line.set_keep_input_on_purge(true);
+    line.Feed(morvane::test::Bytes(data, data + size));
     PeripheralLink link{&line};
     SmartCardReader card(&line);
     std::uint8_t buffer[300];

@@ -7,18 +7,25 @@
 #include <cstring>
 
 #include "core/printer_identity.h"
-#include "replay_line.h"
+#include "support/fake_clock.h"
+#include "support/scripted_stream.h"
 #include "transport/protocol_stream.h"
 #include "transport/stream_helpers.h"
 
 namespace {
 
-using morvane::fuzz::ReplayLine;
+using morvane::test::FakeClock;
+using morvane::test::ScriptedStream;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    ReplayLine line(data, size);
+    static FakeClock clock;
+
+    // Every answer the printer gives is in the input, there from the start.
+    ScriptedStream line{clock};
+    line.set_keep_input_on_purge(true);
+    line.Feed(morvane::test::Bytes(data, data + size));
     morvane::transport::ProtocolStream channel(&line, size > 0 && (data[0] & 1) ? 16 : 1);
     std::uint8_t payload[3000];
     std::memset(payload, 0x5A, sizeof payload);
@@ -32,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         PrinterInfo info{};
         morvane::printer::ParsePrinterInfo(data, info);
     }
-    ReplayLine probeLine(data, size);
+    ScriptedStream probeLine{clock};
+    probeLine.set_keep_input_on_purge(true);
+    probeLine.Feed(morvane::test::Bytes(data, data + size));
     bool framed = false;
     morvane::transport::DetectProtocol(probeLine, framed);
     return 0;

@@ -14,13 +14,15 @@
 #include "settings/model_settings.h"
 #include "settings/setting_replies.h"
 #include "settings/settings_codec.h"
-#include "replay_line.h"
+#include "support/fake_clock.h"
+#include "support/scripted_stream.h"
 
 namespace {
 
 using namespace morvane::settings;
 
-using morvane::fuzz::ReplayLine;
+using morvane::test::FakeClock;
+using morvane::test::ScriptedStream;
 
 void CheckFills(const Fills& fills) {
     for (const Fill& fill : fills)
@@ -58,6 +60,7 @@ void ParseAll(std::string_view reply, const std::uint8_t* data, std::size_t size
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static FakeClock clock;
     if (size == 0) return 0;
 
     // The first byte picks: a model whose whole load reads the rest, or the
@@ -66,7 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ++data;
     --size;
     if (selector < morvane::printer::kModelCount) {
-        ReplayLine line(data, size);
+        // Every answer the printer gives is in the input, there from the start.
+        ScriptedStream line{clock};
+        line.set_keep_input_on_purge(true);
+        line.Feed(morvane::test::Bytes(data, data + size));
         PrinterInfo info{};
         std::strncpy(info.name, std::string(morvane::printer::Model(selector).name).c_str(), sizeof info.name - 1);
         info.model = selector;

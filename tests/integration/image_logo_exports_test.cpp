@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "vp_fixture.h"
 #include "support/test_names.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "morvane/control_socket.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "vp_fixture.h"
 
 namespace morvane::test {

@@ -1,10 +1,11 @@
 // Round trips: something printed through the exports, rendered by the virtual
-// printer, and read back by code that belongs to neither: barcodes decoded by
-// ZXing, pictures compared with the library's own black-and-white loader,
-// text compared with glyphs drawn here from the console font file.
+// printer, and read back: barcodes decoded by ZXing, pictures compared with
+// the library's own black-and-white loader, text compared with glyphs drawn
+// here from the console font file. The font file is read with the virtual
+// printer's own reader: what the text cases check is which glyphs land
+// where, not how a font file is read.
 #include <png.h>
 #include <stdlib.h>
-#include <zlib.h>
 
 // ZXing 1.4 hands out text as UTF-8 only with this switch.
 #define ZX_USE_UTF8
@@ -16,11 +17,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "print/picture/monochrome.h"
-#include "temp_dir.h"
+#include "psf_font.h"
+#include "support/temp_dir.h"
 #include "vp_fixture.h"
 #include "support/test_names.h"
 
@@ -247,117 +248,6 @@ TEST_F(RoundTripTest, PictureRendersDotForDotAsTheDitheredPicture) {
 
 // ---- Text ----------------------------------------------------------------
 
-// The glyphs of a console font file (PSF 1 or 2, gzip compressed or not),
-// found by character through the font's Unicode table.
-class ConsoleFont {
-public:
-    static std::optional<ConsoleFont> Load(const std::string& path) {
-        gzFile file = gzopen(path.c_str(), "rb");
-        if (file == nullptr) return std::nullopt;
-        std::vector<std::uint8_t> bytes;
-        std::uint8_t chunk[16384];
-        int got = 0;
-        while ((got = gzread(file, chunk, sizeof chunk)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-        gzclose(file);
-        ConsoleFont font;
-        if (!font.Parse(bytes)) return std::nullopt;
-        return font;
-    }
-
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-    std::optional<int> GlyphOf(char32_t character) const {
-        const auto found = glyphOf_.find(character);
-        return found == glyphOf_.end() ? std::nullopt : std::optional<int>(found->second);
-    }
-    bool Dot(int glyph, int x, int y) const {
-        const std::size_t row = glyphStart_ + static_cast<std::size_t>(glyph) * glyphBytes_ + y * rowBytes_;
-        return (bytes_[row + x / 8] & (0x80 >> (x % 8))) != 0;
-    }
-
-private:
-    static std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t at) {
-        return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-    }
-
-    bool Parse(std::vector<std::uint8_t> bytes) {
-        bytes_ = std::move(bytes);
-        std::size_t count = 0;
-        std::size_t table = 0;
-        bool hasTable = false;
-        bool wideTable = false;  // PSF 1: 16-bit entries; PSF 2: UTF-8
-        if (bytes_.size() >= 32 && Le32(bytes_, 0) == 0x864AB572) {
-            glyphStart_ = Le32(bytes_, 8);
-            hasTable = (Le32(bytes_, 12) & 1) != 0;
-            count = Le32(bytes_, 16);
-            glyphBytes_ = Le32(bytes_, 20);
-            height_ = static_cast<int>(Le32(bytes_, 24));
-            width_ = static_cast<int>(Le32(bytes_, 28));
-        } else if (bytes_.size() >= 4 && bytes_[0] == 0x36 && bytes_[1] == 0x04) {
-            glyphStart_ = 4;
-            count = (bytes_[2] & 1) != 0 ? 512 : 256;
-            hasTable = (bytes_[2] & 6) != 0;
-            wideTable = true;
-            glyphBytes_ = bytes_[3];
-            height_ = bytes_[3];
-            width_ = 8;
-        } else {
-            return false;
-        }
-        rowBytes_ = static_cast<std::size_t>((width_ + 7) / 8);
-        table = glyphStart_ + count * glyphBytes_;
-        if (!hasTable || table > bytes_.size() || glyphBytes_ < rowBytes_ * height_) return false;
-        return wideTable ? ReadWideTable(table, count) : ReadUtf8Table(table, count);
-    }
-
-    bool ReadWideTable(std::size_t at, std::size_t count) {
-        for (std::size_t glyph = 0; glyph < count; ++glyph) {
-            bool sequence = false;
-            for (;; at += 2) {
-                if (at + 1 >= bytes_.size()) return false;
-                const char32_t entry = bytes_[at] | bytes_[at + 1] << 8;
-                if (entry == 0xFFFF) break;
-                if (entry == 0xFFFE) sequence = true;
-                if (!sequence) glyphOf_.try_emplace(entry, static_cast<int>(glyph));
-            }
-            at += 2;
-        }
-        return true;
-    }
-
-    bool ReadUtf8Table(std::size_t at, std::size_t count) {
-        for (std::size_t glyph = 0; glyph < count; ++glyph) {
-            bool sequence = false;  // combining sequences after 0xFE are not single characters
-            while (true) {
-                if (at >= bytes_.size()) return false;
-                const std::uint8_t lead = bytes_[at];
-                if (lead == 0xFF) break;
-                if (lead == 0xFE) {
-                    sequence = true;
-                    ++at;
-                    continue;
-                }
-                const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-                if (at + extra >= bytes_.size()) return false;
-                char32_t character = extra == 0 ? lead : lead & (0x3F >> extra);
-                for (int i = 1; i <= extra; ++i) character = character << 6 | (bytes_[at + i] & 0x3F);
-                if (!sequence) glyphOf_.try_emplace(character, static_cast<int>(glyph));
-                at += static_cast<std::size_t>(extra) + 1;
-            }
-            ++at;
-        }
-        return true;
-    }
-
-    std::vector<std::uint8_t> bytes_;
-    std::size_t glyphStart_ = 0;
-    std::size_t glyphBytes_ = 0;
-    std::size_t rowBytes_ = 0;
-    int width_ = 0;
-    int height_ = 0;
-    std::unordered_map<char32_t, int> glyphOf_;
-};
-
 // The standard font: 12 x 24 cells. The library sets the line spacing to the
 // cell height plus 8 dots: a line of characters of one size prints its cells,
 // then the paper moves on by the spacing, leaving 8 white rows below them.
@@ -369,11 +259,11 @@ constexpr int kLinePitch = kCellHeight + 8;
 // Dots of the page that differ from the lines drawn with the font, each line
 // left aligned from x = 0, one line pitch below the one before; everything
 // else on the page is expected white.
-int DotsDifferingFromText(const vp::Bitmap& page, const ConsoleFont& font, const std::vector<std::u32string>& lines) {
+int DotsDifferingFromText(const vp::Bitmap& page, const vp::PsfFont& font, const std::vector<std::u32string>& lines) {
     vp::Bitmap expected(page.width, page.height);
     for (std::size_t line = 0; line < lines.size(); ++line) {
         for (std::size_t column = 0; column < lines[line].size(); ++column) {
-            const auto glyph = font.GlyphOf(lines[line][column]);
+            const auto glyph = font.GlyphFor(lines[line][column]);
             EXPECT_TRUE(glyph.has_value()) << "no glyph for U+" << std::hex << static_cast<int>(lines[line][column]);
             if (!glyph) continue;
             const int left = static_cast<int>(column) * kCellWidth;
@@ -392,12 +282,12 @@ int DotsDifferingFromText(const vp::Bitmap& page, const ConsoleFont& font, const
 class TextRoundTripTest : public RoundTripTest {
 protected:
     void SetUp() override {
-        font_ = ConsoleFont::Load(kStandardFontFile);
+        font_ = vp::PsfFont::Load(kStandardFontFile);
         ASSERT_TRUE(font_.has_value()) << "console font missing: " << kStandardFontFile;
         ASSERT_EQ(font_->Width(), kCellWidth);
         ASSERT_EQ(font_->Height(), kCellHeight);
     }
-    std::optional<ConsoleFont> font_;
+    std::optional<vp::PsfFont> font_;
 };
 
 struct CodePageLine {

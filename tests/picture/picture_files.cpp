@@ -1,15 +1,12 @@
 #include "picture_files.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
-#include <unistd.h>
 
 namespace morvane::picture::testing {
 namespace {
@@ -337,25 +334,6 @@ Bytes EncodeBmp(const IndexedPicture& picture, const BmpOptions& options) {
     }
     return MakeBmp(picture.width, options.topDown ? -picture.height : picture.height, options,
                    bpp <= 8 ? picture.palette : std::vector<Rgb>{}, data);
-}
-
-TempDir::TempDir() {
-    static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("picture_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::filesystem::path TempDir::Write(const std::string& name, const Bytes& bytes) const {
-    const std::filesystem::path file = path_ / name;
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return file;
 }
 
 std::u16string ToU16(const std::filesystem::path& path) { return path.u16string(); }

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "support/test_bytes.h"
 
 namespace morvane::picture::testing {
 
 using morvane::test::Bytes;
+using morvane::test::TempDir;
 using Rgb = std::array<std::uint8_t, 3>;
 
 // A picture described by palette indices, so that every format (palette or
@@ -81,21 +83,6 @@ Bytes EncodeBmp(const IndexedPicture& picture, const BmpOptions& options);
 // A bitmap around pixel data the caller already laid out.
 Bytes MakeBmp(std::int32_t width, std::int32_t height, const BmpOptions& options, const std::vector<Rgb>& palette,
               const Bytes& pixelData);
-
-// A temporary directory removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& Path() const { return path_; }
-    std::filesystem::path Write(const std::string& name, const Bytes& bytes) const;
-
-private:
-    std::filesystem::path path_;
-};
 
 std::u16string ToU16(const std::filesystem::path& path);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -10,7 +11,8 @@
 namespace morvane::test {
 
 // A fresh folder under the system's temporary directory, removed with
-// everything in it when the object goes.
+// everything in it when the object goes. Path() is empty when no folder
+// could be made.
 class TempDir {
 public:
     TempDir() {
@@ -30,6 +32,7 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
+    const std::filesystem::path& Path() const { return path_; }
     std::string PathOf(const std::string& name) const { return (path_ / name).string(); }
 
     // Writes the bytes to a file of that name; returns its path.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -34,6 +35,9 @@ public:
     void Feed(const Bytes& bytes) { Arrive(bytes, 0); }
     // Bytes that arrive delayMs after now.
     void FeedAfter(int delayMs, const Bytes& bytes) { Arrive(bytes, delayMs); }
+    // A purge leaves what is readable: every byte fed is a printer's
+    // answer to come, none is stale (a fuzzer's input fed whole).
+    void set_keep_input_on_purge(bool keep) { keepInputOnPurge_ = keep; }
 
     int Available() override {
         if (availableResult_ < 0) return availableResult_;
@@ -64,7 +68,7 @@ public:
     int PurgeInput() override {
         ++purges_;
         ReleaseDue();
-        input_.clear();
+        if (!keepInputOnPurge_) input_.clear();
         return purgeResult_;
     }
 
@@ -122,6 +126,7 @@ private:
     int maxWrite_ = 0;
     int availableResult_ = 0;
     int purgeResult_ = 0;
+    bool keepInputOnPurge_ = false;
     int flushResult_ = 0;
     int purges_ = 0;
     int flushes_ = 0;
