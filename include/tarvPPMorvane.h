@@ -797,7 +797,7 @@ MORVANE_API int32_t MORVANE_CALL quil_GetSettingCount(void);
  * @brief A setting's name, in the order of the library's table.
  * @param index 0 to quil_GetSettingCount() - 1
  * @param key receives the name (MORVANE_SETTING_KEY_SIZE bytes always do);
- * may be null when length is 0, to ask for the name's length
+ * with length 0 nothing is written (key may then be null) and the length is returned
  * @param length size of key in bytes
  * @param flags receives the MORVANE_SETTING_... bits of the setting; may be null
  * @return the name's length in characters, terminator not counted
@@ -825,8 +825,8 @@ MORVANE_API int32_t MORVANE_CALL quil_GetModelCount(void);
 /**
  * @brief A model's name as printed on it ("ZL-72").
  * @param model model index (::MorvaneModel)
- * @param name receives the name (16 bytes always do); may be null when
- * length is 0, to ask for the name's length
+ * @param name receives the name (16 bytes always do); with length 0
+ * nothing is written (name may then be null) and the length is returned
  * @param length size of name in bytes
  * @return the name's length in characters, terminator not counted
  * @retval -7 no model has that index
@@ -839,8 +839,8 @@ MORVANE_API int32_t MORVANE_CALL quil_GetModelName(int32_t model, char* name, in
  * environment variable MORVANE_COMn when it is set and not empty, else
  * /dev/ttyS followed by n - 1; on Windows: `COMn`, from port 10 on `\\.\COMn`.
  * @param port port number as given to the opens
- * @param device receives the device, zero-terminated; may be null when
- * length is 0, to ask for the device's length
+ * @param device receives the device; with length 0 nothing is written
+ * (device may then be null) and the length is returned
  * @param length size of device in bytes
  * @return the device's length in characters, terminator not counted
  * @retval -7 the port stands for no device (port 0 without MORVANE_COM0 on

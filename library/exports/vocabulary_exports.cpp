@@ -35,13 +35,13 @@ static_assert(MORVANE_SETTING_FORM_CLOCK == static_cast<int>(settings::ValueForm
 bool BadBuffer(const char* out, int32_t length) { return length < 0 || (out == nullptr && length > 0); }
 
 // Copies text and its terminator into a caller's buffer of length bytes:
-// the text's length, or -8 (and "" left) when it does not fit. A null
-// buffer of length 0 asks for the length alone.
+// the text's length, or -8 (and "" left) when it does not fit. A length of
+// 0 asks for the length alone.
 int CopyOut(std::string_view text, char* out, int32_t length) {
     if (BadBuffer(out, length)) return morvane::kInvalidArgument;
-    if (out == nullptr) return static_cast<int>(text.size());
+    if (length == 0) return static_cast<int>(text.size());
     if (text.size() >= static_cast<std::size_t>(length)) {
-        if (length > 0) out[0] = '\0';
+        out[0] = '\0';
         return morvane::kOverflow;
     }
     std::memcpy(out, text.data(), text.size());
