@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "cli_fixture.h"
 #include "setting_keys.h"
@@ -79,6 +82,35 @@ TEST(ToolSettingKeys, TextListingMarksWhatTheToolWillNotSet) {
     EXPECT_NE(result.out.find("\nWiFi:Password                        text  (secret)\n"), std::string::npos);
     EXPECT_NE(result.out.find("\nLAN:EnableDHCP                       text  (read-only)\n"), std::string::npos);
     EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), quil_GetSettingCount());
+}
+
+// The tool's own sources name at most one setting, model or result text
+// (an example in a help text): two would be the start of a copied list.
+TEST(ToolSettingKeys, ToolSourcesHoldNoListOfTheLibrarysNames) {
+    std::vector<std::string> settingNames, modelNames, resultTexts;
+    for (int32_t index = 0; index < quil_GetSettingCount(); ++index) {
+        char name[MORVANE_SETTING_KEY_SIZE] = {};
+        ASSERT_GE(quil_GetSettingKey(index, name, sizeof name, nullptr), 0);
+        settingNames.emplace_back(name);
+    }
+    for (int32_t model = 0; model < quil_GetModelCount(); ++model) {
+        char name[16] = {};
+        ASSERT_GE(quil_GetModelName(model, name, sizeof name), 0);
+        modelNames.emplace_back(name);
+    }
+    for (int32_t code = -30; code <= 0; ++code) resultTexts.emplace_back(quil_GetResultText(code));
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(MORVANE_SOURCE_DIR) / "tools" / "morvane")) {
+        const std::string source = ReadAll(entry.path());
+        for (const auto* names : {&settingNames, &modelNames, &resultTexts}) {
+            std::set<std::string> found;
+            for (const std::string& name : *names)
+                if (source.find('"' + name + '"') != std::string::npos ||
+                    source.find(' ' + name + '"') != std::string::npos)
+                    found.insert(name);
+            EXPECT_LT(found.size(), 2u) << entry.path() << " names " << ::testing::PrintToString(found);
+        }
+    }
 }
 
 }  // namespace
