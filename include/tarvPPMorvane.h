@@ -759,6 +759,99 @@ MORVANE_API int32_t MORVANE_CALL quil_IsSettingUnsent(const char* key);
 /** @} */
 
 /**
+ * @defgroup vocabulary Names the library knows
+ * @brief The setting names with what kind of value each takes, the model
+ * names and the device each port number opens, as the library itself uses
+ * them; none needs a printer. Text outputs are zero-terminated and copied
+ * whole or not at all.
+ * @{
+ */
+
+/** @name Flag bits of quil_GetSettingKey */
+/** @{ */
+#define MORVANE_SETTING_SECRET 1          /**< a password or key: show it as *** */
+#define MORVANE_SETTING_READ_ONLY 2       /**< reported by the printer; no model sends a change back */
+#define MORVANE_SETTING_LIVE 4            /**< changes by itself; read from the printer on every get */
+#define MORVANE_SETTING_DEVICE_SPECIFIC 8 /**< belongs to one printer: wrong when copied to another */
+/** @} */
+
+/** A buffer of this many bytes holds every setting name and its terminator. */
+#define MORVANE_SETTING_KEY_SIZE 50
+
+/** The value a setting takes, as quil_GetSettingForm reports it. */
+enum MorvaneSettingForm {
+    MORVANE_SETTING_FORM_TEXT = 0,      /**< any text (at most 199 characters are kept) */
+    MORVANE_SETTING_FORM_CHARACTER = 1, /**< one character */
+    MORVANE_SETTING_FORM_ON_OFF = 2,    /**< "0" or "1" */
+    MORVANE_SETTING_FORM_NUMBER = 3,    /**< a decimal number within the setting's minimum and maximum */
+    MORVANE_SETTING_FORM_ADDRESS = 4,   /**< a dotted IPv4 address such as 192.168.1.10, or empty */
+    MORVANE_SETTING_FORM_CLOCK = 5      /**< a date and time as "YYYY/MM/DD hh:mm:ss" */
+};
+
+/**
+ * @brief The number of settings; each printer has those of its model.
+ * @return 75
+ */
+MORVANE_API int32_t MORVANE_CALL quil_GetSettingCount(void);
+/**
+ * @brief A setting's name, in the order of the library's table.
+ * @param index 0 to quil_GetSettingCount() - 1
+ * @param key receives the name (MORVANE_SETTING_KEY_SIZE bytes always do);
+ * with length 0 nothing is written (key may then be null) and the length is returned
+ * @param length size of key in bytes
+ * @param flags receives the MORVANE_SETTING_... bits of the setting; may be null
+ * @return the name's length in characters, terminator not counted
+ * @retval -7 index out of range
+ * @retval -8 key too small for the name and its terminator (key then holds "")
+ * @retval -9 null key with a length above 0, or a negative length
+ */
+MORVANE_API int32_t MORVANE_CALL quil_GetSettingKey(int32_t index, char* key, int32_t length, int32_t* flags);
+/**
+ * @brief What a value of a setting looks like. The library stores any text
+ * a set gives it; this is the form its commands can carry.
+ * @param index 0 to quil_GetSettingCount() - 1
+ * @param minimum receives the smallest number a MORVANE_SETTING_FORM_NUMBER
+ * setting takes (0 for the other forms); may be null
+ * @param maximum receives the largest such number (0 for the other forms); may be null
+ * @return the form (::MorvaneSettingForm)
+ * @retval -7 index out of range
+ */
+MORVANE_API int32_t MORVANE_CALL quil_GetSettingForm(int32_t index, int32_t* minimum, int32_t* maximum);
+/**
+ * @brief The number of printer models; the model indexes run from 0 up to one less.
+ * @return 13
+ */
+MORVANE_API int32_t MORVANE_CALL quil_GetModelCount(void);
+/**
+ * @brief A model's name as printed on it ("ZL-72").
+ * @param model model index (::MorvaneModel)
+ * @param name receives the name (16 bytes always do); with length 0
+ * nothing is written (name may then be null) and the length is returned
+ * @param length size of name in bytes
+ * @return the name's length in characters, terminator not counted
+ * @retval -7 no model has that index
+ * @retval -8 name too small for the name and its terminator (name then holds "")
+ * @retval -9 null name with a length above 0, or a negative length
+ */
+MORVANE_API int32_t MORVANE_CALL quil_GetModelName(int32_t model, char* name, int32_t length);
+/**
+ * @brief The device an open of port n opens. On Linux: the value of the
+ * environment variable MORVANE_COMn when it is set and not empty, else
+ * /dev/ttyS followed by n - 1; on Windows: `COMn`, from port 10 on `\\.\COMn`.
+ * @param port port number as given to the opens
+ * @param device receives the device; with length 0 nothing is written
+ * (device may then be null) and the length is returned
+ * @param length size of device in bytes
+ * @return the device's length in characters, terminator not counted
+ * @retval -7 the port stands for no device (port 0 without MORVANE_COM0 on
+ * Linux, a negative port)
+ * @retval -8 device too small for the device and its terminator (device then holds "")
+ * @retval -9 null device with a length above 0, or a negative length
+ */
+MORVANE_API int32_t MORVANE_CALL quil_GetPortDevice(int32_t port, char* device, int32_t length);
+/** @} */
+
+/**
  * @defgroup peripherals Card readers and barcode scanner
  * @brief The magnetic stripe, smart card and contactless readers and the scanner.
  *

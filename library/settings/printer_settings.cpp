@@ -49,10 +49,10 @@ int BasePrinter::GetPrinterSetting(const char* key, char* out, int length) {
     if (index < 0) return kNotSupported;
     const auto id = static_cast<settings::SettingId>(index);
     if (!settings_[id].available) return kNotSupported;
-    // The clock and the battery are read live.
-    if (id == settings::kGeneralRTC) runner.RunLoadStep(settings::LoadStep::kReadClock);
-    if (id == settings::kIdentificationBatteryLevel || id == settings::kIdentificationHeadTemperature)
-        runner.RunLoadStep(settings::LoadStep::kReadBattery);
+    // Live entries change by themselves: the clock, or the battery and head.
+    if (settings::IsLive(id))
+        runner.RunLoadStep(id == settings::kGeneralRTC ? settings::LoadStep::kReadClock
+                                                       : settings::LoadStep::kReadBattery);
     if (length > 0) std::strncpy(out, settings_[id].value, static_cast<std::size_t>(length));
     return kOk;
 }

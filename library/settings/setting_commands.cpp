@@ -46,45 +46,6 @@ bool ValidTime(int year, int month, int day, int hour, int minute, int second) {
     return day <= days && hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60;
 }
 
-struct TaggedEntry {
-    SettingId id;
-    std::uint8_t tag;
-};
-enum class SentAs { kText, kAddress, kPort, kDhcp };
-
-SentAs FormOf(Interface interface, std::uint8_t tag) {
-    if ((interface == Interface::kWifi || interface == Interface::kLan) && tag <= 3) return SentAs::kAddress;
-    if (interface == Interface::kWifi && tag == 4) return SentAs::kDhcp;
-    if ((interface == Interface::kWifi && tag == 5) || (interface == Interface::kLan && tag == 4)) return SentAs::kPort;
-    return SentAs::kText;
-}
-
-constexpr TaggedEntry kWifiEntries[] = {{kWiFiIPAddress, 1},        {kWiFiSubnetMask, 2},     {kWiFiDefaultGateway, 3},
-                                        {kWiFiEnableDHCP, 4},       {kWiFiLocalPort, 5},      {kWiFiNetworkMode, 6},
-                                        {kWiFiIBSSChannel, 7},      {kWiFiRegionalDomain, 8}, {kWiFiNetworkSSID, 9},
-                                        {kWiFiPowerManagement, 10}, {kWiFiPassword, 13}};
-constexpr TaggedEntry kLanEntries[] = {
-    {kLANIPAddress, 1}, {kLANSubnetMask, 2}, {kLANDefaultGateway, 3}, {kLANLocalPort, 4}, {kLANMACAddress, 5}};
-constexpr TaggedEntry kUsbEntries[] = {{kUSBClass, 1},           {kUSBVendorID, 2},     {kUSBProductIDPrinter, 3},
-                                       {kUSBProductIDSerial, 4}, {kUSBManufacturer, 5}, {kUSBModel, 6},
-                                       {kUSBDevice, 7}};
-constexpr TaggedEntry kBluetoothEntries[] = {
-    {kBluetoothSavePairingInformation, 1}, {kBluetoothPairingKey, 2}, {kBluetoothDeviceName, 3}};
-
-std::span<const TaggedEntry> EntriesOf(Interface interface) {
-    switch (interface) {
-        case Interface::kWifi:
-            return kWifiEntries;
-        case Interface::kLan:
-            return kLanEntries;
-        case Interface::kUsb:
-            return kUsbEntries;
-        case Interface::kBluetooth:
-            break;
-    }
-    return kBluetoothEntries;
-}
-
 // The interface's name as its set command spells it.
 std::string_view NameOf(Interface interface) {
     switch (interface) {
@@ -95,15 +56,16 @@ std::string_view NameOf(Interface interface) {
         case Interface::kUsb:
             return "Usb:";
         case Interface::kBluetooth:
+        case Interface::kNone:
             break;
     }
     return "BTH:";
 }
 
 // The item's value as sent; false when the value cannot be sent.
-bool SentValue(SentAs form, std::string_view value, std::string& out) {
+bool SentValue(WireForm form, std::string_view value, std::string& out) {
     switch (form) {
-        case SentAs::kAddress: {
+        case WireForm::kAddress: {
             if (value.empty()) {
                 out.clear();
                 return true;
@@ -113,16 +75,21 @@ bool SentValue(SentAs form, std::string_view value, std::string& out) {
             out = *hex;
             return true;
         }
-        case SentAs::kPort: {
+        case WireForm::kPort: {
             if (!IsDecimal(value) || LeadingNumber(value) > 0xFFFF) return false;
             const int port = LeadingNumber(value);
             out = BytesToHex(Bytes{LowByte(port >> 8), LowByte(port)});
             return true;
         }
-        case SentAs::kDhcp:
+        case WireForm::kDhcp:
             out = value == "0" ? "F" : "D";
             return true;
-        case SentAs::kText:
+        case WireForm::kPlain:
+        case WireForm::kFirstCharacter:
+        case WireForm::kUsbClass:
+        case WireForm::kBit:
+        case WireForm::kHexDigit:
+        case WireForm::kNetworkText:
             break;
     }
     // A byte below 0x20 would read as the tag of another item or end the
@@ -268,13 +235,14 @@ WritePlan InterfacePlan(const SettingsTable& table, Interface interface, int fir
     for (const char c : NameOf(interface)) bytes.push_back(static_cast<std::uint8_t>(c));
     std::vector<SettingId> sent;
     bool carried = true;
-    for (const TaggedEntry& entry : EntriesOf(interface)) {
-        if (!Changed(table, entry.id)) continue;
+    for (const SettingId id : InterfaceItems(interface)) {
+        if (!Changed(table, id)) continue;
+        const SettingDefinition& item = kSettingDefinitions[id];
         std::string value;
-        carried = SentValue(FormOf(interface, entry.tag), ValueOf(table, entry.id), value) && carried;
-        bytes.push_back(entry.tag);
+        carried = SentValue(item.wire, ValueOf(table, id), value) && carried;
+        bytes.push_back(item.tag);
         bytes.insert(bytes.end(), value.begin(), value.end());
-        sent.push_back(entry.id);
+        sent.push_back(id);
     }
     if (!carried) return Unsent(std::move(sent));
     if (sent.empty()) return {};

@@ -28,8 +28,6 @@ struct WritePlan {
     std::vector<SettingId> unsent;
 };
 
-enum class Interface { kWifi, kLan, kUsb, kBluetooth };
-
 inline constexpr int kLongWaitMs = 1500;
 inline constexpr int kShortWaitMs = 250;
 

@@ -128,11 +128,49 @@ bool NetworkText(std::string_view value, std::string& out) {
     return true;
 }
 
+// The entry's value from its reply item; false when the item does not
+// have the item's form.
+bool ReplyValue(WireForm form, std::string_view raw, std::string& out) {
+    switch (form) {
+        case WireForm::kAddress:
+            return AddressValue(raw, out);
+        case WireForm::kPort:
+            return PortValue(raw, out);
+        case WireForm::kDhcp:
+            out = Flag(!raw.empty() && raw[0] == 'D');
+            return true;
+        case WireForm::kBit:
+            out = BitValue(raw);
+            return true;
+        case WireForm::kHexDigit:
+            return DigitValue(raw, out);
+        case WireForm::kNetworkText:
+            return NetworkText(raw, out);
+        case WireForm::kUsbClass:
+            out = raw.empty() ? std::string(kDefaultUsbClass) : std::string(1, raw[0]);
+            return true;
+        case WireForm::kFirstCharacter:
+            out = raw.substr(0, 1);
+            return true;
+        case WireForm::kPlain:
+            break;
+    }
+    out = raw;
+    return true;
+}
+
 // Adds the entry when the reply's value converts.
-template <typename Convert>
-void AddConverted(Fills& fills, SettingId id, std::string_view raw, Convert convert) {
+void AddItem(Fills& fills, SettingId id, std::string_view raw) {
     std::string value;
-    if (convert(raw, value)) fills.push_back({id, std::move(value)});
+    if (ReplyValue(kSettingDefinitions[id].wire, raw, value)) fills.push_back({id, std::move(value)});
+}
+
+// The interface's entries from the tagged items of its query reply.
+Fills TaggedFills(Interface interface, std::string_view reply, std::uint8_t lowestValueChar, Fills fills) {
+    for (const Item& item : TaggedItems(reply, lowestValueChar))
+        if (const int id = InterfaceItem(interface, item.tag); id >= 0)
+            AddItem(fills, static_cast<SettingId>(id), item.value);
+    return fills;
 }
 
 }  // namespace
@@ -261,76 +299,12 @@ Fills SoundParameterFills(int value) {
 }
 
 Fills ParseWifiReply(std::string_view reply) {
-    Fills fills{{kWiFiEnabled, "1"}};
-    for (const Item& item : TaggedItems(reply, 0x20)) {
-        switch (item.tag) {
-            case 1:
-            case 2:
-            case 3:
-                AddConverted(fills, static_cast<SettingId>(kWiFiIPAddress + item.tag - 1), item.value, AddressValue);
-                break;
-            case 4:
-                fills.push_back({kWiFiEnableDHCP, Flag(!item.value.empty() && item.value[0] == 'D')});
-                break;
-            case 5:
-                AddConverted(fills, kWiFiLocalPort, item.value, PortValue);
-                break;
-            case 6:
-                fills.push_back({kWiFiNetworkMode, BitValue(item.value)});
-                break;
-            case 7:
-            case 8:
-                AddConverted(fills, item.tag == 7 ? kWiFiIBSSChannel : kWiFiRegionalDomain, item.value, DigitValue);
-                break;
-            case 9:
-                AddConverted(fills, kWiFiNetworkSSID, item.value, NetworkText);
-                break;
-            case 10:
-                fills.push_back({kWiFiPowerManagement, BitValue(item.value)});
-                break;
-            case 13:
-                AddConverted(fills, kWiFiPassword, item.value, NetworkText);
-                break;
-            default:
-                break;
-        }
-    }
-    return fills;
+    return TaggedFills(Interface::kWifi, reply, 0x20, {{kWiFiEnabled, "1"}});
 }
 
-Fills ParseLanReply(std::string_view reply) {
-    Fills fills{{kLANEnabled, "1"}};
-    for (const Item& item : TaggedItems(reply, 0x0A)) {
-        switch (item.tag) {
-            case 1:
-            case 2:
-            case 3:
-                AddConverted(fills, static_cast<SettingId>(kLANIPAddress + item.tag - 1), item.value, AddressValue);
-                break;
-            case 4:
-                AddConverted(fills, kLANLocalPort, item.value, PortValue);
-                break;
-            case 5:
-                fills.push_back({kLANMACAddress, std::string(item.value)});
-                break;
-            default:
-                break;
-        }
-    }
-    return fills;
-}
+Fills ParseLanReply(std::string_view reply) { return TaggedFills(Interface::kLan, reply, 0x0A, {{kLANEnabled, "1"}}); }
 
-Fills ParseUsbReply(std::string_view reply) {
-    Fills fills;
-    for (const Item& item : TaggedItems(reply, 0x0A)) {
-        if (item.tag == 1)
-            fills.push_back(
-                {kUSBClass, item.value.empty() ? std::string(kDefaultUsbClass) : std::string(1, item.value[0])});
-        else if (item.tag >= 2 && item.tag <= 7)
-            fills.push_back({static_cast<SettingId>(kUSBClass + item.tag - 1), std::string(item.value)});
-    }
-    return fills;
-}
+Fills ParseUsbReply(std::string_view reply) { return TaggedFills(Interface::kUsb, reply, 0x0A, {}); }
 
 Fills ParseBluetoothReply(std::string_view reply) {
     std::vector<std::string_view> fields;
@@ -343,10 +317,12 @@ Fills ParseBluetoothReply(std::string_view reply) {
         }
     }
     fields.push_back(reply.substr(start));
-    if (fields.size() < 4) return {};
-    return {{kBluetoothSavePairingInformation, std::string(fields[1].substr(0, 1))},
-            {kBluetoothPairingKey, std::string(fields[2])},
-            {kBluetoothDeviceName, std::string(fields[3])}};
+    // The reply's fields stand where the set command's tags do.
+    const auto items = InterfaceItems(Interface::kBluetooth);
+    if (fields.size() <= kSettingDefinitions[items.back()].tag) return {};
+    Fills fills;
+    for (const SettingId id : items) AddItem(fills, id, fields[kSettingDefinitions[id].tag]);
+    return fills;
 }
 
 Fill BluetoothEnabledFill(const PrinterInfo& info) { return {kBluetoothEnabled, Flag(info.capabilityFlags[6] != 0)}; }

@@ -64,9 +64,15 @@ void RS232Stream::WaitForInput(int ms) {
     if (!backend_->WaitReadable(ms)) Wait(ms);
 }
 
+std::string SerialPortName(int port) {
+    char name[32];
+    std::snprintf(name, sizeof name, port <= 9 ? "COM%d" : "\\\\.\\COM%d", port);
+    return name;
+}
+
 int RS232Stream::SetPortNumber(int port) {
     if (IsOpen()) return kPortAlreadyOpen;
-    std::snprintf(deviceName_, sizeof deviceName_, port <= 9 ? "COM%d" : "\\\\.\\COM%d", port);
+    std::snprintf(deviceName_, sizeof deviceName_, "%s", SerialPortName(port).c_str());
     return kOk;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "transport/clock.h"
 
@@ -83,5 +85,13 @@ private:
 
 // The serial back end of the platform the library is built for.
 std::unique_ptr<SerialBackend> CreatePlatformSerialBackend();
+
+// The name a numbered port gets: "COM%d" up to 9, "\\.\COM%d" from 10 on
+// (the only form Windows opens those by).
+std::string SerialPortName(int port);
+
+// The device the platform's back end opens for a numbered port, resolved
+// as Open() resolves the port's name; nothing when it stands for none.
+std::optional<std::string> SerialPortDevice(int port);
 
 }  // namespace morvane::transport

@@ -352,4 +352,6 @@ bool PosixSerialBackend::WaitReadable(int ms) {
 
 std::unique_ptr<SerialBackend> CreatePlatformSerialBackend() { return std::make_unique<PosixSerialBackend>(); }
 
+std::optional<std::string> SerialPortDevice(int port) { return ResolveSerialDevice(SerialPortName(port).c_str()); }
+
 }  // namespace morvane::transport

@@ -203,4 +203,10 @@ bool Win32SerialBackend::InputQueue(int& count) {
 
 std::unique_ptr<SerialBackend> CreatePlatformSerialBackend() { return std::make_unique<Win32SerialBackend>(); }
 
+// Windows opens the port by its name; a negative number names no port.
+std::optional<std::string> SerialPortDevice(int port) {
+    if (port < 0) return std::nullopt;
+    return SerialPortName(port);
+}
+
 }  // namespace morvane::transport

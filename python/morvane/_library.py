@@ -217,6 +217,13 @@ _PROTOTYPES: Sequence[_Prototype] = (
     ("quil_GetResultText", c_char_p, (_i32,)),
     ("quil_PrintTextUtf8", _i32, (c_char_p,)),
     ("quil_SetProgressHandler", _i32, (PROGRESS_HANDLER, c_void_p)),
+    # The names the library knows (newer libraries)
+    ("quil_GetSettingCount", _i32, ()),
+    ("quil_GetSettingKey", _i32, (_i32, c_char_p, _i32, _pi32)),
+    ("quil_GetSettingForm", _i32, (_i32, _pi32, _pi32)),
+    ("quil_GetModelCount", _i32, ()),
+    ("quil_GetModelName", _i32, (_i32, c_char_p, _i32)),
+    ("quil_GetPortDevice", _i32, (_i32, c_char_p, _i32)),
 )
 
 # The printf-style exports take a variable argument list: only the fixed
@@ -228,7 +235,19 @@ _VARIADIC: Sequence[_Prototype] = (
 )
 
 # Exports the first library versions lack; everything else must be there.
-_OPTIONAL = frozenset({"quil_GetResultText", "quil_PrintTextUtf8", "quil_SetProgressHandler"})
+_OPTIONAL = frozenset(
+    {
+        "quil_GetResultText",
+        "quil_PrintTextUtf8",
+        "quil_SetProgressHandler",
+        "quil_GetSettingCount",
+        "quil_GetSettingKey",
+        "quil_GetSettingForm",
+        "quil_GetModelCount",
+        "quil_GetModelName",
+        "quil_GetPortDevice",
+    }
+)
 
 _lock = threading.Lock()
 _library: Optional[ctypes.CDLL] = None

@@ -29,41 +29,20 @@ class Result(enum.IntEnum):
     FRAME_ERROR = -21
 
 
-# For libraries without quil_GetResultText: the same messages it gives.
-_FALLBACK_TEXTS = {
-    Result.OK: "Success",
-    Result.GENERAL: "General failure (older exports: also no printer open)",
-    Result.UNSUPPORTED_OLD: "Not supported or printer not recognised (older exports)",
-    Result.PORT: "Port cannot be opened or configured (older exports: invalid argument or file not loadable)",
-    Result.NO_READER: "Card reader not powered or missing",
-    Result.PORT_OPEN: "Serial port already open",
-    Result.TIMEOUT: "No answer in time or write failed (newer exports: also no printer open)",
-    Result.NOT_SUPPORTED: "Not supported by this printer, unknown setting, or printer not recognised",
-    Result.OVERFLOW: "Reply longer than the buffer, or out of memory",
-    Result.ARGUMENT: "Invalid argument",
-    Result.SYSTEM: "Serial port system call failed",
-    Result.FRAME_FAILED: "Printer reported the request as failed",
-    Result.FRAME_ERROR: "Unexpected reply from the printer",
-}
-
 # The contactless reader's own status s comes back as s - 10000.
 _READER_STATUS_BASE = -10000
 
 
 def result_text(code: int) -> str:
-    """An English message for a result code of either export family."""
+    """The library's English message for a result code of either export family."""
     if _READER_STATUS_BASE < code <= _READER_STATUS_BASE + 255:
         return f"Card reader status {code - _READER_STATUS_BASE}"
     if has_export("quil_GetResultText"):
         text: Optional[bytes] = library().quil_GetResultText(code)
         if text is not None:
             return text.decode("utf-8", errors="replace")
-    if code > 0:
-        return "Success"
-    try:
-        return _FALLBACK_TEXTS[Result(code)]
-    except ValueError:
-        return "Unknown result code"
+    # A library too old to name its codes.
+    return f"Result code {code}"
 
 
 class PrinterError(Exception):

@@ -3,36 +3,65 @@
 from __future__ import annotations
 
 import ctypes
-from typing import Callable, Iterator, MutableMapping
+from typing import Callable, Iterator, MutableMapping, Optional, Sequence, Tuple, Union, overload
 
-from ._library import c_string
+from ._library import c_string, has_export, library, library_name
 from .errors import Result, UnknownSettingError, check
 
 __all__ = ["Settings", "SETTING_NAMES"]
 
+# A buffer this size holds every setting name and its terminator
+# (MORVANE_SETTING_KEY_SIZE).
+_KEY_BUFFER = 50
+
+
+class _SettingNames(Sequence[str]):
+    """Every setting name the library knows, in its table order, asked of
+    the library on first use (importing the package loads nothing)."""
+
+    def __init__(self) -> None:
+        self._names: Optional[Tuple[str, ...]] = None
+
+    def _all(self) -> Tuple[str, ...]:
+        if self._names is None:
+            if not has_export("quil_GetSettingCount"):
+                raise OSError(f"{library_name()} cannot list its settings (no quil_GetSettingCount): it is "
+                              "older than this binding")
+            names = []
+            handle = library()
+            buffer = ctypes.create_string_buffer(_KEY_BUFFER)
+            for index in range(handle.quil_GetSettingCount()):
+                check(handle.quil_GetSettingKey(index, buffer, _KEY_BUFFER, None), "quil_GetSettingKey")
+                names.append(buffer.value.decode("ascii"))
+            self._names = tuple(names)
+        return self._names
+
+    @overload
+    def __getitem__(self, index: int) -> str: ...
+
+    @overload
+    def __getitem__(self, index: slice) -> Tuple[str, ...]: ...
+
+    def __getitem__(self, index: Union[int, slice]) -> Union[str, Tuple[str, ...]]:
+        return self._all()[index]
+
+    def __len__(self) -> int:
+        return len(self._all())
+
+    def __eq__(self, other: object) -> bool:
+        if isinstance(other, _SettingNames):
+            return self._all() == other._all()
+        return isinstance(other, tuple) and self._all() == other
+
+    def __hash__(self) -> int:
+        return hash(self._all())
+
+    def __repr__(self) -> str:
+        return repr(self._all())
+
+
 #: Every setting name the library knows; a printer has the ones of its model.
-SETTING_NAMES = (
-    "Identification:Name", "Identification:FirmwareVersion", "Identification:BatteryLevel",
-    "Identification:BatteryLevelPercent", "Identification:HeadTemperature", "Identification:Capabilities",
-    "Identification:UniversalReader", "Identification:SerialNumber", "Identification:AvailablePrintSpeeds",
-    "Sound:PowerOn", "Sound:MSR", "Sound:Barcode", "Sound:Bell",
-    "Print:Density", "Print:Font", "Print:LineSpace", "Print:Speed", "Print:Country", "Print:CodePage",
-    "Print:EuroPosition", "Print:CRasLF", "Print:DisableLF", "Print:DisableLFAfterCR",
-    "USB:Class", "USB:VendorID", "USB:ProductIDPrinter", "USB:ProductIDSerial", "USB:Manufacturer", "USB:Model",
-    "USB:Device",
-    "USBA:Enabled", "USBA:SlaveMode", "USBA:RawMode", "USBA:RemoteWakeup",
-    "USBB:Enabled", "USBB:SlaveMode", "USBB:RawMode", "USBB:RemoteWakeup",
-    "General:RTC", "General:Timeout", "General:USBTimeout", "General:PortSpeed", "General:DisableCoverOpen",
-    "General:ProtocolMode", "General:XonXoff", "General:DisableCutter", "General:DefaultDisplay",
-    "General:SmallRoll", "General:DisableESCt", "General:ExtendedCommands", "General:BlackMarkMode",
-    "Bluetooth:Enabled", "Bluetooth:Discoverable", "Bluetooth:SavePairingInformation", "Bluetooth:PairingKey",
-    "Bluetooth:DeviceName",
-    "WiFi:Enabled", "WiFi:IPAddress", "WiFi:SubnetMask", "WiFi:DefaultGateway", "WiFi:EnableDHCP",
-    "WiFi:LocalPort", "WiFi:NetworkMode", "WiFi:IBSSChannel", "WiFi:RegionalDomain", "WiFi:NetworkSSID",
-    "WiFi:PowerManagement", "WiFi:Password",
-    "LAN:Enabled", "LAN:EnableDHCP", "LAN:LocalPort", "LAN:IPAddress", "LAN:SubnetMask", "LAN:DefaultGateway",
-    "LAN:MACAddress",
-)  # fmt: skip
+SETTING_NAMES: Sequence[str] = _SettingNames()
 
 # Values are at most 199 characters; one more byte keeps the terminator.
 _VALUE_BUFFER = 256

@@ -2,11 +2,15 @@
 
 from __future__ import annotations
 
+import ctypes
 import enum
 from dataclasses import dataclass
 from typing import Optional, Tuple
 
-from ._library import FinancialCardRecord, PrinterInfoRecord
+from ._library import FinancialCardRecord, PrinterInfoRecord, has_export, library
+
+# A buffer this size holds every model name and its terminator.
+_MODEL_NAME_BUFFER = 16
 
 __all__ = [
     "Model",
@@ -40,7 +44,13 @@ class Model(enum.IntEnum):
 
     @property
     def label(self) -> str:
-        """The model's name as printed on it, e.g. ``"ZL-72"``."""
+        """The model's name as printed on it, as the library names it."""
+        if has_export("quil_GetModelName"):
+            buffer = ctypes.create_string_buffer(_MODEL_NAME_BUFFER)
+            if library().quil_GetModelName(self.value, buffer, _MODEL_NAME_BUFFER) >= 0:
+                return buffer.value.decode("ascii")
+        # A library too old to name its models: the member's name with the
+        # hyphen the printers carry.
         return self.name[:2] + "-" + self.name[2:]
 
 

@@ -62,16 +62,13 @@ def test_setting_with_a_nul_changes_nothing(printer: morvane.Printer) -> None:
     assert printer.settings["Print:Density"] == before
 
 
-def test_messages_come_from_the_library_when_it_has_them() -> None:
+def test_messages_come_from_the_library() -> None:
     assert morvane.result_text(0) == morvane.result_text(5) == "Success"
     assert morvane.result_text(-9) == "Invalid argument"
     assert morvane.result_text(-12345) == "Unknown result code"
     assert morvane.result_text(-10000 + 4) == "Card reader status 4"
-    if morvane.has_export("quil_GetResultText"):
-        from morvane import errors
-
-        for code, text in errors._FALLBACK_TEXTS.items():
-            assert morvane.library().quil_GetResultText(code).decode() == text
+    for code in [*morvane.Result, -11, -22, 7]:
+        assert morvane.result_text(code) == morvane.library().quil_GetResultText(code).decode()
 
 
 def test_wrong_argument_types_fail_in_python(printer: morvane.Printer) -> None:
@@ -81,12 +78,11 @@ def test_wrong_argument_types_fail_in_python(printer: morvane.Printer) -> None:
         morvane.library().quil_FeedPaper("ten")
 
 
-def test_messages_without_the_library_export_come_from_the_binding(monkeypatch) -> None:
+def test_messages_without_the_library_export_name_the_code(monkeypatch) -> None:
     from morvane import errors
 
     monkeypatch.setattr(errors, "has_export", lambda name: False)
-    assert morvane.result_text(-9) == "Invalid argument"
-    assert morvane.result_text(-5) == "Serial port already open"
-    assert morvane.result_text(3) == "Success"
-    assert morvane.result_text(-12345) == "Unknown result code"
-    assert morvane.PrinterError(-7, "x").message == morvane.result_text(-7)
+    assert morvane.result_text(-9) == "Result code -9"
+    assert morvane.result_text(3) == "Result code 3"
+    assert morvane.result_text(-10000 + 4) == "Card reader status 4"
+    assert morvane.PrinterError(-7, "x").message == "Result code -7"

@@ -12,6 +12,7 @@
 #include "cli_fixture.h"
 #include "morvane/virtual_printer.h"
 #include "support/test_names.h"
+#include "tarvPPMorvane.h"
 
 namespace morvane::test {
 namespace {
@@ -75,6 +76,29 @@ TEST_F(MorvaneCli, InfoAsJsonOnARawPrinter) {
     EXPECT_EQ(info["firmware"], 100);
     EXPECT_EQ(info["sensors"], 0);
     EXPECT_EQ(info["protocol"], "raw");
+}
+
+TEST_F(MorvaneCli, InfoNamesEveryModelAsTheLibraryDoes) {
+    ASSERT_EQ(quil_GetModelCount(), static_cast<int32_t>(vp::Models().size()));
+    int shown = 0;
+    for (int32_t model = 0; model < quil_GetModelCount(); ++model) {
+        char name[16] = {};
+        ASSERT_GT(quil_GetModelName(model, name, sizeof name), 0);
+        SCOPED_TRACE(name);
+        vp::Options options;
+        options.model = model;
+        Start(options);
+        const CliResult result = Run({"info", "--json"});
+        printer_.reset();
+        // The ZL-12 reports an identity the library does not recognise.
+        if (result.status == 10 - MORVANE_ERR_NOT_SUPPORTED) continue;
+        ASSERT_EQ(result.status, 0) << result.err;
+        const auto info = nlohmann::json::parse(result.out);
+        EXPECT_EQ(info["modelIndex"], model);
+        EXPECT_EQ(info["model"], name);
+        ++shown;
+    }
+    EXPECT_EQ(shown, quil_GetModelCount() - 1);
 }
 
 // ---- ports -----------------------------------------------------------------
@@ -353,6 +377,25 @@ TEST_F(MorvaneCli, NoPrinterOnThePortIsReportedWithTheDevice) {
                               "): Port cannot be opened or configured (older exports: invalid argument or file not "
                               "loadable) (-3)\n");
     EXPECT_EQ(result.out, "");
+}
+
+TEST_F(MorvaneCli, UnmappedPortIsReportedWithTheDeviceTheLibraryOpens) {
+    struct Case {
+        int port;
+        std::string device;
+    };
+    char device[64] = {};
+    ASSERT_GT(quil_GetPortDevice(12, device, sizeof device), 0);
+    ASSERT_EQ(quil_GetPortDevice(0, nullptr, 0), MORVANE_ERR_NOT_SUPPORTED);
+    for (const Case& c : {Case{12, device}, Case{0, "none"}}) {
+        SCOPED_TRACE(c.port);
+        const std::string variable = "MORVANE_COM" + std::to_string(c.port);
+        unsetenv(variable.c_str());
+        const CliResult result = RunCli({"--port", std::to_string(c.port), "cut"});
+        EXPECT_NE(result.status, 0);
+        EXPECT_NE(result.err.find(" port " + std::to_string(c.port) + " (" + c.device + "): "), std::string::npos)
+            << result.err;
+    }
 }
 
 TEST_F(MorvaneCli, DeviceOptionMapsThePortForTheCall) {

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <iterator>
 
 #include "tarvPPMorvane.h"
 
@@ -43,9 +42,8 @@ ProgressBar gProgressBar;
 }  // namespace
 
 std::string ModelName(int32_t model) {
-    static const char* const kNames[] = {"MQ-21", "MQ-22", "MQ-23", "RQ-8",  "HX-41", "HX-43", "ZL-11",
-                                         "ZL-12", "ZL-13", "ZL-31", "ZL-71", "ZL-72", "HX-44"};
-    return model >= 0 && model < static_cast<int32_t>(std::size(kNames)) ? kNames[model] : "unknown";
+    char name[16] = {};
+    return quil_GetModelName(model, name, sizeof name) >= 0 ? name : "unknown";
 }
 
 namespace {
@@ -131,10 +129,12 @@ int32_t Check(const std::string& what, int32_t code) {
 }
 
 std::string Context::DeviceName() const {
-    const std::string variable = "MORVANE_COM" + std::to_string(options.port);
-    if (const char* mapped = std::getenv(variable.c_str()); mapped != nullptr && *mapped != '\0') return mapped;
-    if (options.port >= 1) return "/dev/ttyS" + std::to_string(options.port - 1);
-    return "none";
+    const int32_t length = quil_GetPortDevice(options.port, nullptr, 0);
+    if (length < 0) return "none";
+    std::string device(static_cast<std::size_t>(length) + 1, '\0');
+    if (quil_GetPortDevice(options.port, device.data(), static_cast<int32_t>(device.size())) != length) return "none";
+    device.resize(static_cast<std::size_t>(length));
+    return device;
 }
 
 void Context::OpenPrinter() {

@@ -21,7 +21,8 @@ inline constexpr int kExitLibraryBase = 10;
 
 int ExitStatusOf(int32_t resultCode);
 
-// The display name of a model index ("HX-41"); "unknown" outside 0-12.
+// The display name of a model index ("HX-41"), as the library names it;
+// "unknown" for an index it has no model for.
 std::string ModelName(int32_t model);
 
 // Text from the printer or a card made safe for a terminal: control

@@ -201,7 +201,7 @@ void RunBackup(Context& context, const FileOptions& options) {
     nlohmann::json settings = nlohmann::json::object();
     bool holdsSecrets = false;
     for (const SettingKey& key : SettingKeys()) {
-        if (key.readOnly || key.volatileValue) continue;
+        if (!Copyable(key)) continue;
         const auto value = Read(key);
         if (!value) continue;
         settings[std::string(key.name)] = Shown(key, *value, options.showSecrets);
@@ -213,6 +213,37 @@ void RunBackup(Context& context, const FileOptions& options) {
         FailInput(options.file + ": cannot be written (" + error + ")");
     context.Say("Saved " + std::to_string(settings.size()) + " settings of the " + backup["model"].get<std::string>() +
                 " to " + options.file + ".");
+}
+
+// Every setting the library knows, with the form of its value and how the
+// tool treats it; needs no printer.
+void RunKeys(const Context& context) {
+    nlohmann::json data = nlohmann::json::array();
+    std::size_t width = 0;
+    for (const SettingKey& key : SettingKeys()) width = std::max(width, key.name.size());
+    std::ostringstream text;
+    for (const SettingKey& key : SettingKeys()) {
+        std::string form(FormName(key.form));
+        if (key.form == ValueForm::kNumber)
+            form += " " + std::to_string(key.minimum) + "-" + std::to_string(key.maximum);
+        std::vector<std::string> marks;
+        if (key.readOnly) marks.emplace_back("read-only");
+        if (key.secret) marks.emplace_back("secret");
+        if (key.live) marks.emplace_back("live");
+        if (key.deviceSpecific) marks.emplace_back("this printer's own");
+        std::string line = key.name + std::string(width + 2 - key.name.size(), ' ') + form;
+        for (std::size_t i = 0; i < marks.size(); ++i) line += (i == 0 ? "  (" : ", ") + marks[i];
+        text << line << (marks.empty() ? "" : ")") << '\n';
+        nlohmann::json entry{{"name", key.name},         {"form", FormName(key.form)},
+                             {"readOnly", key.readOnly}, {"secret", key.secret},
+                             {"live", key.live},         {"deviceSpecific", key.deviceSpecific}};
+        if (key.form == ValueForm::kNumber) {
+            entry["minimum"] = key.minimum;
+            entry["maximum"] = key.maximum;
+        }
+        data.push_back(entry);
+    }
+    context.Emit(data, text.str());
 }
 
 void RunRestore(Context& context, const FileOptions& options) {
@@ -231,7 +262,7 @@ void RunRestore(Context& context, const FileOptions& options) {
         const SettingKey& key = Known(name);
         if (!value.is_string()) FailInput(options.file + ": the value of '" + name + "' is not text");
         const std::string text = value.get<std::string>();
-        if (key.readOnly || key.volatileValue) continue;
+        if (!Copyable(key)) continue;
         if (key.secret && text == kMasked) continue;  // backed up without the secret
         std::string reason;
         const auto checked = NormalisedValue(key, text, reason);
@@ -259,6 +290,11 @@ void AddSettingsCommands(CLI::App& app, Context& context) {
     getCommand->add_flag("--show-secrets", get->showSecrets, "Show passwords and pairing keys instead of ***");
     AddJsonFlag(*getCommand, context);
     getCommand->callback([&context, get] { RunGet(context, *get); });
+
+    CLI::App* keysCommand = settings->add_subcommand(
+        "keys", "List every setting name the library knows, with the form of its value (needs no printer)");
+    AddJsonFlag(*keysCommand, context);
+    keysCommand->callback([&context] { RunKeys(context); });
 
     auto set = std::make_shared<SetOptions>();
     CLI::App* setCommand = settings->add_subcommand(

@@ -5,17 +5,54 @@
 #include <cstdio>
 #include <regex>
 
+#include "tarvPPMorvane.h"
+
 namespace morvane::cli {
 namespace {
 
 using F = ValueForm;
 
-SettingKey ReadOnly(std::string_view name, bool volatileValue = false) {
-    return {name, F::kText, 0, 0, true, false, volatileValue};
+// The library's form codes in the tool's terms; text for a code this tool
+// does not know (a newer library's), which refuses nothing.
+ValueForm FormOf(int32_t code) {
+    switch (code) {
+        case MORVANE_SETTING_FORM_CHARACTER:
+            return F::kCharacter;
+        case MORVANE_SETTING_FORM_ON_OFF:
+            return F::kOnOff;
+        case MORVANE_SETTING_FORM_NUMBER:
+            return F::kNumber;
+        case MORVANE_SETTING_FORM_ADDRESS:
+            return F::kAddress;
+        case MORVANE_SETTING_FORM_CLOCK:
+            return F::kClock;
+        default:
+            return F::kText;
+    }
 }
-SettingKey Number(std::string_view name, long minimum, long maximum) { return {name, F::kNumber, minimum, maximum}; }
-SettingKey Of(std::string_view name, ValueForm form) { return {name, form}; }
-SettingKey Secret(std::string_view name) { return {name, F::kText, 0, 0, false, true}; }
+
+std::vector<SettingKey> ReadSettingKeys() {
+    std::vector<SettingKey> keys;
+    const int32_t count = quil_GetSettingCount();
+    for (int32_t index = 0; index < count; ++index) {
+        char name[MORVANE_SETTING_KEY_SIZE] = {};
+        int32_t flags = 0;
+        int32_t minimum = 0;
+        int32_t maximum = 0;
+        if (quil_GetSettingKey(index, name, sizeof name, &flags) < 0) continue;
+        SettingKey key;
+        key.name = name;
+        key.form = FormOf(quil_GetSettingForm(index, &minimum, &maximum));
+        key.minimum = minimum;
+        key.maximum = maximum;
+        key.readOnly = (flags & MORVANE_SETTING_READ_ONLY) != 0;
+        key.secret = (flags & MORVANE_SETTING_SECRET) != 0;
+        key.live = (flags & MORVANE_SETTING_LIVE) != 0;
+        key.deviceSpecific = (flags & MORVANE_SETTING_DEVICE_SPECIFIC) != 0;
+        keys.push_back(std::move(key));
+    }
+    return keys;
+}
 
 bool SameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -31,85 +68,26 @@ std::string Lower(std::string text) {
 }  // namespace
 
 const std::vector<SettingKey>& SettingKeys() {
-    static const std::vector<SettingKey> keys{
-        ReadOnly("Identification:Name"),
-        ReadOnly("Identification:FirmwareVersion"),
-        ReadOnly("Identification:BatteryLevel", true),
-        ReadOnly("Identification:BatteryLevelPercent", true),
-        ReadOnly("Identification:HeadTemperature", true),
-        ReadOnly("Identification:Capabilities"),
-        ReadOnly("Identification:UniversalReader"),
-        ReadOnly("Identification:SerialNumber"),
-        ReadOnly("Identification:AvailablePrintSpeeds"),
-        Of("Sound:PowerOn", F::kOnOff),
-        Of("Sound:MSR", F::kOnOff),
-        Of("Sound:Barcode", F::kOnOff),
-        Of("Sound:Bell", F::kOnOff),
-        Number("Print:Density", 1, 1000),
-        Of("Print:Font", F::kCharacter),
-        Number("Print:LineSpace", 0, 255),
-        Number("Print:Speed", 0, 100000),
-        Number("Print:Country", 0, 255),
-        Number("Print:CodePage", 0, 255),
-        Number("Print:EuroPosition", 0, 255),
-        Of("Print:CRasLF", F::kText),  // one character, or a number on some models
-        Of("Print:DisableLF", F::kCharacter),
-        Of("Print:DisableLFAfterCR", F::kCharacter),
-        Of("USB:Class", F::kCharacter),
-        Of("USB:VendorID", F::kText),
-        Of("USB:ProductIDPrinter", F::kText),
-        Of("USB:ProductIDSerial", F::kText),
-        Of("USB:Manufacturer", F::kText),
-        Of("USB:Model", F::kText),
-        Of("USB:Device", F::kText),
-        Of("USBA:Enabled", F::kCharacter),
-        Of("USBA:SlaveMode", F::kCharacter),
-        ReadOnly("USBA:RawMode"),
-        ReadOnly("USBA:RemoteWakeup"),
-        ReadOnly("USBB:Enabled"),
-        ReadOnly("USBB:SlaveMode"),
-        ReadOnly("USBB:RawMode"),
-        ReadOnly("USBB:RemoteWakeup"),
-        {"General:RTC", F::kClock, 0, 0, false, false, true},
-        Number("General:Timeout", 0, 255),
-        ReadOnly("General:USBTimeout"),
-        Number("General:PortSpeed", 1, 4000000),
-        Of("General:DisableCoverOpen", F::kCharacter),
-        Of("General:ProtocolMode", F::kCharacter),
-        Of("General:XonXoff", F::kCharacter),
-        Of("General:DisableCutter", F::kCharacter),
-        Of("General:DefaultDisplay", F::kCharacter),
-        Of("General:SmallRoll", F::kCharacter),
-        Of("General:DisableESCt", F::kOnOff),
-        Of("General:ExtendedCommands", F::kOnOff),
-        Of("General:BlackMarkMode", F::kCharacter),
-        Of("Bluetooth:Enabled", F::kOnOff),
-        Of("Bluetooth:Discoverable", F::kOnOff),
-        Of("Bluetooth:SavePairingInformation", F::kCharacter),
-        Secret("Bluetooth:PairingKey"),
-        Of("Bluetooth:DeviceName", F::kText),
-        ReadOnly("WiFi:Enabled"),
-        Of("WiFi:IPAddress", F::kAddress),
-        Of("WiFi:SubnetMask", F::kAddress),
-        Of("WiFi:DefaultGateway", F::kAddress),
-        Of("WiFi:EnableDHCP", F::kOnOff),
-        Number("WiFi:LocalPort", 0, 65535),
-        Of("WiFi:NetworkMode", F::kOnOff),
-        Number("WiFi:IBSSChannel", 0, 15),
-        Number("WiFi:RegionalDomain", 0, 15),
-        Of("WiFi:NetworkSSID", F::kText),
-        Of("WiFi:PowerManagement", F::kOnOff),
-        Secret("WiFi:Password"),
-        ReadOnly("LAN:Enabled"),
-        ReadOnly("LAN:EnableDHCP"),
-        Number("LAN:LocalPort", 0, 65535),
-        Of("LAN:IPAddress", F::kAddress),
-        Of("LAN:SubnetMask", F::kAddress),
-        Of("LAN:DefaultGateway", F::kAddress),
-        // Each printer's own: never carried from one printer to another.
-        {"LAN:MACAddress", F::kText, 0, 0, false, false, true},
-    };
+    static const std::vector<SettingKey> keys = ReadSettingKeys();
     return keys;
+}
+
+std::string_view FormName(ValueForm form) {
+    switch (form) {
+        case F::kText:
+            break;
+        case F::kCharacter:
+            return "character";
+        case F::kOnOff:
+            return "on/off";
+        case F::kNumber:
+            return "number";
+        case F::kAddress:
+            return "address";
+        case F::kClock:
+            return "clock";
+    }
+    return "text";
 }
 
 const SettingKey* FindSettingKey(std::string_view name) {

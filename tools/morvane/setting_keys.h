@@ -1,7 +1,7 @@
 #pragma once
 
-// The printers' settings as the tool knows them: every name, the form of
-// its value, and how the tool treats it.
+// The printers' settings as the library hands them out: every name, the
+// form of its value, and how the tool treats it.
 
 #include <optional>
 #include <string>
@@ -20,18 +20,25 @@ enum class ValueForm {
 };
 
 struct SettingKey {
-    std::string_view name;
-    ValueForm form;
+    std::string name;
+    ValueForm form = ValueForm::kText;
     long minimum = 0;
     long maximum = 0;
-    bool readOnly = false;  // reported by the printer, never sent back (as the library marks it)
-    bool secret = false;    // shown as *** unless asked for
-    // Changes by itself (clock, battery) or belongs to one printer (its MAC
-    // address): not backed up, not restored.
-    bool volatileValue = false;
+    bool readOnly = false;        // reported by the printer, never sent back
+    bool secret = false;          // shown as *** unless asked for
+    bool live = false;            // changes by itself (clock, battery)
+    bool deviceSpecific = false;  // belongs to one printer (its MAC address)
 };
 
+// Every setting, in the library's table order.
 const std::vector<SettingKey>& SettingKeys();
+
+// A value worth backing up and restoring: one the printer takes back and
+// that means the same on another printer of the model.
+inline bool Copyable(const SettingKey& key) { return !key.readOnly && !key.live && !key.deviceSpecific; }
+
+// The form's name as the tool shows it ("on/off", "number", ...).
+std::string_view FormName(ValueForm form);
 
 // The key by name, compared without regard to case.
 const SettingKey* FindSettingKey(std::string_view name);
