@@ -398,38 +398,38 @@ TEST(PrintingTest, PrinterOnTheLineReportsWhatItPrinted) {
     ASSERT_TRUE(host.Write(Frame(1, 2, second)));
     ASSERT_EQ(host.Read(4).size(), 4u);
 
-    const Bitmap picture = printer.Picture();
+    const Bitmap picture = printer.Inspect(&PrinterView::Picture);
     EXPECT_EQ(picture.width, 576);
     EXPECT_EQ(BlackDots(picture), (Dots{{16, 0}, {24, 0}, {26, 0}, {30, 0}, {31, 0}, {39, 0}}));
-    EXPECT_EQ(BlackDots(printer.StoredLogo()), (Dots{{0, 0}}));
-    EXPECT_EQ(printer.LogoPrints(), 1);
-    EXPECT_EQ(printer.LastLogoMode(), 0);
-    EXPECT_EQ(printer.Feeds(), std::vector<int>{32});
-    EXPECT_EQ(printer.Cuts(), 0);
-    ASSERT_EQ(printer.Barcodes().size(), 1u);
-    EXPECT_EQ(printer.Barcodes()[0].data, Text("12"));
-    ASSERT_EQ(printer.TextRuns().size(), 1u);
-    EXPECT_EQ(printer.TextRuns()[0].text, "ok");
-    EXPECT_EQ(printer.TextRuns()[0].leftMargin, 16);
-    EXPECT_EQ(printer.TextRuns()[0].codePage, 2);
-    EXPECT_TRUE(printer.UnknownCommands().empty());
+    EXPECT_EQ(BlackDots(printer.Inspect(&PrinterView::StoredLogo)), (Dots{{0, 0}}));
+    EXPECT_EQ(printer.Inspect(&PrinterView::LogoPrints), 1);
+    EXPECT_EQ(printer.Inspect(&PrinterView::LastLogoMode), 0);
+    EXPECT_EQ(printer.Inspect(&PrinterView::Feeds), std::vector<int>{32});
+    EXPECT_EQ(printer.Inspect(&PrinterView::Cuts), 0);
+    ASSERT_EQ(printer.Inspect(&PrinterView::Barcodes).size(), 1u);
+    EXPECT_EQ(printer.Inspect(&PrinterView::Barcodes)[0].data, Text("12"));
+    ASSERT_EQ(printer.Inspect(&PrinterView::TextRuns).size(), 1u);
+    EXPECT_EQ(printer.Inspect(&PrinterView::TextRuns)[0].text, "ok");
+    EXPECT_EQ(printer.Inspect(&PrinterView::TextRuns)[0].leftMargin, 16);
+    EXPECT_EQ(printer.Inspect(&PrinterView::TextRuns)[0].codePage, 2);
+    EXPECT_TRUE(printer.Inspect(&PrinterView::UnknownCommands).empty());
 
     // The cut ends the receipt, whose items are then let go; the counts stay.
     ASSERT_TRUE(host.Write(Frame(1, 2, {0x1B, 0x69})));
     ASSERT_EQ(host.Read(4).size(), 4u);
-    EXPECT_EQ(printer.Cuts(), 1);
-    EXPECT_TRUE(printer.PageItems().empty());
-    EXPECT_EQ(printer.LogoPrints(), 1);
+    EXPECT_EQ(printer.Inspect(&PrinterView::Cuts), 1);
+    EXPECT_TRUE(printer.Inspect(&PrinterView::PageItems).empty());
+    EXPECT_EQ(printer.Inspect(&PrinterView::LogoPrints), 1);
 
     // Clearing the log empties the page; what the printer holds stays.
     printer.ClearLog();
-    EXPECT_TRUE(printer.PageItems().empty());
-    EXPECT_EQ(printer.Picture().height, 0);
-    EXPECT_EQ(printer.LogoPrints(), 0);
-    EXPECT_EQ(printer.LastLogoMode(), -1);
-    EXPECT_EQ(printer.StoredLogo().width, 8);
-    EXPECT_EQ(printer.CodePage(), 2);
-    EXPECT_EQ(printer.CodePageCommand(), 't');
+    EXPECT_TRUE(printer.Inspect(&PrinterView::PageItems).empty());
+    EXPECT_EQ(printer.Inspect(&PrinterView::Picture).height, 0);
+    EXPECT_EQ(printer.Inspect(&PrinterView::LogoPrints), 0);
+    EXPECT_EQ(printer.Inspect(&PrinterView::LastLogoMode), -1);
+    EXPECT_EQ(printer.Inspect(&PrinterView::StoredLogo).width, 8);
+    EXPECT_EQ(printer.Inspect(&PrinterView::CodePage), 2);
+    EXPECT_EQ(printer.Inspect(&PrinterView::CodePageCommand), 't');
 }
 
 }  // namespace
