@@ -169,7 +169,8 @@ TEST_P(CheckedBarcodeRoundTripTest, WhatTheCheckAcceptsDecodesFromTheRendering) 
     ASSERT_EQ(quil_SetBarcodePrintSettings(1, 2, 2, 80), MORVANE_OK);
     ASSERT_EQ(quil_PrintBarcode(c.type, c.data.data(), length), MORVANE_OK);
     SyncWithPrinter();
-    EXPECT_EQ(DecodeSymbol(printer.Inspect(&vp::PrinterView::RenderReceipt), c.format), c.decoded.empty() ? c.data : c.decoded);
+    EXPECT_EQ(DecodeSymbol(printer.Inspect(&vp::PrinterView::RenderReceipt), c.format),
+              c.decoded.empty() ? c.data : c.decoded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Symbologies, CheckedBarcodeRoundTripTest, ::testing::ValuesIn(kCheckedCases), CaseName());

@@ -201,7 +201,8 @@ TEST_P(SettingsPerModel, LoadCommitReopenAndLoadAgain) {
     }
     ExpectTheLoadMatchesThePrinter(exports);
     EXPECT_TRUE(printer_->Inspect(&vp::PrinterView::RejectedWrites).empty());
-    EXPECT_TRUE(printer_->Inspect(&vp::PrinterView::UnknownCommands).empty()) << printer_->Inspect(&vp::PrinterView::UnknownCommands).front();
+    EXPECT_TRUE(printer_->Inspect(&vp::PrinterView::UnknownCommands).empty())
+        << printer_->Inspect(&vp::PrinterView::UnknownCommands).front();
 }
 
 const Changes kHx41Changes{{"Sound:PowerOn", "0"},        {"Bluetooth:Discoverable", "0"},
@@ -286,7 +287,8 @@ TEST_F(SettingsCommit, PrinterHangingUpMidCommitIsReportedAndTheRestIsNotSent) {
         printer.ClearLog();
         // The printer goes away while the library waits after the WiFi command.
         std::thread unplug([&printer] {
-            for (int i = 0; i < 200 && printer.Inspect(&vp::PrinterView::Configuration)["WiFi:IPAddress"] != "10.0.0.5"; ++i)
+            for (int i = 0; i < 200 && printer.Inspect(&vp::PrinterView::Configuration)["WiFi:IPAddress"] != "10.0.0.5";
+                 ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             printer.HangUp();
         });
@@ -294,7 +296,8 @@ TEST_F(SettingsCommit, PrinterHangingUpMidCommitIsReportedAndTheRestIsNotSent) {
         unplug.join();
         EXPECT_EQ(result, family == Family::kOld ? MORVANE_ERR_GENERAL : MORVANE_ERR_TIMEOUT);
         EXPECT_EQ(printer.Inspect(&vp::PrinterView::Configuration)["WiFi:IPAddress"], "10.0.0.5");
-        EXPECT_EQ(printer.Inspect(&vp::PrinterView::Configuration)["Print:Country"], "0") << "sent after the printer was gone";
+        EXPECT_EQ(printer.Inspect(&vp::PrinterView::Configuration)["Print:Country"], "0")
+            << "sent after the printer was gone";
         EXPECT_EQ(printer.Inspect(&vp::PrinterView::Stores), 0);
         quil_ClosePrinter();
     }
@@ -347,7 +350,8 @@ TEST_F(SettingsCommit, AValueItsCommandCannotCarryFailsTheCommitAndKeepsItsInter
         EXPECT_EQ(quil_IsSettingUnsent("No:Such"), MORVANE_ERR_NOT_SUPPORTED);
         EXPECT_EQ(quil_IsSettingUnsent(nullptr), MORVANE_ERR_ARGUMENT);
         EXPECT_EQ(printer.Inspect(&vp::PrinterView::Configuration)["WiFi:Password"], before);
-        EXPECT_EQ(printer.Inspect(&vp::PrinterView::Configuration)["Print:Country"], "9") << "the rest is sent all the same";
+        EXPECT_EQ(printer.Inspect(&vp::PrinterView::Configuration)["Print:Country"], "9")
+            << "the rest is sent all the same";
         EXPECT_EQ(printer.Inspect(&vp::PrinterView::Stores), 1);
 
         // Still changed: once the value is mended the next commit sends both.

@@ -230,7 +230,8 @@ TEST_F(FramedPrinterTest, SilentPrinterLogsFramesButNeitherInterpretsNorAnswers)
     EXPECT_EQ(RoundTrip(kProbe, 4), (Bytes{0x80, 0x00, 0x00, 0x00}));
     EXPECT_EQ(Fetch(0), FetchReply(kPrinter, {}));
     EXPECT_EQ(printer_->Inspect(&PrinterView::IdentityRequests), 0);
-    EXPECT_EQ(printer_->Inspect(&PrinterView::Frames), (std::vector<Bytes>{identityFrame, kProbe, Frame(kPrinter, kFetch)}));
+    EXPECT_EQ(printer_->Inspect(&PrinterView::Frames),
+              (std::vector<Bytes>{identityFrame, kProbe, Frame(kPrinter, kFetch)}));
 }
 
 TEST_F(FramedPrinterTest, HostOpenSequenceIsLoggedPerChannel) {
@@ -256,7 +257,8 @@ TEST_F(FramedPrinterTest, HostOpenSequenceIsLoggedPerChannel) {
                       {0x1B, 0x40, 0x1D, 0x4C, 0x00, 0x00, 0x1B, 0x58, 0x03, 0x1B, 0x23, 0x00},
                       Text("Hello\n")}));
     EXPECT_EQ(printer_->Inspect(&PrinterView::Received, kPeripherals), (Bytes{0x05, 0x06}));
-    EXPECT_EQ(printer_->Inspect(&PrinterView::Printed), Text("Hello\n"));  // the commands and their arguments are not text
+    EXPECT_EQ(printer_->Inspect(&PrinterView::Printed),
+              Text("Hello\n"));  // the commands and their arguments are not text
     EXPECT_EQ(printer_->Inspect(&PrinterView::IdentityRequests), 1);
 
     printer_->ClearLog();

@@ -157,16 +157,22 @@ private:
         if (what == "QUEUESCAN" && w.size() == 3) return p.QueueScan({Number(w[1]), HexText(w[2])}), "OK";
         if (what == "SMARTCARD" && w.size() == 2) return p.SetSmartCardInserted(w[1] == "1"), "OK";
         if (what == "CONTACTLESS" && w.size() == 2) return p.SetContactlessCard(w[1] == "1"), "OK";
-        if (what == "QUEUED") return "OK " + std::to_string(p.Inspect(&vp::PrinterView::QueuedSwipes)) + " " + std::to_string(p.Inspect(&vp::PrinterView::QueuedScans));
+        if (what == "QUEUED") {
+            return p.Inspect([](const vp::PrinterView& view) {
+                return "OK " + std::to_string(view.QueuedSwipes()) + " " + std::to_string(view.QueuedScans());
+            });
+        }
         if (what == "CONTACTLESSBLOCK" && w.size() == 2) {
             const auto block = p.Inspect(&vp::PrinterView::ContactlessBlock, Number(w[1]));
             return "OK " + ToHex(std::vector<std::uint8_t>(block.begin(), block.end()));
         }
         if (what == "CONTACTLESSSERIAL") return "OK " + std::to_string(p.Inspect(&vp::PrinterView::ContactlessSerial));
-        if (what == "SMARTCARDRECORD" && w.size() == 2) return "OK " + ToHex(p.Inspect(&vp::PrinterView::SmartCardRecord, Number(w[1])));
+        if (what == "SMARTCARDRECORD" && w.size() == 2)
+            return "OK " + ToHex(p.Inspect(&vp::PrinterView::SmartCardRecord, Number(w[1])));
         if (what == "CONFIGURATION" || what == "REPORTEDSETTINGS") {
             std::string answer = "OK";
-            const auto values = what == "CONFIGURATION" ? p.Inspect(&vp::PrinterView::Configuration) : p.Inspect(&vp::PrinterView::ReportedSettings);
+            const auto values = what == "CONFIGURATION" ? p.Inspect(&vp::PrinterView::Configuration)
+                                                        : p.Inspect(&vp::PrinterView::ReportedSettings);
             for (const auto& [key, value] : values) answer += " " + ToHex(key) + " " + ToHex(value);
             return answer;
         }
@@ -176,7 +182,8 @@ private:
             return answer;
         }
         if (what == "STORES") return "OK " + std::to_string(p.Inspect(&vp::PrinterView::Stores));
-        if (what == "RECEIVED" && w.size() == 2) return "OK " + ToHex(p.Inspect(&vp::PrinterView::Received, Number(w[1])));
+        if (what == "RECEIVED" && w.size() == 2)
+            return "OK " + ToHex(p.Inspect(&vp::PrinterView::Received, Number(w[1])));
         if (what == "FRAMES") {
             std::string answer = "OK";
             for (const auto& frame : p.Inspect(&vp::PrinterView::Frames)) answer += " " + ToHex(frame);
@@ -185,10 +192,12 @@ private:
         if (what == "PRINTED") return "OK " + ToHex(p.Inspect(&vp::PrinterView::Printed));
         if (what == "CLEAR") return p.ClearLog(), "OK";
         if (what == "COUNTS") {
-            return "OK " + std::to_string(p.Inspect(&vp::PrinterView::IdentityRequests)) + " " + std::to_string(p.Inspect(&vp::PrinterView::SelfTests)) + " " +
-                   std::to_string(p.Inspect(&vp::PrinterView::Cuts)) + " " + std::to_string(p.Inspect(&vp::PrinterView::LogoPrints)) + " " +
-                   std::to_string(p.Inspect(&vp::PrinterView::LastLogoMode)) + " " + std::to_string(p.Inspect(&vp::PrinterView::CodePage)) + " " +
-                   std::to_string(static_cast<int>(p.Inspect(&vp::PrinterView::CodePageCommand))) + " " + std::to_string(p.Inspect(&vp::PrinterView::Density));
+            return p.Inspect([](const vp::PrinterView& view) {
+                return "OK " + std::to_string(view.IdentityRequests()) + " " + std::to_string(view.SelfTests()) + " " +
+                       std::to_string(view.Cuts()) + " " + std::to_string(view.LogoPrints()) + " " +
+                       std::to_string(view.LastLogoMode()) + " " + std::to_string(view.CodePage()) + " " +
+                       std::to_string(static_cast<int>(view.CodePageCommand())) + " " + std::to_string(view.Density());
+            });
         }
         if (what == "FEEDS") {
             std::string answer = "OK";

@@ -215,9 +215,8 @@ bool MakeLink(const std::string& link, const std::string& target) {
 void ReportUnknownCommands(const vp::VirtualPrinter& printer, std::uint64_t& reported) {
     // The count and the notes from the same moment, so that none is lost
     // or reported twice.
-    const auto [count, notes] = printer.Inspect([](const vp::PrinterView& view) {
-        return std::pair(view.UnknownCommandCount(), view.UnknownCommands());
-    });
+    const auto [count, notes] = printer.Inspect(
+        [](const vp::PrinterView& view) { return std::pair(view.UnknownCommandCount(), view.UnknownCommands()); });
     if (count <= reported) {
         reported = count;  // the log was cleared
         return;

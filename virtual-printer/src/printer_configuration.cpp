@@ -171,7 +171,7 @@ bool PrinterConfiguration::Store() {
 }
 
 SettingValues PrinterConfiguration::Reported() const {
-        std::vector<std::string> keys;
+    std::vector<std::string> keys;
     if (spec_.serialNumber) keys.push_back("Identification:SerialNumber");
     if (spec_.clock) keys.push_back("General:RTC");
     if (spec_.battery == Battery::kFull) keys.push_back("Identification:BatteryLevel");

@@ -30,9 +30,9 @@ struct Tagged {
     const char* key;
 };
 inline constexpr Tagged kWifiTags[] = {
-    {1, "WiFi:IPAddress"},     {2, "WiFi:SubnetMask"},     {3, "WiFi:DefaultGateway"},  {4, "WiFi:EnableDHCP"},
-    {5, "WiFi:LocalPort"},     {6, "WiFi:NetworkMode"},    {7, "WiFi:IBSSChannel"},     {8, "WiFi:RegionalDomain"},
-    {9, "WiFi:NetworkSSID"},   {10, "WiFi:PowerManagement"}, {13, "WiFi:Password"}};
+    {1, "WiFi:IPAddress"},   {2, "WiFi:SubnetMask"},       {3, "WiFi:DefaultGateway"}, {4, "WiFi:EnableDHCP"},
+    {5, "WiFi:LocalPort"},   {6, "WiFi:NetworkMode"},      {7, "WiFi:IBSSChannel"},    {8, "WiFi:RegionalDomain"},
+    {9, "WiFi:NetworkSSID"}, {10, "WiFi:PowerManagement"}, {13, "WiFi:Password"}};
 inline constexpr Tagged kLanTags[] = {{1, "LAN:IPAddress"},
                                       {2, "LAN:SubnetMask"},
                                       {3, "LAN:DefaultGateway"},
@@ -49,8 +49,7 @@ struct Bit {
     int byte;
     int bit;
 };
-inline constexpr Bit kOptionBits[10] = {{0, 2}, {0, 1}, {0, 0}, {1, 6}, {1, 5},
-                                        {1, 4}, {1, 3}, {1, 2}, {1, 1}, {1, 0}};
+inline constexpr Bit kOptionBits[10] = {{0, 2}, {0, 1}, {0, 0}, {1, 6}, {1, 5}, {1, 4}, {1, 3}, {1, 2}, {1, 1}, {1, 0}};
 
 // Density codes of the configuration reply, and ESC Y steps, in per cent.
 inline constexpr int kDensityPercent[] = {60, 75, 90, 100, 120, 140, 160};

@@ -66,9 +66,9 @@ struct ModelSpec {
     // Takes the sound settings as text parameter 0 of GS ).
     bool soundParameter = false;
     Battery battery = Battery::kNone;
-    bool serialNumber = false;  // answers ESC N
-    bool clock = false;         // answers GS C
-    OptionLayout optionString{};// empty: the model has no option-flag string
+    bool serialNumber = false;    // answers ESC N
+    bool clock = false;           // answers GS C
+    OptionLayout optionString{};  // empty: the model has no option-flag string
     ParenCommand paren = ParenCommand::kNone;
     // Print speeds (mm/s) by the speed code of ESC X and the
     // configuration reply; all 0: the model has no print speed.
