@@ -254,6 +254,27 @@ TEST(PrintingTest, FeedsCutsAndCodePages) {
     EXPECT_EQ(device->Engine().Density(), 5);
 }
 
+TEST(PrintingTest, TextBeforeAnyCodePageCommandIsInTheStoredPositionOfTheModelsTable) {
+    // Position 2 is a different code page in the two tables (860 for ESC u,
+    // 850 for ESC t), so the table decides which characters print.
+    const struct {
+        const char* model;
+        char command;
+    } cases[] = {{"RQ-8", 'u'}, {"HX-41", 'u'}, {"ZL-72", 'u'}, {"MQ-21", 't'}, {"ZL-12", 't'}};
+    for (const auto& c : cases) {
+        Options options;
+        options.model = ModelIndexByName(c.model);
+        options.framed = false;
+        options.settings["Print:CodePage"] = "2";
+        PrinterDevice device(options, kRawChannel);
+        device.Deliver(kRawChannel, Text("\x82\n"));
+        const auto runs = ItemsOf<TextRun>(device.Engine().Items());
+        ASSERT_EQ(runs.size(), 1u) << c.model;
+        EXPECT_EQ(runs[0].codePage, 2) << c.model;
+        EXPECT_EQ(runs[0].codePageCommand, c.command) << c.model;
+    }
+}
+
 TEST(PrintingTest, UnknownSequencesAreNotedAndOnlyTheirTwoBytesSkipped) {
     // ESC p, ESC * with a mode the printer lacks, GS k with an unknown symbology.
     const auto device = Fed(kHX41, Concat({{0x1B, 0x70}, Text("A"), {0x1B, 0x2A, 0x21}, {0x1D, 0x6B, 0x60}}));

@@ -104,6 +104,7 @@ const std::vector<ModelSpec>& Models() {
             .paperWidth = 384,
             .logoFormat = kLsb,
             .tearOff = true,
+            .codePageCommand = 'u',
             .battery = Battery::kFull,
             .serialNumber = true,
             .paren = ParenCommand::kBinaryParameters,
