@@ -219,7 +219,7 @@ void OverPacedLine(benchmark::State& state, Workload workload, int latencyMs) {
             RunWorkload(workload, kPacedReceipts);
             // The last reply came back: everything sent has arrived.
             wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            for (const auto& frame : printer.Frames()) {
+            for (const auto& frame : printer.Inspect(&vp::PrinterView::Frames)) {
                 bytes += static_cast<double>(frame.size());
                 frames += 1;
                 if (frame.size() >= 4 && frame[1] == 2) dataFrames += 1;

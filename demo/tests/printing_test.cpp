@@ -111,13 +111,13 @@ private slots:
     void textIsPrintedAndCut() {
         window->eTextToPrint->setPlainText(QStringLiteral("Demo receipt"));
         QTest::mouseClick(window->bPrintText, Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return printer->WrittenReceipts().size() == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return printer->Inspect(&vp::PrinterView::WrittenReceipts).size() == 1; }, 5000));
         // The cut ended the receipt, so its text runs are gone; the printed-text log keeps them.
-        const auto bytes = printer->Printed();
+        const auto bytes = printer->Inspect(&vp::PrinterView::Printed);
         const std::string printed(bytes.begin(), bytes.end());
         QVERIFY2(printed.find("Demo receipt") != std::string::npos, printed.c_str());
-        QCOMPARE(printer->Cuts(), 1);
-        QVERIFY(!QImage(QString::fromStdString(printer->WrittenReceipts()[0])).isNull());
+        QCOMPARE(printer->Inspect(&vp::PrinterView::Cuts), 1);
+        QVERIFY(!QImage(QString::fromStdString(printer->Inspect(&vp::PrinterView::WrittenReceipts)[0])).isNull());
     }
 
     // The Serbian sample line prints with its own glyphs: the same picture
@@ -127,10 +127,10 @@ private slots:
         window->eTextToPrint->setPlainText(QStringLiteral("ščćžđ ŠČĆŽĐ"));
         QTest::mouseClick(window->bPrintText, Qt::LeftButton);
         Sync();
-        const auto bytes = printer->Printed();
+        const auto bytes = printer->Inspect(&vp::PrinterView::Printed);
         const QByteArray sent(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
         QVERIFY2(sent.contains("\x9A\xE8\xE6\x9E\xF0 \x8A\xC8\xC6\x8E\xD0"), sent.toHex(' ').constData());
-        const vp::Bitmap printed = printer->RenderReceipt();
+        const vp::Bitmap printed = printer->Inspect(&vp::PrinterView::RenderReceipt);
         QVERIFY(printed.BlackCount() > 0);
 
         printer->ClearLog();
@@ -143,7 +143,7 @@ private slots:
         for (const QByteArray& text : {QByteArray("{==}"), cp852, QByteArray("{==}")})
             QCOMPARE(exports->PrnText(text.constData()), 0);
         Sync();
-        const vp::Bitmap reference = printer->RenderReceipt();
+        const vp::Bitmap reference = printer->Inspect(&vp::PrinterView::RenderReceipt);
         QCOMPARE(printed.width, reference.width);
         QCOMPARE(printed.height, reference.height);
         QVERIFY(printed == reference);
@@ -155,7 +155,7 @@ private slots:
         window->eTextToPrint->setPlainText(QStringLiteral("€ Ж"));
         QTest::mouseClick(window->bPrintText, Qt::LeftButton);
         Sync();
-        const auto euro = printer->Printed();
+        const auto euro = printer->Inspect(&vp::PrinterView::Printed);
         const QByteArray euroSent(reinterpret_cast<const char*>(euro.data()), static_cast<qsizetype>(euro.size()));
         QVERIFY2(euroSent.contains("\x80 ?"), euroSent.toHex(' ').constData());
     }
@@ -166,7 +166,7 @@ private slots:
         window->eBarcode->setText(QStringLiteral("Šifra-č"));
         QTest::mouseClick(window->bPrintBarcode, Qt::LeftButton);
         Sync();
-        const auto barcodes = printer->Barcodes();
+        const auto barcodes = printer->Inspect(&vp::PrinterView::Barcodes);
         QCOMPARE(barcodes.size(), std::size_t{1});
         // After the code set selector the library may put in front.
         const QByteArray data(reinterpret_cast<const char*>(barcodes[0].data.data()),
@@ -185,12 +185,12 @@ private slots:
         window->eTextToPrint->setPlainText(QStringLiteral("Bold big"));
         QTest::mouseClick(window->bPrintText, Qt::LeftButton);
         Sync();
-        const auto runs = printer->TextRuns();
+        const auto runs = printer->Inspect(&vp::PrinterView::TextRuns);
         QVERIFY(!runs.empty());
         QCOMPARE(runs.back().text, std::string("Bold big"));
         QVERIFY(runs.back().style.Bold());
         QCOMPARE(runs.back().style.Font(), 5);
-        QCOMPARE(printer->Cuts(), 0);
+        QCOMPARE(printer->Inspect(&vp::PrinterView::Cuts), 0);
     }
 
     void barcodeDecodesFromTheReceipt() {
@@ -198,12 +198,12 @@ private slots:
         window->eCutter->setChecked(false);
         QTest::mouseClick(window->bPrintBarcode, Qt::LeftButton);
         Sync();
-        const auto barcodes = printer->Barcodes();
+        const auto barcodes = printer->Inspect(&vp::PrinterView::Barcodes);
         QCOMPARE(barcodes.size(), std::size_t{1});
         QCOMPARE(barcodes[0].settings.hriPosition, 1);
         QCOMPARE(barcodes[0].settings.moduleWidth, 3);
         QCOMPARE(barcodes[0].settings.height, 126);
-        QCOMPARE(printer->Cuts(), 0);
+        QCOMPARE(printer->Inspect(&vp::PrinterView::Cuts), 0);
         QCOMPARE(DecodeReceipt(QString::fromStdString(printer->WriteReceiptNow())),
                  std::optional<std::string>("5000112607116"));
     }
@@ -214,14 +214,14 @@ private slots:
         window->eImage->setText(file);
         QTest::mouseClick(window->bPrintImage, Qt::LeftButton);
         Sync();
-        const vp::Bitmap picture = printer->Picture();
+        const vp::Bitmap picture = printer->Inspect(&vp::PrinterView::Picture);
         QVERIFY(picture.height >= 32);
         // Centred on the paper: the frame's left edge lies half the spare width in.
         const int left = (picture.width - 64) / 2;
         QVERIFY(picture.Black(left, 0));
         QVERIFY(picture.Black(left + 63, 31));
         QVERIFY(!picture.Black(left - 1, 10));
-        QCOMPARE(printer->Cuts(), 0);
+        QCOMPARE(printer->Inspect(&vp::PrinterView::Cuts), 0);
         const QString written = QString::fromStdString(printer->WriteReceiptNow());
         QVERIFY(!QImage(written).isNull());
     }
@@ -232,16 +232,16 @@ private slots:
         window->eLogo->setText(file);
         QTest::mouseClick(window->bPrintLogo, Qt::LeftButton);
         Sync();
-        const vp::Bitmap logo = printer->StoredLogo();
+        const vp::Bitmap logo = printer->Inspect(&vp::PrinterView::StoredLogo);
         QVERIFY(logo.width >= 48 && logo.height >= 24);
         QVERIFY(logo.Black(0, 0));
         QVERIFY(logo.Black(47, 23));
         QVERIFY(!logo.Black(10, 2));
         // Storing the logo does not print it.
-        QCOMPARE(printer->LogoPrints(), 0);
+        QCOMPARE(printer->Inspect(&vp::PrinterView::LogoPrints), 0);
         QTest::mouseClick(window->bClearLogo, Qt::LeftButton);
         Sync();
-        QCOMPARE(printer->StoredLogo().BlackCount(), 0);
+        QCOMPARE(printer->Inspect(&vp::PrinterView::StoredLogo).BlackCount(), 0);
     }
 
     void disconnectClosesTheLine() {

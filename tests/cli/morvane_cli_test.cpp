@@ -144,12 +144,12 @@ TEST_F(MorvaneCli, PrintTextTaggedFromAFileAndUtf8FromStandardInput) {
     result = Run({"print", "text", "--utf8", "-"}, "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n");
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "Printed 13 bytes of text.\n");
-    const std::vector<std::uint8_t> printed = printer.Printed();
+    const std::vector<std::uint8_t> printed = printer.Inspect(&vp::PrinterView::Printed);
     const std::string text(printed.begin(), printed.end());
     EXPECT_NE(text.find("Total"), std::string::npos);
     EXPECT_NE(text.find("\x8F\xE0\xA8\xA2\xA5\xE2"), std::string::npos);  // code page 866
-    EXPECT_EQ(printer.CodePageCommand(), 'u');
-    EXPECT_EQ(printer.CodePage(), 9);
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::CodePageCommand), 'u');
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::CodePage), 9);
 }
 
 struct ActionCase {
@@ -179,7 +179,7 @@ TEST_P(MorvaneCliActions, SucceedWithTheirLineAndReachThePrinter) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, GetParam().out);
     const std::string name = GetParam().name;
-    const auto barcodes = printer.Barcodes();
+    const auto barcodes = printer.Inspect(&vp::PrinterView::Barcodes);
     if (name == "Barcode") {
         ASSERT_EQ(barcodes.size(), 1u);
         EXPECT_EQ(std::string(barcodes[0].data.begin(), barcodes[0].data.end()), "400638133393");
@@ -188,20 +188,20 @@ TEST_P(MorvaneCliActions, SucceedWithTheirLineAndReachThePrinter) {
         ASSERT_EQ(barcodes.size(), 1u);
         EXPECT_EQ(barcodes[0].kind, name == "Qr" ? vp::BarcodeRecord::Kind::kQrCode : vp::BarcodeRecord::Kind::kPdf417);
     } else if (name == "Cut") {
-        EXPECT_EQ(printer.Cuts(), 1);
+        EXPECT_EQ(printer.Inspect(&vp::PrinterView::Cuts), 1);
     } else if (name == "Feed") {
-        EXPECT_EQ(printer.Feeds(), std::vector<int>{40});
+        EXPECT_EQ(printer.Inspect(&vp::PrinterView::Feeds), std::vector<int>{40});
     } else if (name == "SelfTest") {
-        EXPECT_EQ(printer.SelfTests(), 1);
+        EXPECT_EQ(printer.Inspect(&vp::PrinterView::SelfTests), 1);
     } else if (name == "Density") {
-        EXPECT_EQ(printer.Density(), 4);
+        EXPECT_EQ(printer.Inspect(&vp::PrinterView::Density), 4);
     } else if (name == "LogoClear") {
-        const vp::Bitmap logo = printer.StoredLogo();
+        const vp::Bitmap logo = printer.Inspect(&vp::PrinterView::StoredLogo);
         EXPECT_GT(logo.width, 0);  // a blank logo was downloaded
         for (int y = 0; y < logo.height; ++y)
             for (int x = 0; x < logo.width; ++x) EXPECT_FALSE(logo.Black(x, y)) << x << "," << y;
     } else if (name == "LogoPrint") {
-        EXPECT_EQ(printer.LogoPrints(), 1);
+        EXPECT_EQ(printer.Inspect(&vp::PrinterView::LogoPrints), 1);
     }
 }
 
@@ -212,7 +212,7 @@ TEST_F(MorvaneCli, BarcodeWithoutTheCheckIsSentAsGiven) {
     const CliResult result = Run({"print", "barcode", "ean13", "4006381333932", "--no-check"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "Printed the barcode.\n");
-    const auto barcodes = printer.Barcodes();
+    const auto barcodes = printer.Inspect(&vp::PrinterView::Barcodes);
     ASSERT_EQ(barcodes.size(), 1u);
     EXPECT_EQ(std::string(barcodes[0].data.begin(), barcodes[0].data.end()), "4006381333932");
 }
@@ -224,7 +224,7 @@ TEST_F(MorvaneCli, PictureAndLogoFromAFile) {
     CliResult result = Run({"print", "image", picture.string(), "--align", "right"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "Printed " + picture.string() + ".\n");
-    const vp::Bitmap page = printer.Picture();
+    const vp::Bitmap page = printer.Inspect(&vp::PrinterView::Picture);
     ASSERT_EQ(page.width, 576);
     EXPECT_TRUE(page.Black(576 - 64, 0));  // right-aligned, the left half black
     EXPECT_FALSE(page.Black(575, 0));
@@ -232,7 +232,7 @@ TEST_F(MorvaneCli, PictureAndLogoFromAFile) {
     result = Run({"logo", "set", picture.string()});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "Stored " + picture.string() + " as the logo.\n");
-    const vp::Bitmap logo = printer.StoredLogo();
+    const vp::Bitmap logo = printer.Inspect(&vp::PrinterView::StoredLogo);
     EXPECT_TRUE(logo.Black(0, 0));
     EXPECT_FALSE(logo.Black(40, 0));
 }
@@ -360,11 +360,11 @@ TEST_P(MorvaneCliBadInput, ReportsOneLineAndPrintsNothing) {
     EXPECT_EQ(result.status, GetParam().status);
     EXPECT_EQ(result.err, Expand(GetParam().err, folder_.string()));
     EXPECT_EQ(result.out, "");
-    EXPECT_TRUE(printer.Printed().empty());
-    EXPECT_TRUE(printer.PageItems().empty());
-    EXPECT_EQ(printer.Cuts(), 0);
-    EXPECT_EQ(printer.Density(), -1);
-    EXPECT_EQ(printer.StoredLogo().width, 0);
+    EXPECT_TRUE(printer.Inspect(&vp::PrinterView::Printed).empty());
+    EXPECT_TRUE(printer.Inspect(&vp::PrinterView::PageItems).empty());
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::Cuts), 0);
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::Density), -1);
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::StoredLogo).width, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MorvaneCliBadInput, ::testing::ValuesIn(kBadInput), CaseName());
@@ -405,7 +405,7 @@ TEST_F(MorvaneCli, DeviceOptionMapsThePortForTheCall) {
     const CliResult result = RunCli({"--device", device, "--quiet", "feed", "8"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "");  // --quiet
-    EXPECT_EQ(printer.Feeds(), std::vector<int>{8});
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::Feeds), std::vector<int>{8});
 }
 
 TEST_F(MorvaneCli, HelpOnEveryLevelAndVersion) {

@@ -59,13 +59,13 @@ TEST_F(MorvaneSettings, SetStoresOnlyWithCommit) {
     CliResult result = Run({"settings", "set", "Print:Density=120", "Sound:PowerOn=off"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "Checked 2 change(s); nothing was sent to the printer (add --commit to store them).\n");
-    EXPECT_EQ(printer.Configuration()["Print:Density"], "100");
-    EXPECT_EQ(printer.Stores(), 0);
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::Configuration)["Print:Density"], "100");
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::Stores), 0);
 
     result = Run({"settings", "set", "Print:Density=120", "Sound:PowerOn=off", "WiFi:IPAddress=10.1.2.3", "--commit"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "Stored 3 setting(s) in the printer.\n");
-    const auto configuration = printer.Configuration();
+    const auto configuration = printer.Inspect(&vp::PrinterView::Configuration);
     EXPECT_EQ(configuration.at("Print:Density"), "120");
     EXPECT_EQ(configuration.at("Sound:PowerOn"), "0");
     EXPECT_EQ(configuration.at("WiFi:IPAddress"), "10.1.2.3");
@@ -80,8 +80,8 @@ TEST_F(MorvaneSettings, Utf8NetworkNameAndItsPasswordAreStoredTogether) {
         Run({"settings", "set", "WiFi:NetworkSSID=Caf\xC3\xA9 Bar", "WiFi:Password=NewPass123", "--commit"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "Stored 2 setting(s) in the printer.\n");
-    EXPECT_EQ(printer.Configuration().at("WiFi:NetworkSSID"), "Caf\xC3\xA9 Bar");
-    EXPECT_EQ(printer.Configuration().at("WiFi:Password"), "NewPass123");
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::Configuration).at("WiFi:NetworkSSID"), "Caf\xC3\xA9 Bar");
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::Configuration).at("WiFi:Password"), "NewPass123");
 }
 
 TEST_F(MorvaneSettings, ACommitThatLeavesAValueUnsentSaysWhichAndFails) {
@@ -93,13 +93,13 @@ TEST_F(MorvaneSettings, ACommitThatLeavesAValueUnsentSaysWhichAndFails) {
               "morvane: not stored: Print:Speed (the printer's command cannot carry the value); the other changes "
               "were stored\n");
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(printer.Configuration().at("Print:Country"), "7");
-    EXPECT_NE(printer.Configuration().at("Print:Speed"), "55");
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::Configuration).at("Print:Country"), "7");
+    EXPECT_NE(printer.Inspect(&vp::PrinterView::Configuration).at("Print:Speed"), "55");
 }
 
 TEST_F(MorvaneSettings, BackupChangeRestoreBringsTheConfigurationBack) {
     vp::VirtualPrinter& printer = Start(FullyEquipped());
-    const auto start = printer.Configuration();
+    const auto start = printer.Inspect(&vp::PrinterView::Configuration);
     const std::string backup = (folder_ / "zl72.json").string();
     CliResult result = Run({"settings", "backup", backup});
     ASSERT_EQ(result.status, 0) << result.err;
@@ -113,12 +113,12 @@ TEST_F(MorvaneSettings, BackupChangeRestoreBringsTheConfigurationBack) {
     result = Run({"settings", "set", "Print:Density=150", "WiFi:NetworkSSID=Elsewhere", "LAN:IPAddress=10.9.9.9",
                   "Bluetooth:DeviceName=Till 4", "General:Timeout=30", "--commit"});
     ASSERT_EQ(result.status, 0) << result.err;
-    ASSERT_NE(printer.Configuration(), start);
+    ASSERT_NE(printer.Inspect(&vp::PrinterView::Configuration), start);
 
     result = Run({"settings", "restore", backup, "--commit"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "Stored 5 setting(s) in the printer.\n");
-    EXPECT_EQ(printer.Configuration(), start);
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::Configuration), start);
 }
 
 TEST_F(MorvaneSettings, ABackupWithSecretsRestoresThemToo) {
@@ -129,10 +129,10 @@ TEST_F(MorvaneSettings, ABackupWithSecretsRestoresThemToo) {
     EXPECT_EQ(std::filesystem::status(backup).permissions() & std::filesystem::perms::group_read,
               std::filesystem::perms::none);
     ASSERT_EQ(Run({"settings", "set", "WiFi:Password=changed", "--commit"}).status, 0);
-    ASSERT_EQ(printer.Configuration()["WiFi:Password"], "changed");
+    ASSERT_EQ(printer.Inspect(&vp::PrinterView::Configuration)["WiFi:Password"], "changed");
     const CliResult result = Run({"settings", "restore", backup, "--commit"});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(printer.Configuration()["WiFi:Password"], "secret");
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::Configuration)["WiFi:Password"], "secret");
 }
 
 struct SettingsError {
@@ -213,15 +213,15 @@ TEST_P(MorvaneSettingsErrors, ReportByNameAndChangeNothing) {
     File("garbage.json", "{ not json");
     File("hx41.json", R"({"model": "HX-41", "settings": {"Print:Density": "150"}})");
     File("unknown-key.json", R"({"model": "ZL-72", "settings": {"Print:Darkness": "3"}})");
-    const auto start = printer.Configuration();
+    const auto start = printer.Inspect(&vp::PrinterView::Configuration);
     std::vector<std::string> args;
     for (const auto& arg : GetParam().args) args.push_back(WithFolder(arg, folder_.string()));
     const CliResult result = Run(args);
     EXPECT_EQ(result.status, GetParam().status);
     EXPECT_EQ(result.err, WithFolder(GetParam().err, folder_.string()));
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(printer.Configuration(), start);
-    EXPECT_EQ(printer.Stores(), 0);
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::Configuration), start);
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::Stores), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MorvaneSettingsErrors, ::testing::ValuesIn(kSettingsErrors), CaseName());
@@ -233,8 +233,8 @@ TEST_F(MorvaneSettings, ExampleScriptBacksUpAndRestoresSeveralPrinters) {
     ASSERT_TRUE(second.Start());
     setenv("MORVANE_COM8", second.DevicePath().c_str(), 1);
     setenv("MORVANE", MORVANE_CLI_PROGRAM, 1);
-    const auto firstStart = first.Configuration();
-    const auto secondStart = second.Configuration();
+    const auto firstStart = first.Inspect(&vp::PrinterView::Configuration);
+    const auto secondStart = second.Inspect(&vp::PrinterView::Configuration);
     const std::string script = std::string(MORVANE_SOURCE_DIR) + "/examples/settings-backup-restore.sh";
     const std::string folder = (folder_ / "backups").string();
 
@@ -244,12 +244,12 @@ TEST_F(MorvaneSettings, ExampleScriptBacksUpAndRestoresSeveralPrinters) {
     ASSERT_EQ(Run({"settings", "set", "Print:Density=70", "--commit"}).status, 0);
     ASSERT_EQ(RunCli({"--port", "8", "settings", "set", "Print:Density=70", "WiFi:LocalPort=9200", "--commit"}).status,
               0);
-    ASSERT_NE(first.Configuration(), firstStart);
-    ASSERT_NE(second.Configuration(), secondStart);
+    ASSERT_NE(first.Inspect(&vp::PrinterView::Configuration), firstStart);
+    ASSERT_NE(second.Inspect(&vp::PrinterView::Configuration), secondStart);
 
     EXPECT_EQ(std::system((script + " restore " + folder + " 7 8 > /dev/null").c_str()), 0);
-    EXPECT_EQ(first.Configuration(), firstStart);
-    EXPECT_EQ(second.Configuration(), secondStart);
+    EXPECT_EQ(first.Inspect(&vp::PrinterView::Configuration), firstStart);
+    EXPECT_EQ(second.Inspect(&vp::PrinterView::Configuration), secondStart);
     // A port with no printer fails on its own; the script reports it.
     EXPECT_NE(std::system((script + " backup " + folder + " 7 9 > /dev/null 2>&1").c_str()), 0);
     unsetenv("MORVANE_COM8");

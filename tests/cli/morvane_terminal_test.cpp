@@ -112,7 +112,7 @@ TEST_F(MorvaneCli, SettingsTheLibraryNeverSendsAreReadOnly) {
     const CliResult result = Run({"settings", "restore", backup.string(), "--commit"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "Nothing to change.\n");
-    EXPECT_EQ(printer.Stores(), 0);
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::Stores), 0);
 }
 
 struct DensityCase {
@@ -141,7 +141,7 @@ TEST_P(DensitySteps, OnlyThePrintersStepsAreTaken) {
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.out, c.status == 0 ? "Density set to " + std::string(c.percent) + " %.\n" : "");
-    EXPECT_EQ(printer.Density(), c.step);
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::Density), c.step);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DensitySteps, ::testing::ValuesIn(kDensityCases), CaseName());

@@ -49,9 +49,9 @@ TEST_P(OpenSequence, IdentifiesTheModelAndResetsThePrinter) {
     // Identify, reset by the new object, reset by the open, the older
     // family's extras, reset at the start of the connection.
     EXPECT_EQ(PrinterBytes(), Concat({kIdentify, kReset, kReset, c.extra, kReset, kSensorQuery}));
-    EXPECT_EQ(printer.IdentityRequests(), 1);
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::IdentityRequests), 1);
     if (!c.framed) {
-        const Bytes line = printer.Received(0);
+        const Bytes line = printer.Inspect(&vp::PrinterView::Received, 0);
         ASSERT_GE(line.size(), 4u);
         EXPECT_EQ(Bytes(line.begin(), line.begin() + 4), (Bytes{0, 0, 0, 0}));  // the protocol probe
     }
@@ -124,7 +124,7 @@ TEST_P(BothLines, SelfTestAndRawBytesReachThePrinter) {
     EXPECT_EQ(quil_WriteBuffer(text.data(), 0), MORVANE_OK);
     EXPECT_EQ(quil_WriteBuffer(nullptr, 5), MORVANE_ERR_ARGUMENT);
     ASSERT_TRUE(printer.WaitForReceived(GetParam() ? 1 : 0, 8, std::chrono::seconds(2)));
-    EXPECT_EQ(printer.SelfTests(), 1);
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::SelfTests), 1);
     EXPECT_EQ(PrinterBytes(), Concat({{0x1B, 0x2E}, text}));
 }
 
@@ -134,7 +134,7 @@ TEST_P(BothLines, APrinterThatAnswersOnlyTheSecondQueryIsIdentified) {
     faults.ignoreIdentityRequests = 1;
     printer.SetFaults(faults);
     ASSERT_EQ(PrnOpen(kPort, kSpeed, 0), MORVANE_OK);
-    EXPECT_EQ(printer.IdentityRequests(), 2);
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::IdentityRequests), 2);
     EXPECT_EQ(PrnGetPrinterModel(), 6);
 }
 
@@ -234,7 +234,7 @@ TEST_F(VirtualPrinterTest, SilentPrinterGivesNoIdentityAndClosesThePort) {
     printer.SetFaults(faults);
     EXPECT_EQ(PrnOpen(kPort, kSpeed, 0), MORVANE_ERR_TIMEOUT);
     EXPECT_EQ(quil_OpenPrinter(kPort, kSpeed, 0), MORVANE_ERR_TIMEOUT);  // not -5: the port was closed
-    EXPECT_EQ(printer.IdentityRequests(), 0);
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::IdentityRequests), 0);
 }
 
 TEST_F(VirtualPrinterTest, BusyPrinterGetsTheDataAgain) {
@@ -247,9 +247,9 @@ TEST_F(VirtualPrinterTest, BusyPrinterGetsTheDataAgain) {
     Bytes data(5000);
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7);
     EXPECT_EQ(quil_WriteBuffer(data.data(), 5000), MORVANE_OK);
-    EXPECT_EQ(printer.Received(1), data);
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::Received, 1), data);
     // The first chunk is refused three times, then all three go through.
-    EXPECT_EQ(printer.Frames().size(), 3u + 3u);
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::Frames).size(), 3u + 3u);
 }
 
 TEST_F(VirtualPrinterTest, APrinterThatGoesAwayFailsCleanly) {

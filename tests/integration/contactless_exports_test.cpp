@@ -48,7 +48,7 @@ TEST_F(PeripheralTest, NewerFamilyMifareSession) {
     EXPECT_EQ(answerToRequest, 0x0004);
     uint32_t serial = 0;
     EXPECT_EQ(quil_mfr_AntiCollision(&serial), MORVANE_OK);
-    EXPECT_EQ(serial, printer.ContactlessSerial());
+    EXPECT_EQ(serial, printer.Inspect(&vp::PrinterView::ContactlessSerial));
     int32_t acknowledge = -1;
     EXPECT_EQ(quil_mfr_Select(serial, &acknowledge), MORVANE_OK);
     EXPECT_EQ(acknowledge, 0x08);
@@ -58,7 +58,7 @@ TEST_F(PeripheralTest, NewerFamilyMifareSession) {
     EXPECT_EQ(quil_mfr_Read(4, block.data()), kNotAuthorised);
     EXPECT_EQ(quil_mfr_Authenticate('A', 4, KeyA(), serial), MORVANE_OK);
     EXPECT_EQ(quil_mfr_Read(4, block.data()), MORVANE_OK);
-    EXPECT_EQ(block, printer.ContactlessBlock(4));
+    EXPECT_EQ(block, printer.Inspect(&vp::PrinterView::ContactlessBlock, 4));
     EXPECT_EQ(block, ValueBlock(100, 4));
     EXPECT_EQ(quil_mfr_Increment(4, 4, 5), kNotAuthorised);  // key A may only take away
 
@@ -66,22 +66,22 @@ TEST_F(PeripheralTest, NewerFamilyMifareSession) {
     Block written;
     for (int i = 0; i < 16; ++i) written[i] = static_cast<uint8_t>(0x30 + i);
     EXPECT_EQ(quil_mfr_WriteData(5, written.data()), MORVANE_OK);  // the block authenticated last
-    EXPECT_EQ(printer.ContactlessBlock(5), written);
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::ContactlessBlock, 5), written);
     EXPECT_EQ(quil_mfr_Read(5, block.data()), MORVANE_OK);
     EXPECT_EQ(block, written);
 
     EXPECT_EQ(quil_mfr_Increment(4, 4, 5), MORVANE_OK);
-    EXPECT_EQ(printer.ContactlessBlock(4), ValueBlock(105, 4));
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::ContactlessBlock, 4), ValueBlock(105, 4));
     EXPECT_EQ(quil_mfr_Decrement(4, 4, 15), MORVANE_OK);
-    EXPECT_EQ(printer.ContactlessBlock(4), ValueBlock(90, 4));
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::ContactlessBlock, 4), ValueBlock(90, 4));
     EXPECT_EQ(quil_mfr_WriteValue(6, 7), MORVANE_OK);
     EXPECT_EQ(quil_mfr_Restore(4, 6, 0), MORVANE_OK);
-    EXPECT_EQ(printer.ContactlessBlock(6), ValueBlock(90, 6));
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::ContactlessBlock, 6), ValueBlock(90, 6));
     EXPECT_EQ(quil_mfr_Read(6, block.data()), MORVANE_OK);
-    EXPECT_EQ(block, printer.ContactlessBlock(6));
+    EXPECT_EQ(block, printer.Inspect(&vp::PrinterView::ContactlessBlock, 6));
 
     EXPECT_EQ(quil_mfr_GetSerialNumber(&serial), MORVANE_OK);
-    EXPECT_EQ(serial, printer.ContactlessSerial());
+    EXPECT_EQ(serial, printer.Inspect(&vp::PrinterView::ContactlessSerial));
     EXPECT_EQ(quil_mfr_GetSerialNumber(nullptr), MORVANE_ERR_ARGUMENT);
     EXPECT_EQ(quil_mfr_Authenticate('C', 4, KeyA(), serial), MORVANE_ERR_ARGUMENT);
 
@@ -111,7 +111,7 @@ TEST_F(PeripheralTest, OlderFamilyMifareSession) {
 
     uint32_t serial = 0;
     EXPECT_EQ(MFRequestCard(1, &serial), 10000);
-    EXPECT_EQ(serial, printer.ContactlessSerial());
+    EXPECT_EQ(serial, printer.Inspect(&vp::PrinterView::ContactlessSerial));
     EXPECT_EQ(MFSelectCard(serial), 10000);
     // Authentication goes to the card that anticollision and select found.
     EXPECT_EQ(MFAuthByKey('A', 4, kWrongKey), 4);
@@ -121,20 +121,20 @@ TEST_F(PeripheralTest, OlderFamilyMifareSession) {
     EXPECT_EQ(MFRead(4, block.data()), 10000);
     EXPECT_EQ(block, ValueBlock(100, 4));
     EXPECT_EQ(MFValueOperation(0xC1, 4, 4, 50), 10000);
-    EXPECT_EQ(printer.ContactlessBlock(4), ValueBlock(150, 4));
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::ContactlessBlock, 4), ValueBlock(150, 4));
     EXPECT_EQ(MFValueOperation(0xC0, 4, 4, 25), 10000);
-    EXPECT_EQ(printer.ContactlessBlock(4), ValueBlock(125, 4));
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::ContactlessBlock, 4), ValueBlock(125, 4));
     EXPECT_EQ(MFValueOperation(0xC3, 4, 4, 1), MORVANE_ERR_UNSUPPORTED_OLD);
     EXPECT_EQ(MFWriteValue(7, 1), 5);  // a sector trailer is no value block
     EXPECT_EQ(MFWriteValue(6, 3), 10000);
     EXPECT_EQ(MFValueOperation(0xC2, 6, 5, 0), 10000);
-    EXPECT_EQ(printer.ContactlessBlock(5), ValueBlock(3, 0));
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::ContactlessBlock, 5), ValueBlock(3, 0));
 
     Block written;
     written.fill(0x5A);
     EXPECT_EQ(MFRead(5, block.data()), 10000);
     EXPECT_EQ(MFWrite(5, written.data()), 10000);
-    EXPECT_EQ(printer.ContactlessBlock(5), written);
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::ContactlessBlock, 5), written);
     EXPECT_EQ(MFWrite(5, nullptr), 9991);
 
     uint32_t again = 0;

@@ -174,7 +174,7 @@ TEST_P(PrintedPictures, EveryDotMatchesTheLoadedPicture) {
     EXPECT_EQ(Bytes(sent.begin(), sent.begin() + 3), (Bytes{0x1B, 0x33, 0x01}));
     EXPECT_EQ(Bytes(sent.end() - 4, sent.end()), end);
 
-    const vp::Bitmap picture = printer.Picture();
+    const vp::Bitmap picture = printer.Inspect(&vp::PrinterView::Picture);
     EXPECT_EQ(picture.width, quil_GetPaperWidth());
     EXPECT_EQ(picture.height, c.height);
     EXPECT_EQ(Mismatches(picture, pattern, c.left), 0);
@@ -205,7 +205,7 @@ TEST_P(StoredLogos, TheDownloadedLogoIsTheLoadedPicture) {
     const std::string file = dir.Write("logo.bmp", EncodeBmp(pattern));
     ASSERT_EQ(quil_SetLogo(file.c_str()), MORVANE_OK);
     SyncWithPrinter();
-    const vp::Bitmap logo = printer.StoredLogo();
+    const vp::Bitmap logo = printer.Inspect(&vp::PrinterView::StoredLogo);
     EXPECT_EQ(logo.width, (c.width + 7) / 8 * 8);
     EXPECT_GE(logo.height, c.storedHeight);
     EXPECT_LT(logo.height, c.storedHeight + 8);
@@ -214,8 +214,8 @@ TEST_P(StoredLogos, TheDownloadedLogoIsTheLoadedPicture) {
     ASSERT_EQ(PrnLogo(), MORVANE_OK);
     ASSERT_EQ(quil_PrintLogo(), MORVANE_OK);
     SyncWithPrinter();
-    EXPECT_EQ(printer.LogoPrints(), 2);
-    EXPECT_EQ(printer.LastLogoMode(), 0);
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::LogoPrints), 2);
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::LastLogoMode), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, StoredLogos,
@@ -239,12 +239,12 @@ TEST_F(ImageLogoExports, OnlyTheNewerFamilyChecksTheLogoMemory) {
     printer.ClearLog();
     ASSERT_EQ(quil_SetLogo16(Units(fits)), MORVANE_OK);
     SyncWithPrinter();
-    EXPECT_EQ(printer.StoredLogo().height, 246);
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::StoredLogo).height, 246);
 
     ASSERT_EQ(PrnSetLogo(fullNarrow.c_str()), MORVANE_OK);
     SyncWithPrinter();
-    EXPECT_EQ(printer.StoredLogo().height, 247);
-    EXPECT_EQ(Mismatches(printer.StoredLogo(), {384, 247, Diagonal}, 0), 0);
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::StoredLogo).height, 247);
+    EXPECT_EQ(Mismatches(printer.Inspect(&vp::PrinterView::StoredLogo), {384, 247, Diagonal}, 0), 0);
 }
 
 struct ClearCase {
@@ -263,7 +263,7 @@ TEST_P(ClearedLogos, ANullNameSendsTheBlankLogoInEveryExport) {
     EXPECT_EQ(quil_SetLogo16(nullptr), MORVANE_OK);
     EXPECT_EQ(quil_PrintLogo(), MORVANE_OK);
     EXPECT_EQ(Sent(), Concat({c.blank, c.blank, c.blank, {0x1D, 0x2F, 0x00}}));
-    EXPECT_EQ(printer.StoredLogo().BlackCount(), 0);
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::StoredLogo).BlackCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -119,7 +119,7 @@ TEST_P(BarcodeRoundTripTest, RenderedSymbolDecodesToTheDataSent) {
     }
     SyncWithPrinter();
 
-    const vp::Bitmap page = printer.RenderReceipt();
+    const vp::Bitmap page = printer.Inspect(&vp::PrinterView::RenderReceipt);
     ASSERT_EQ(page.width, kPaperWidth);
     EXPECT_EQ(DecodeSymbol(page, c.format), c.decoded.empty() ? c.data : c.decoded);
 }
@@ -170,7 +170,8 @@ TEST_P(CheckedBarcodeRoundTripTest, WhatTheCheckAcceptsDecodesFromTheRendering) 
     ASSERT_EQ(quil_SetBarcodePrintSettings(1, 2, 2, 80), MORVANE_OK);
     ASSERT_EQ(quil_PrintBarcode(c.type, c.data.data(), length), MORVANE_OK);
     SyncWithPrinter();
-    EXPECT_EQ(DecodeSymbol(printer.RenderReceipt(), c.format), c.decoded.empty() ? c.data : c.decoded);
+    EXPECT_EQ(DecodeSymbol(printer.Inspect(&vp::PrinterView::RenderReceipt), c.format),
+              c.decoded.empty() ? c.data : c.decoded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Symbologies, CheckedBarcodeRoundTripTest, ::testing::ValuesIn(kCheckedCases), CaseName());
@@ -227,7 +228,7 @@ TEST_F(RoundTripTest, PictureRendersDotForDotAsTheDitheredPicture) {
     vp::VirtualPrinter& printer = OpenPrinter();
     ASSERT_EQ(quil_PrintImage(path.c_str(), 0), MORVANE_OK);
     SyncWithPrinter();
-    const vp::Bitmap page = printer.RenderReceipt();
+    const vp::Bitmap page = printer.Inspect(&vp::PrinterView::RenderReceipt);
     ASSERT_EQ(page.width, kPaperWidth);
     ASSERT_GE(page.height, kHeight);
 
@@ -314,7 +315,7 @@ TEST_F(TextRoundTripTest, BytesOfEachCodePageRenderAsTheirCharacters) {
         expected.push_back(line.characters);
     }
     SyncWithPrinter();
-    const vp::Bitmap page = printer.RenderReceipt();
+    const vp::Bitmap page = printer.Inspect(&vp::PrinterView::RenderReceipt);
     ASSERT_EQ(page.width, kPaperWidth);
     ASSERT_GE(page.height, static_cast<int>(std::size(kLines)) * kLinePitch);
     EXPECT_EQ(DotsDifferingFromText(page, *font_, expected), 0);
@@ -335,7 +336,7 @@ TEST_F(TextRoundTripTest, Utf8TextRendersAsItsCharactersInTheCodePageChosen) {
     for (const char* text : kTexts) ASSERT_EQ(quil_PrintTextUtf8(text), MORVANE_OK) << text;
     EXPECT_EQ(quil_PrintTextUtf8("\xC3"), MORVANE_ERR_ARGUMENT);
     SyncWithPrinter();
-    const vp::Bitmap page = printer.RenderReceipt();
+    const vp::Bitmap page = printer.Inspect(&vp::PrinterView::RenderReceipt);
     ASSERT_GE(page.height, static_cast<int>(expected.size()) * kLinePitch);
     EXPECT_EQ(DotsDifferingFromText(page, *font_, expected), 0);
 }
@@ -368,8 +369,8 @@ TEST_P(ForeignCommandTest, IsLoggedAndTextAfterItStillRenders) {
     SyncWithPrinter();
 
     EXPECT_TRUE(printer.Running());
-    EXPECT_EQ(printer.UnknownCommands(), std::vector<std::string>{c.note});
-    const vp::Bitmap page = printer.RenderReceipt();
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::UnknownCommands), std::vector<std::string>{c.note});
+    const vp::Bitmap page = printer.Inspect(&vp::PrinterView::RenderReceipt);
     EXPECT_EQ(DotsDifferingFromText(page, *font_, {U"Still here"}), 0);
 }
 

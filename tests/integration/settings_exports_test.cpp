@@ -156,7 +156,7 @@ protected:
         // The load's answers prove that everything the open sent has arrived.
         std::string name;
         ASSERT_EQ(exports.Get("Identification:Name", name), MORVANE_OK);
-        const auto reported = printer_->ReportedSettings();
+        const auto reported = printer_->Inspect(&vp::PrinterView::ReportedSettings);
         for (const char* key : kAllKeys) {
             std::string value;
             const int32_t result = exports.Get(key, value);
@@ -197,11 +197,12 @@ TEST_P(SettingsPerModel, LoadCommitReopenAndLoadAgain) {
         std::string read;
         EXPECT_EQ(exports.Get(key, read), MORVANE_OK) << key;
         EXPECT_EQ(read, value) << key;
-        EXPECT_EQ(printer_->Configuration()[key], value) << key;
+        EXPECT_EQ(printer_->Inspect(&vp::PrinterView::Configuration)[key], value) << key;
     }
     ExpectTheLoadMatchesThePrinter(exports);
-    EXPECT_TRUE(printer_->RejectedWrites().empty());
-    EXPECT_TRUE(printer_->UnknownCommands().empty()) << printer_->UnknownCommands().front();
+    EXPECT_TRUE(printer_->Inspect(&vp::PrinterView::RejectedWrites).empty());
+    EXPECT_TRUE(printer_->Inspect(&vp::PrinterView::UnknownCommands).empty())
+        << printer_->Inspect(&vp::PrinterView::UnknownCommands).front();
 }
 
 const Changes kHx41Changes{{"Sound:PowerOn", "0"},        {"Bluetooth:Discoverable", "0"},
@@ -286,16 +287,18 @@ TEST_F(SettingsCommit, PrinterHangingUpMidCommitIsReportedAndTheRestIsNotSent) {
         printer.ClearLog();
         // The printer goes away while the library waits after the WiFi command.
         std::thread unplug([&printer] {
-            for (int i = 0; i < 200 && printer.Configuration()["WiFi:IPAddress"] != "10.0.0.5"; ++i)
+            for (int i = 0; i < 200 && printer.Inspect(&vp::PrinterView::Configuration)["WiFi:IPAddress"] != "10.0.0.5";
+                 ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             printer.HangUp();
         });
         const int32_t result = exports.Commit();
         unplug.join();
         EXPECT_EQ(result, family == Family::kOld ? MORVANE_ERR_GENERAL : MORVANE_ERR_TIMEOUT);
-        EXPECT_EQ(printer.Configuration()["WiFi:IPAddress"], "10.0.0.5");
-        EXPECT_EQ(printer.Configuration()["Print:Country"], "0") << "sent after the printer was gone";
-        EXPECT_EQ(printer.Stores(), 0);
+        EXPECT_EQ(printer.Inspect(&vp::PrinterView::Configuration)["WiFi:IPAddress"], "10.0.0.5");
+        EXPECT_EQ(printer.Inspect(&vp::PrinterView::Configuration)["Print:Country"], "0")
+            << "sent after the printer was gone";
+        EXPECT_EQ(printer.Inspect(&vp::PrinterView::Stores), 0);
         quil_ClosePrinter();
     }
 }
@@ -346,16 +349,17 @@ TEST_F(SettingsCommit, AValueItsCommandCannotCarryFailsTheCommitAndKeepsItsInter
         EXPECT_EQ(quil_IsSettingUnsent("Print:Country"), 0);
         EXPECT_EQ(quil_IsSettingUnsent("No:Such"), MORVANE_ERR_NOT_SUPPORTED);
         EXPECT_EQ(quil_IsSettingUnsent(nullptr), MORVANE_ERR_ARGUMENT);
-        EXPECT_EQ(printer.Configuration()["WiFi:Password"], before);
-        EXPECT_EQ(printer.Configuration()["Print:Country"], "9") << "the rest is sent all the same";
-        EXPECT_EQ(printer.Stores(), 1);
+        EXPECT_EQ(printer.Inspect(&vp::PrinterView::Configuration)["WiFi:Password"], before);
+        EXPECT_EQ(printer.Inspect(&vp::PrinterView::Configuration)["Print:Country"], "9")
+            << "the rest is sent all the same";
+        EXPECT_EQ(printer.Inspect(&vp::PrinterView::Stores), 1);
 
         // Still changed: once the value is mended the next commit sends both.
         ASSERT_EQ(exports.Set("WiFi:NetworkSSID", "Shop Guest"), MORVANE_OK);
         EXPECT_EQ(exports.Commit(), MORVANE_OK);
         EXPECT_EQ(quil_IsSettingUnsent("WiFi:NetworkSSID"), 0);
-        EXPECT_EQ(printer.Configuration()["WiFi:NetworkSSID"], "Shop Guest");
-        EXPECT_EQ(printer.Configuration()["WiFi:Password"], "NewPass123");
+        EXPECT_EQ(printer.Inspect(&vp::PrinterView::Configuration)["WiFi:NetworkSSID"], "Shop Guest");
+        EXPECT_EQ(printer.Inspect(&vp::PrinterView::Configuration)["WiFi:Password"], "NewPass123");
         quil_ClosePrinter();
     }
     EXPECT_EQ(quil_IsSettingUnsent("Print:Country"), MORVANE_ERR_TIMEOUT);
@@ -372,8 +376,8 @@ TEST_F(SettingsCommit, Utf8NetworkNamesAreStoredAndReadBackByteForByte) {
     ASSERT_EQ(quil_SetPrinterSetting("WiFi:Password", "NewPass123"), MORVANE_OK);
     ASSERT_EQ(quil_SetPrinterSetting("Bluetooth:DeviceName", name.c_str()), MORVANE_OK);
     EXPECT_EQ(quil_CommitPrinterSettings(), MORVANE_OK);
-    EXPECT_EQ(printer.Configuration()["WiFi:NetworkSSID"], ssid);
-    EXPECT_EQ(printer.Configuration()["WiFi:Password"], "NewPass123");
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::Configuration)["WiFi:NetworkSSID"], ssid);
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::Configuration)["WiFi:Password"], "NewPass123");
     quil_ClosePrinter();
 
     ASSERT_EQ(quil_OpenPrinter(kPort, kSpeed, 0), MORVANE_OK);
@@ -381,7 +385,7 @@ TEST_F(SettingsCommit, Utf8NetworkNamesAreStoredAndReadBackByteForByte) {
     EXPECT_EQ(std::string(value), ssid);
     ASSERT_EQ(quil_GetPrinterSetting("Bluetooth:DeviceName", value, sizeof value), MORVANE_OK);
     EXPECT_EQ(std::string(value), name);
-    EXPECT_TRUE(printer.RejectedWrites().empty());
+    EXPECT_TRUE(printer.Inspect(&vp::PrinterView::RejectedWrites).empty());
 }
 
 TEST_F(SettingsCommit, NewerCommitWaitsForTheIdentity) {
@@ -389,9 +393,9 @@ TEST_F(SettingsCommit, NewerCommitWaitsForTheIdentity) {
     options.model = vp::ModelIndexByName("ZL-13");
     auto& printer = StartPrinter(options);
     ASSERT_EQ(quil_OpenPrinter(kPort, kSpeed, 0), MORVANE_OK);
-    const int before = printer.IdentityRequests();
+    const int before = printer.Inspect(&vp::PrinterView::IdentityRequests);
     EXPECT_EQ(quil_CommitPrinterSettings(), MORVANE_OK);
-    EXPECT_EQ(printer.IdentityRequests(), before + 1);
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::IdentityRequests), before + 1);
     vp::Faults faults;
     faults.ignoreIdentityRequests = 1;
     printer.SetFaults(faults);

@@ -36,7 +36,7 @@ TEST_F(PeripheralTest, OlderFamilyExchangesApdusWithTheCard) {
     // Written with UPDATE RECORD, read back by the card's own memory.
     const Bytes record{'N', 'E', 'W'};
     EXPECT_EQ(SCAPDU_write(0x00, 0xDC, 0x02, 0x04, record.data(), 3, &sw1, &sw2), MORVANE_OK);
-    EXPECT_EQ(printer.SmartCardRecord(2), record);
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::SmartCardRecord, 2), record);
 
     // Select with its answer: the application's description, then 90 00.
     ASSERT_EQ(SCAPDU_combined(0x00, 0xA4, 0x04, 0x00, kApplication.data(), 6, response, sizeof response, &sw1, &sw2),

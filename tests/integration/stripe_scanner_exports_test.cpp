@@ -16,7 +16,7 @@ class StripeFamilies : public PeripheralTest, public ::testing::WithParamInterfa
 TEST_P(StripeFamilies, ReadsAQueuedSwipeAndParsesIt) {
     auto& printer = Connect();
     ASSERT_EQ(Control("swipe " + kTrack1 + kTrack2), "ok");
-    EXPECT_EQ(printer.QueuedSwipes(), 1u);
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::QueuedSwipes), 1u);
 
     char track1[128], track2[128], track3[128];
     std::memset(track3, '#', sizeof track3);
@@ -26,7 +26,7 @@ TEST_P(StripeFamilies, ReadsAQueuedSwipeAndParsesIt) {
     EXPECT_EQ(std::string(track1), kTrack1);
     EXPECT_EQ(std::string(track2), kTrack2);
     EXPECT_STREQ(track3, "");  // the card has no third track
-    EXPECT_EQ(printer.QueuedSwipes(), 0u);
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::QueuedSwipes), 0u);
 
     FinancialCardRecord record;
     EXPECT_EQ(older ? MSProcessFinancialCard(track1, track2, &record)
@@ -145,7 +145,7 @@ TEST_F(VirtualPrinterTest, RawPrinterHasNoPeripherals) {
         EXPECT_EQ(c.call(), c.expected);
         SyncWithPrinter();
         // Only protocol probes and the sync query went out: no peripheral command.
-        Bytes line = printer.Received(0);
+        Bytes line = printer.Inspect(&vp::PrinterView::Received, 0);
         while (line.size() >= 4 && Bytes(line.begin(), line.begin() + 4) == probe)
             line.erase(line.begin(), line.begin() + 4);
         EXPECT_EQ(line, (Bytes{0x1B, 0x76}));

@@ -127,9 +127,9 @@ TEST_F(VirtualPrinterTest, ALongFramedTextGoesOutInFullFramesAndAQueryAfterItGet
     EXPECT_EQ(quil_GetPrinterSensors(), 0x5A);
 
     std::vector<std::size_t> dataFrames;
-    for (const Bytes& frame : printer.Frames())
+    for (const Bytes& frame : printer.Inspect(&vp::PrinterView::Frames))
         if (frame.size() >= 4 && frame[0] == 1 && frame[1] == 2) dataFrames.push_back(frame.size() - 4);
-    const Bytes received = printer.Received(1);
+    const Bytes received = printer.Inspect(&vp::PrinterView::Received, 1);
     ASSERT_GE(dataFrames.size(), 3u);
     // The text in full frames, its last one partly filled, then the query.
     for (std::size_t i = 0; i + 2 < dataFrames.size(); ++i) EXPECT_EQ(dataFrames[i], 2048u) << i;

@@ -46,8 +46,8 @@ protected:
     // Printer-channel bytes the printer received: framed channel 1, or the
     // raw line without the protocol probe.
     Bytes PrinterBytes() const {
-        if (printer_->GetOptions().framed) return printer_->Received(1);
-        Bytes raw = printer_->Received(0);
+        if (printer_->GetOptions().framed) return printer_->Inspect(&vp::PrinterView::Received, 1);
+        Bytes raw = printer_->Inspect(&vp::PrinterView::Received, 0);
         const Bytes probe{0, 0, 0, 0};
         if (raw.size() >= 4 && Bytes(raw.begin(), raw.begin() + 4) == probe) raw.erase(raw.begin(), raw.begin() + 4);
         return raw;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "configuration_file.h"
 #include "host_line.h"
 #include "morvane/virtual_printer.h"
 #include "printer_device.h"
@@ -48,11 +49,11 @@ protected:
         ASSERT_TRUE(host_->IsOpen());
     }
     void Send(const Bytes& bytes) {
-        const std::size_t before = printer_->Received(kRawChannel).size();
+        const std::size_t before = printer_->Inspect(&PrinterView::Received, kRawChannel).size();
         ASSERT_TRUE(host_->Write(bytes));
         ASSERT_TRUE(printer_->WaitForReceived(kRawChannel, before + bytes.size(), testing::kPatience));
     }
-    std::string Value(const std::string& key) { return printer_->Configuration()[key]; }
+    std::string Value(const std::string& key) { return printer_->Inspect(&PrinterView::Configuration)[key]; }
 
     std::unique_ptr<VirtualPrinter> printer_;
     std::unique_ptr<HostLine> host_;
@@ -139,8 +140,8 @@ TEST_F(ConfigurationTest, WritesChangeTheConfigurationAndTheIdentity) {
     ASSERT_EQ(identity.size(), 32u);
     EXPECT_EQ(identity[30], 0x04);  // power-on sound: byte 30 bit 2
     EXPECT_EQ(identity[31], 0x00);  // discoverable: bit 2 clear
-    EXPECT_TRUE(printer_->RejectedWrites().empty());
-    EXPECT_TRUE(printer_->UnknownCommands().empty());
+    EXPECT_TRUE(printer_->Inspect(&PrinterView::RejectedWrites).empty());
+    EXPECT_TRUE(printer_->Inspect(&PrinterView::UnknownCommands).empty());
 }
 
 TEST_F(ConfigurationTest, WritesItCannotReadAreRejectedWithoutChangingAnything) {
@@ -153,7 +154,7 @@ TEST_F(ConfigurationTest, WritesItCannotReadAreRejectedWithoutChangingAnything) 
     EXPECT_EQ(Value("LAN:LocalPort"), "9100");
     EXPECT_EQ(Value("WiFi:Password"), "secret");
     const std::vector<std::string> rejected{"ESC y", "ESC y", "GS c", "ESC y"};
-    EXPECT_EQ(printer_->RejectedWrites(), rejected);
+    EXPECT_EQ(printer_->Inspect(&PrinterView::RejectedWrites), rejected);
 }
 
 TEST_F(ConfigurationTest, StoreWritesTheFileAndARestartReadsIt) {
@@ -164,7 +165,7 @@ TEST_F(ConfigurationTest, StoreWritesTheFileAndARestartReadsIt) {
     Send(Concat({{0x1B, 'y'}, Text("BTH:"), {3}, Text("Counter"), {0}}));
     EXPECT_FALSE(std::filesystem::exists(file)) << "written before the store";
     Send({0x1B, '^'});
-    EXPECT_EQ(printer_->Stores(), 1);
+    EXPECT_EQ(printer_->Inspect(&PrinterView::Stores), 1);
     std::map<std::string, std::string> stored;
     std::string error;
     ASSERT_TRUE(ReadConfigurationFile(file, stored, error)) << error;

@@ -116,7 +116,7 @@ TEST_F(FramedPrinterTest, CommandsSplitAcrossFramesAreJoined) {
     EXPECT_EQ(RoundTrip(Frame(kPrinter, kData, {0x5A, 0x1B}), 4), kAckPrinter);
     EXPECT_EQ(RoundTrip(Frame(kPrinter, kData, {0x76}), 4), kAckPrinter);
     EXPECT_EQ(Fetch(33), FetchReply(kPrinter, Concat({ExpectedIdentity("HX-41"), {0x9C}})));
-    EXPECT_EQ(printer_->IdentityRequests(), 1);
+    EXPECT_EQ(printer_->Inspect(&PrinterView::IdentityRequests), 1);
 }
 
 TEST_F(FramedPrinterTest, SensorByteFollowsChanges) {
@@ -142,9 +142,9 @@ TEST_F(FramedPrinterTest, PeripheralChannelIsAcknowledgedAndLogged) {
     const Bytes command{0x02, 0x10, 0x1B, 0x5A};
     EXPECT_EQ(RoundTrip(Frame(kPeripherals, kData, command), 4), (Bytes{0x90, 0x00, 0x00, 0x00}));
     EXPECT_EQ(RoundTrip(Frame(kPeripherals, kFetch), 4), (Bytes{0x90, 0x00, 0x00, 0x00}));
-    EXPECT_EQ(printer_->Received(kPeripherals), command);
-    EXPECT_TRUE(printer_->Received(kPrinter).empty());
-    EXPECT_EQ(printer_->IdentityRequests(), 0);  // peripheral bytes are not printer commands
+    EXPECT_EQ(printer_->Inspect(&PrinterView::Received, kPeripherals), command);
+    EXPECT_TRUE(printer_->Inspect(&PrinterView::Received, kPrinter).empty());
+    EXPECT_EQ(printer_->Inspect(&PrinterView::IdentityRequests), 0);  // peripheral bytes are not printer commands
 }
 
 TEST_F(FramedPrinterTest, BusyRepliesDropThePayloadUntilUsedUp) {
@@ -154,12 +154,12 @@ TEST_F(FramedPrinterTest, BusyRepliesDropThePayloadUntilUsedUp) {
     const Bytes frame = Frame(kPrinter, kData, kSelfTest);
     EXPECT_EQ(RoundTrip(frame, 4), (Bytes{0x81, 0x02, 0x00, 0x00}));
     EXPECT_EQ(RoundTrip(frame, 4), (Bytes{0x81, 0x02, 0x00, 0x00}));
-    EXPECT_EQ(printer_->SelfTests(), 0);
+    EXPECT_EQ(printer_->Inspect(&PrinterView::SelfTests), 0);
     EXPECT_EQ(RoundTrip(frame, 4), kAckPrinter);
-    EXPECT_EQ(printer_->SelfTests(), 1);
-    EXPECT_EQ(printer_->Received(kPrinter), kSelfTest);
-    EXPECT_EQ(printer_->Frames(), (std::vector<Bytes>{frame, frame, frame}));
-    EXPECT_EQ(printer_->CurrentFaults().busyReplies, 0);
+    EXPECT_EQ(printer_->Inspect(&PrinterView::SelfTests), 1);
+    EXPECT_EQ(printer_->Inspect(&PrinterView::Received, kPrinter), kSelfTest);
+    EXPECT_EQ(printer_->Inspect(&PrinterView::Frames), (std::vector<Bytes>{frame, frame, frame}));
+    EXPECT_EQ(printer_->Inspect(&PrinterView::CurrentFaults).busyReplies, 0);
 }
 
 TEST_F(FramedPrinterTest, BusyDoesNotApplyToFetches) {
@@ -167,7 +167,7 @@ TEST_F(FramedPrinterTest, BusyDoesNotApplyToFetches) {
     faults.busyReplies = 1;
     printer_->SetFaults(faults);
     EXPECT_EQ(Fetch(0), FetchReply(kPrinter, {}));
-    EXPECT_EQ(printer_->CurrentFaults().busyReplies, 1);
+    EXPECT_EQ(printer_->Inspect(&PrinterView::CurrentFaults).busyReplies, 1);
 }
 
 TEST_F(FramedPrinterTest, FlagFaultsMarkEveryReply) {
@@ -203,7 +203,7 @@ TEST_F(FramedPrinterTest, MalformedRequestsAreAnsweredAsFailed) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(RoundTrip(c.request, 4), c.reply);
     }
-    EXPECT_TRUE(printer_->Received(kPrinter).empty());
+    EXPECT_TRUE(printer_->Inspect(&PrinterView::Received, kPrinter).empty());
     EXPECT_EQ(RoundTrip(kProbe, 4), (Bytes{0x80, 0x00, 0x00, 0x00}));  // still in step with the frames
 }
 
@@ -215,7 +215,7 @@ TEST_F(FramedPrinterTest, AnswersOnlyTheSecondIdentityRequest) {
     EXPECT_EQ(Fetch(0), FetchReply(kPrinter, {}));
     EXPECT_EQ(RoundTrip(Frame(kPrinter, kData, kIdentityRequest), 4), kAckPrinter);
     EXPECT_EQ(Fetch(32), FetchReply(kPrinter, ExpectedIdentity("HX-41")));
-    EXPECT_EQ(printer_->IdentityRequests(), 2);
+    EXPECT_EQ(printer_->Inspect(&PrinterView::IdentityRequests), 2);
 }
 
 TEST_F(FramedPrinterTest, SilentPrinterLogsFramesButNeitherInterpretsNorAnswers) {
@@ -229,8 +229,9 @@ TEST_F(FramedPrinterTest, SilentPrinterLogsFramesButNeitherInterpretsNorAnswers)
     // Had the silent printer answered, its 81 acknowledgement would come first.
     EXPECT_EQ(RoundTrip(kProbe, 4), (Bytes{0x80, 0x00, 0x00, 0x00}));
     EXPECT_EQ(Fetch(0), FetchReply(kPrinter, {}));
-    EXPECT_EQ(printer_->IdentityRequests(), 0);
-    EXPECT_EQ(printer_->Frames(), (std::vector<Bytes>{identityFrame, kProbe, Frame(kPrinter, kFetch)}));
+    EXPECT_EQ(printer_->Inspect(&PrinterView::IdentityRequests), 0);
+    EXPECT_EQ(printer_->Inspect(&PrinterView::Frames),
+              (std::vector<Bytes>{identityFrame, kProbe, Frame(kPrinter, kFetch)}));
 }
 
 TEST_F(FramedPrinterTest, HostOpenSequenceIsLoggedPerChannel) {
@@ -250,21 +251,22 @@ TEST_F(FramedPrinterTest, HostOpenSequenceIsLoggedPerChannel) {
     for (std::size_t i = 0; i < requests.size(); ++i) {
         EXPECT_EQ(RoundTrip(requests[i], replyBytes[i]).size(), replyBytes[i]) << "request " << i;
     }
-    EXPECT_EQ(printer_->Frames(), requests);
-    EXPECT_EQ(printer_->Received(kPrinter),
+    EXPECT_EQ(printer_->Inspect(&PrinterView::Frames), requests);
+    EXPECT_EQ(printer_->Inspect(&PrinterView::Received, kPrinter),
               Concat({kIdentityRequest,
                       {0x1B, 0x40, 0x1D, 0x4C, 0x00, 0x00, 0x1B, 0x58, 0x03, 0x1B, 0x23, 0x00},
                       Text("Hello\n")}));
-    EXPECT_EQ(printer_->Received(kPeripherals), (Bytes{0x05, 0x06}));
-    EXPECT_EQ(printer_->Printed(), Text("Hello\n"));  // the commands and their arguments are not text
-    EXPECT_EQ(printer_->IdentityRequests(), 1);
+    EXPECT_EQ(printer_->Inspect(&PrinterView::Received, kPeripherals), (Bytes{0x05, 0x06}));
+    EXPECT_EQ(printer_->Inspect(&PrinterView::Printed),
+              Text("Hello\n"));  // the commands and their arguments are not text
+    EXPECT_EQ(printer_->Inspect(&PrinterView::IdentityRequests), 1);
 
     printer_->ClearLog();
-    EXPECT_TRUE(printer_->Frames().empty());
-    EXPECT_TRUE(printer_->Received(kPrinter).empty());
-    EXPECT_TRUE(printer_->Received(kPeripherals).empty());
-    EXPECT_TRUE(printer_->Printed().empty());
-    EXPECT_EQ(printer_->IdentityRequests(), 0);
+    EXPECT_TRUE(printer_->Inspect(&PrinterView::Frames).empty());
+    EXPECT_TRUE(printer_->Inspect(&PrinterView::Received, kPrinter).empty());
+    EXPECT_TRUE(printer_->Inspect(&PrinterView::Received, kPeripherals).empty());
+    EXPECT_TRUE(printer_->Inspect(&PrinterView::Printed).empty());
+    EXPECT_EQ(printer_->Inspect(&PrinterView::IdentityRequests), 0);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ TEST(PacedPrinterTest, TakesBytesNoFasterThanTheLineCarriesThem) {
     ASSERT_TRUE(host.Write(text));
     ASSERT_TRUE(printer.WaitForReceived(0, text.size(), std::chrono::seconds(10)));
     EXPECT_GE(SteadyClock::now() - start, std::chrono::milliseconds(480));
-    EXPECT_EQ(printer.Received(0), text);
+    EXPECT_EQ(printer.Inspect(&PrinterView::Received, 0), text);
 }
 
 TEST(PacedPrinterTest, RepliesLeaveTheLatencyAfterTheirRequest) {

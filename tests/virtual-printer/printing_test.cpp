@@ -254,6 +254,27 @@ TEST(PrintingTest, FeedsCutsAndCodePages) {
     EXPECT_EQ(device->Engine().Density(), 5);
 }
 
+TEST(PrintingTest, TextBeforeAnyCodePageCommandIsInTheStoredPositionOfTheModelsTable) {
+    // Position 2 is a different code page in the two tables (860 for ESC u,
+    // 850 for ESC t), so the table decides which characters print.
+    const struct {
+        const char* model;
+        char command;
+    } cases[] = {{"RQ-8", 'u'}, {"HX-41", 'u'}, {"ZL-72", 'u'}, {"MQ-21", 't'}, {"ZL-12", 't'}};
+    for (const auto& c : cases) {
+        Options options;
+        options.model = ModelIndexByName(c.model);
+        options.framed = false;
+        options.settings["Print:CodePage"] = "2";
+        PrinterDevice device(options, kRawChannel);
+        device.Deliver(kRawChannel, Text("\x82\n"));
+        const auto runs = ItemsOf<TextRun>(device.Engine().Items());
+        ASSERT_EQ(runs.size(), 1u) << c.model;
+        EXPECT_EQ(runs[0].codePage, 2) << c.model;
+        EXPECT_EQ(runs[0].codePageCommand, c.command) << c.model;
+    }
+}
+
 TEST(PrintingTest, UnknownSequencesAreNotedAndOnlyTheirTwoBytesSkipped) {
     // ESC p, ESC * with a mode the printer lacks, GS k with an unknown symbology.
     const auto device = Fed(kHX41, Concat({{0x1B, 0x70}, Text("A"), {0x1B, 0x2A, 0x21}, {0x1D, 0x6B, 0x60}}));
@@ -398,38 +419,38 @@ TEST(PrintingTest, PrinterOnTheLineReportsWhatItPrinted) {
     ASSERT_TRUE(host.Write(Frame(1, 2, second)));
     ASSERT_EQ(host.Read(4).size(), 4u);
 
-    const Bitmap picture = printer.Picture();
+    const Bitmap picture = printer.Inspect(&PrinterView::Picture);
     EXPECT_EQ(picture.width, 576);
     EXPECT_EQ(BlackDots(picture), (Dots{{16, 0}, {24, 0}, {26, 0}, {30, 0}, {31, 0}, {39, 0}}));
-    EXPECT_EQ(BlackDots(printer.StoredLogo()), (Dots{{0, 0}}));
-    EXPECT_EQ(printer.LogoPrints(), 1);
-    EXPECT_EQ(printer.LastLogoMode(), 0);
-    EXPECT_EQ(printer.Feeds(), std::vector<int>{32});
-    EXPECT_EQ(printer.Cuts(), 0);
-    ASSERT_EQ(printer.Barcodes().size(), 1u);
-    EXPECT_EQ(printer.Barcodes()[0].data, Text("12"));
-    ASSERT_EQ(printer.TextRuns().size(), 1u);
-    EXPECT_EQ(printer.TextRuns()[0].text, "ok");
-    EXPECT_EQ(printer.TextRuns()[0].leftMargin, 16);
-    EXPECT_EQ(printer.TextRuns()[0].codePage, 2);
-    EXPECT_TRUE(printer.UnknownCommands().empty());
+    EXPECT_EQ(BlackDots(printer.Inspect(&PrinterView::StoredLogo)), (Dots{{0, 0}}));
+    EXPECT_EQ(printer.Inspect(&PrinterView::LogoPrints), 1);
+    EXPECT_EQ(printer.Inspect(&PrinterView::LastLogoMode), 0);
+    EXPECT_EQ(printer.Inspect(&PrinterView::Feeds), std::vector<int>{32});
+    EXPECT_EQ(printer.Inspect(&PrinterView::Cuts), 0);
+    ASSERT_EQ(printer.Inspect(&PrinterView::Barcodes).size(), 1u);
+    EXPECT_EQ(printer.Inspect(&PrinterView::Barcodes)[0].data, Text("12"));
+    ASSERT_EQ(printer.Inspect(&PrinterView::TextRuns).size(), 1u);
+    EXPECT_EQ(printer.Inspect(&PrinterView::TextRuns)[0].text, "ok");
+    EXPECT_EQ(printer.Inspect(&PrinterView::TextRuns)[0].leftMargin, 16);
+    EXPECT_EQ(printer.Inspect(&PrinterView::TextRuns)[0].codePage, 2);
+    EXPECT_TRUE(printer.Inspect(&PrinterView::UnknownCommands).empty());
 
     // The cut ends the receipt, whose items are then let go; the counts stay.
     ASSERT_TRUE(host.Write(Frame(1, 2, {0x1B, 0x69})));
     ASSERT_EQ(host.Read(4).size(), 4u);
-    EXPECT_EQ(printer.Cuts(), 1);
-    EXPECT_TRUE(printer.PageItems().empty());
-    EXPECT_EQ(printer.LogoPrints(), 1);
+    EXPECT_EQ(printer.Inspect(&PrinterView::Cuts), 1);
+    EXPECT_TRUE(printer.Inspect(&PrinterView::PageItems).empty());
+    EXPECT_EQ(printer.Inspect(&PrinterView::LogoPrints), 1);
 
     // Clearing the log empties the page; what the printer holds stays.
     printer.ClearLog();
-    EXPECT_TRUE(printer.PageItems().empty());
-    EXPECT_EQ(printer.Picture().height, 0);
-    EXPECT_EQ(printer.LogoPrints(), 0);
-    EXPECT_EQ(printer.LastLogoMode(), -1);
-    EXPECT_EQ(printer.StoredLogo().width, 8);
-    EXPECT_EQ(printer.CodePage(), 2);
-    EXPECT_EQ(printer.CodePageCommand(), 't');
+    EXPECT_TRUE(printer.Inspect(&PrinterView::PageItems).empty());
+    EXPECT_EQ(printer.Inspect(&PrinterView::Picture).height, 0);
+    EXPECT_EQ(printer.Inspect(&PrinterView::LogoPrints), 0);
+    EXPECT_EQ(printer.Inspect(&PrinterView::LastLogoMode), -1);
+    EXPECT_EQ(printer.Inspect(&PrinterView::StoredLogo).width, 8);
+    EXPECT_EQ(printer.Inspect(&PrinterView::CodePage), 2);
+    EXPECT_EQ(printer.Inspect(&PrinterView::CodePageCommand), 't');
 }
 
 }  // namespace

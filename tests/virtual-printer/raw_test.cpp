@@ -44,7 +44,7 @@ protected:
 
     // Sends bytes and waits until the printer has taken all of them in.
     void SendAndWait(const Bytes& bytes) {
-        const std::size_t before = printer_->Received(kRawChannel).size();
+        const std::size_t before = printer_->Inspect(&PrinterView::Received, kRawChannel).size();
         ASSERT_TRUE(host_->Write(bytes));
         ASSERT_TRUE(printer_->WaitForReceived(kRawChannel, before + bytes.size(), testing::kPatience));
     }
@@ -57,9 +57,9 @@ TEST_F(RawPrinterTest, IgnoresTheProbeAndAnswersIdentity) {
     const Bytes openBytes = Concat({{0x00, 0x00, 0x00, 0x00}, kIdentityRequest});
     ASSERT_TRUE(host_->Write(openBytes));
     EXPECT_EQ(host_->Read(32), ZL13Identity());
-    EXPECT_EQ(printer_->Received(kRawChannel), openBytes);
-    EXPECT_TRUE(printer_->Printed().empty());
-    EXPECT_TRUE(printer_->Frames().empty());
+    EXPECT_EQ(printer_->Inspect(&PrinterView::Received, kRawChannel), openBytes);
+    EXPECT_TRUE(printer_->Inspect(&PrinterView::Printed).empty());
+    EXPECT_TRUE(printer_->Inspect(&PrinterView::Frames).empty());
 }
 
 TEST_F(RawPrinterTest, CommandArgumentsAreNeverTakenForCommands) {
@@ -75,8 +75,8 @@ TEST_F(RawPrinterTest, CommandArgumentsAreNeverTakenForCommands) {
     printer_->SetSensorByte(0x11);
     ASSERT_TRUE(host_->Write(kSensorRequest));
     EXPECT_EQ(host_->Read(1), Bytes{0x11});  // nothing else was sent in between
-    EXPECT_EQ(printer_->Printed(), Text("Hi"));
-    EXPECT_EQ(printer_->IdentityRequests(), 0);
+    EXPECT_EQ(printer_->Inspect(&PrinterView::Printed), Text("Hi"));
+    EXPECT_EQ(printer_->Inspect(&PrinterView::IdentityRequests), 0);
 }
 
 TEST_F(RawPrinterTest, UnknownCommandsAreNotedAndSkipped) {
@@ -84,9 +84,9 @@ TEST_F(RawPrinterTest, UnknownCommandsAreNotedAndSkipped) {
     // is text or a command again.
     const Bytes stream = Concat({{0x1B, 0x70}, Text("A"), {0x1D, 0x28}, {0x1B, 0x2E}, Text("B")});
     SendAndWait(stream);
-    EXPECT_EQ(printer_->Printed(), Text("AB"));
-    EXPECT_EQ(printer_->UnknownCommands(), (std::vector<std::string>{"ESC 70", "GS 28"}));
-    EXPECT_EQ(printer_->SelfTests(), 1);
+    EXPECT_EQ(printer_->Inspect(&PrinterView::Printed), Text("AB"));
+    EXPECT_EQ(printer_->Inspect(&PrinterView::UnknownCommands), (std::vector<std::string>{"ESC 70", "GS 28"}));
+    EXPECT_EQ(printer_->Inspect(&PrinterView::SelfTests), 1);
 }
 
 TEST_F(RawPrinterTest, CommandSplitAcrossWritesIsJoined) {
@@ -103,8 +103,8 @@ TEST_F(RawPrinterTest, AnswersOnlyTheSecondIdentityRequest) {
     SendAndWait(kIdentityRequest);
     ASSERT_TRUE(host_->Write(Concat({kIdentityRequest, kSensorRequest})));
     EXPECT_EQ(host_->Read(33), Concat({ZL13Identity(), {0xA7}}));
-    EXPECT_EQ(printer_->IdentityRequests(), 2);
-    EXPECT_EQ(printer_->CurrentFaults().ignoreIdentityRequests, 0);
+    EXPECT_EQ(printer_->Inspect(&PrinterView::IdentityRequests), 2);
+    EXPECT_EQ(printer_->Inspect(&PrinterView::CurrentFaults).ignoreIdentityRequests, 0);
 }
 
 TEST_F(RawPrinterTest, SilentPrinterLogsButNeitherInterpretsNorAnswers) {
@@ -115,7 +115,7 @@ TEST_F(RawPrinterTest, SilentPrinterLogsButNeitherInterpretsNorAnswers) {
     printer_->SetFaults({});
     ASSERT_TRUE(host_->Write(kIdentityRequest));
     EXPECT_EQ(host_->Read(32), ZL13Identity());  // a sensor byte would have come first
-    EXPECT_EQ(printer_->Received(kRawChannel), Concat({kSensorRequest, kIdentityRequest}));
+    EXPECT_EQ(printer_->Inspect(&PrinterView::Received, kRawChannel), Concat({kSensorRequest, kIdentityRequest}));
 }
 
 TEST_F(RawPrinterTest, QueuedBytesGoOutUnasked) {

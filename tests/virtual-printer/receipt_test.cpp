@@ -108,7 +108,7 @@ TEST(ReceiptTest, EachCutWritesANumberedPngThatReadsBack) {
     HostLine host(printer.DevicePath());
     ASSERT_TRUE(host.Write(Text("First receipt\n")));
     ASSERT_TRUE(printer.WaitForReceived(kRawChannel, 14, testing::kPatience));
-    const Bitmap expected = printer.RenderReceipt();
+    const Bitmap expected = printer.Inspect(&PrinterView::RenderReceipt);
     ASSERT_TRUE(host.Write({0x1B, 0x69}));
     ASSERT_EQ(log.WaitFor(1).size(), 1u);
 
@@ -118,7 +118,7 @@ TEST(ReceiptTest, EachCutWritesANumberedPngThatReadsBack) {
     ASSERT_EQ(receipts.size(), 2u);
 
     const std::vector<std::string> paths{out.File("receipt-0001.png"), out.File("receipt-0002.png")};
-    EXPECT_EQ(printer.WrittenReceipts(), paths);
+    EXPECT_EQ(printer.Inspect(&PrinterView::WrittenReceipts), paths);
     const auto png = ReadPng(paths[0]);
     ASSERT_TRUE(png.has_value());
     EXPECT_EQ(png->width, 576);
@@ -133,7 +133,7 @@ TEST(ReceiptTest, EachCutWritesANumberedPngThatReadsBack) {
     EXPECT_EQ(png2->width, 576);
     EXPECT_EQ(png2->height, 30 + 0x20);  // the line and the feed before the cut
     EXPECT_EQ(receipts[1].number, 2);
-    EXPECT_EQ(printer.RenderReceipt().height, 0);  // nothing in progress after a cut
+    EXPECT_EQ(printer.Inspect(&PrinterView::RenderReceipt).height, 0);  // nothing in progress after a cut
 }
 
 TEST(ReceiptTest, TearOffModelWritesItsReceiptWhenTheHostCloses) {
@@ -182,19 +182,19 @@ TEST(ReceiptTest, ReceiptInProgressRendersAndIsWrittenOnRequest) {
         ASSERT_TRUE(host.Write(Text("Pending\n")));
         ASSERT_TRUE(each->WaitForReceived(kRawChannel, 8, testing::kPatience));
     }
-    const Bitmap pending = printer.RenderReceipt();
+    const Bitmap pending = printer.Inspect(&PrinterView::RenderReceipt);
     EXPECT_EQ(pending.width, 576);
     EXPECT_EQ(pending.height, 30);
     EXPECT_GT(pending.BlackCount(), 0);
 
     EXPECT_EQ(quiet.WriteReceiptNow(), "");  // no output folder
-    EXPECT_EQ(quiet.RenderReceipt(), pending);
+    EXPECT_EQ(quiet.Inspect(&PrinterView::RenderReceipt), pending);
     EXPECT_EQ(printer.WriteReceiptNow(), out.File("receipt-0001.png"));
     EXPECT_EQ(ReadPng(out.File("receipt-0001.png")), pending);
-    EXPECT_EQ(printer.RenderReceipt().height, 0);
+    EXPECT_EQ(printer.Inspect(&PrinterView::RenderReceipt).height, 0);
     EXPECT_EQ(printer.WriteReceiptNow(), "");  // nothing printed since
     printer.ClearLog();
-    EXPECT_EQ(printer.WrittenReceipts().size(), 1u);
+    EXPECT_EQ(printer.Inspect(&PrinterView::WrittenReceipts).size(), 1u);
 }
 
 TEST(ReceiptTest, PngWriterRefusesEmptyBitmapsAndBadPaths) {
@@ -261,20 +261,20 @@ TEST_P(EndedReceipt, IsLetGo) {
         if (!c.toFolder && c.hostCloses) {
             // Nothing announces the end of a receipt that is not written.
             const auto deadline = std::chrono::steady_clock::now() + testing::kPatience;
-            while (!printer.PageItems().empty() && std::chrono::steady_clock::now() < deadline)
+            while (!printer.Inspect(&PrinterView::PageItems).empty() && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        EXPECT_TRUE(printer.PageItems().empty()) << "after job " << n;
-        EXPECT_EQ(printer.RenderReceipt().height, 0);
+        EXPECT_TRUE(printer.Inspect(&PrinterView::PageItems).empty()) << "after job " << n;
+        EXPECT_EQ(printer.Inspect(&PrinterView::RenderReceipt).height, 0);
     }
-    EXPECT_EQ(printer.WrittenReceipts().size(), c.toFolder ? std::size_t{kJobs} : 0u);
+    EXPECT_EQ(printer.Inspect(&PrinterView::WrittenReceipts).size(), c.toFolder ? std::size_t{kJobs} : 0u);
 
     // The receipt in progress is kept until it ends.
     HostLine host(printer.DevicePath());
     ASSERT_TRUE(host.Write(PictureJob(1)));
     ASSERT_TRUE(printer.WaitForReceived(kRawChannel, job.size() * kJobs + PictureJob(1).size(), testing::kPatience));
-    EXPECT_EQ(printer.PageItems().size(), 2u);
-    EXPECT_EQ(printer.RenderReceipt().height, 30);  // the band within the line spacing
+    EXPECT_EQ(printer.Inspect(&PrinterView::PageItems).size(), 2u);
+    EXPECT_EQ(printer.Inspect(&PrinterView::RenderReceipt).height, 30);  // the band within the line spacing
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, EndedReceipt,
@@ -317,7 +317,7 @@ TEST(ReceiptTest, ReceiptTallerThanOnePngHoldsIsWrittenInParts) {
     EXPECT_EQ(receipts[0].paths, parts);
     EXPECT_EQ(receipts[0].path, parts[0]);
     EXPECT_EQ(receipts[0].height, kFeed + 30);
-    EXPECT_EQ(printer.WrittenReceipts(), parts);
+    EXPECT_EQ(printer.Inspect(&PrinterView::WrittenReceipts), parts);
     EXPECT_EQ(PngSize(parts[0]), (std::pair{576, 1'000'000}));
     EXPECT_EQ(PngSize(parts[1]), (std::pair{576, 1'000'000}));
     EXPECT_EQ(PngSize(parts[2]), (std::pair{576, 30}));
@@ -328,7 +328,7 @@ TEST(ReceiptTest, ReceiptTallerThanOnePngHoldsIsWrittenInParts) {
     HostLine plainHost(plain.DevicePath());
     ASSERT_TRUE(plainHost.Write(Text("Tall\n")));
     ASSERT_TRUE(plain.WaitForReceived(kRawChannel, 5, testing::kPatience));
-    EXPECT_EQ(ReadPng(parts[2]), plain.RenderReceipt());
+    EXPECT_EQ(ReadPng(parts[2]), plain.Inspect(&PrinterView::RenderReceipt));
 }
 
 // Files of this process may grow to `bytes` only, as on a disk that is
@@ -406,8 +406,8 @@ TEST(ReceiptTest, FailedWriteLeavesNoFileAndSaysSoOnStandardError) {
     }
     EXPECT_NE(errors.find("receipt 1 not written: " + out.File("receipt-0001.png")), std::string::npos) << errors;
     EXPECT_FALSE(std::filesystem::exists(out.File("receipt-0001.png")));
-    EXPECT_TRUE(printer.WrittenReceipts().empty());
-    EXPECT_TRUE(printer.PageItems().empty());  // the lost receipt is not kept either
+    EXPECT_TRUE(printer.Inspect(&PrinterView::WrittenReceipts).empty());
+    EXPECT_TRUE(printer.Inspect(&PrinterView::PageItems).empty());  // the lost receipt is not kept either
 
     // The next receipt is written as usual, under the next number.
     ASSERT_TRUE(host.Write(Concat({Text("Kept\n"), {0x1B, 0x69}})));

@@ -98,8 +98,10 @@ public:
     ServerConnection(const ServerConnection&) = delete;
     ServerConnection& operator=(const ServerConnection&) = delete;
 
-    // The answer's words after "OK"; throws on "ERR" or a lost server.
-    std::vector<std::string> Ask(const std::string& request) {
+    // The answer's words after "OK"; throws on "ERR" or a lost server. A
+    // reading of the printer is a request too, so asking leaves the
+    // connection as it was (what it holds is only the unread rest).
+    std::vector<std::string> Ask(const std::string& request) const {
         const std::string line = request + "\n";
         for (std::size_t sent = 0; sent < line.size();) {
             const int put = ::send(socket_, line.data() + sent, static_cast<int>(line.size() - sent), 0);
@@ -123,18 +125,18 @@ public:
         if (words.empty() || words[0] != "OK") throw std::runtime_error(request + ": " + answer);
         return words;
     }
-    int AskNumber(const std::string& request, std::size_t index = 1) {
+    int AskNumber(const std::string& request, std::size_t index = 1) const {
         const auto words = Ask(request);
         return index < words.size() ? std::atoi(words[index].c_str()) : -1;
     }
-    std::vector<uint8_t> AskBytes(const std::string& request) {
+    std::vector<uint8_t> AskBytes(const std::string& request) const {
         const auto words = Ask(request);
         return words.size() > 1 ? FromHex(words[1]).value_or(std::vector<uint8_t>{}) : std::vector<uint8_t>{};
     }
 
 private:
     SOCKET socket_ = INVALID_SOCKET;
-    std::string pending_;
+    mutable std::string pending_;
 };
 
 }  // namespace
@@ -195,8 +197,11 @@ void VirtualPrinter::SetFaults(const Faults& f) {
                std::to_string(f.busyReplies) + " " + std::to_string(f.replyDelayMs) + " " + std::to_string(f.failFlag) +
                " " + std::to_string(f.errorFlag));
 }
-Faults VirtualPrinter::CurrentFaults() const {
-    const auto w = impl_->Ask("CURRENTFAULTS");
+// The server answers each reading on its own; there is no lock to hold.
+void VirtualPrinter::Visit(const std::function<void(const PrinterView&)>& visit) const { visit(PrinterView(*impl_)); }
+
+Faults PrinterView::CurrentFaults() const {
+    const auto w = printer_.Ask("CURRENTFAULTS");
     Faults f;
     f.silent = w.at(1) == "1";
     f.ignoreIdentityRequests = std::atoi(w.at(2).c_str());
@@ -219,19 +224,19 @@ void VirtualPrinter::QueueScan(const Scan& scan) {
 }
 void VirtualPrinter::SetSmartCardInserted(bool inserted) { impl_->Ask(inserted ? "SMARTCARD 1" : "SMARTCARD 0"); }
 void VirtualPrinter::SetContactlessCard(bool present) { impl_->Ask(present ? "CONTACTLESS 1" : "CONTACTLESS 0"); }
-std::size_t VirtualPrinter::QueuedSwipes() const { return static_cast<std::size_t>(impl_->AskNumber("QUEUED", 1)); }
-std::size_t VirtualPrinter::QueuedScans() const { return static_cast<std::size_t>(impl_->AskNumber("QUEUED", 2)); }
-std::array<uint8_t, 16> VirtualPrinter::ContactlessBlock(int block) const {
-    const auto bytes = impl_->AskBytes("CONTACTLESSBLOCK " + std::to_string(block));
+std::size_t PrinterView::QueuedSwipes() const { return static_cast<std::size_t>(printer_.AskNumber("QUEUED", 1)); }
+std::size_t PrinterView::QueuedScans() const { return static_cast<std::size_t>(printer_.AskNumber("QUEUED", 2)); }
+std::array<uint8_t, 16> PrinterView::ContactlessBlock(int block) const {
+    const auto bytes = printer_.AskBytes("CONTACTLESSBLOCK " + std::to_string(block));
     std::array<uint8_t, 16> result{};
     std::copy_n(bytes.begin(), std::min(bytes.size(), result.size()), result.begin());
     return result;
 }
-uint32_t VirtualPrinter::ContactlessSerial() const {
-    return static_cast<uint32_t>(std::stoul(impl_->Ask("CONTACTLESSSERIAL").at(1)));
+uint32_t PrinterView::ContactlessSerial() const {
+    return static_cast<uint32_t>(std::stoul(printer_.Ask("CONTACTLESSSERIAL").at(1)));
 }
-std::vector<uint8_t> VirtualPrinter::SmartCardRecord(int number) const {
-    return impl_->AskBytes("SMARTCARDRECORD " + std::to_string(number));
+std::vector<uint8_t> PrinterView::SmartCardRecord(int number) const {
+    return printer_.AskBytes("SMARTCARDRECORD " + std::to_string(number));
 }
 
 namespace {
@@ -242,56 +247,56 @@ std::map<std::string, std::string> ParseMap(const std::vector<std::string>& word
 }
 }  // namespace
 
-std::map<std::string, std::string> VirtualPrinter::Configuration() const {
-    return ParseMap(impl_->Ask("CONFIGURATION"));
+std::map<std::string, std::string> PrinterView::Configuration() const {
+    return ParseMap(printer_.Ask("CONFIGURATION"));
 }
-std::map<std::string, std::string> VirtualPrinter::ReportedSettings() const {
-    return ParseMap(impl_->Ask("REPORTEDSETTINGS"));
+std::map<std::string, std::string> PrinterView::ReportedSettings() const {
+    return ParseMap(printer_.Ask("REPORTEDSETTINGS"));
 }
-std::vector<std::string> VirtualPrinter::RejectedWrites() const {
-    const auto words = impl_->Ask("REJECTEDWRITES");
+std::vector<std::string> PrinterView::RejectedWrites() const {
+    const auto words = printer_.Ask("REJECTEDWRITES");
     std::vector<std::string> writes;
     for (std::size_t i = 1; i < words.size(); ++i) writes.push_back(HexText(words[i]));
     return writes;
 }
-int VirtualPrinter::Stores() const { return impl_->AskNumber("STORES"); }
+int PrinterView::Stores() const { return printer_.AskNumber("STORES"); }
 
-std::vector<uint8_t> VirtualPrinter::Received(int channel) const {
-    return impl_->AskBytes("RECEIVED " + std::to_string(channel));
+std::vector<uint8_t> PrinterView::Received(int channel) const {
+    return printer_.AskBytes("RECEIVED " + std::to_string(channel));
 }
-std::vector<std::vector<uint8_t>> VirtualPrinter::Frames() const {
-    const auto words = impl_->Ask("FRAMES");
+std::vector<std::vector<uint8_t>> PrinterView::Frames() const {
+    const auto words = printer_.Ask("FRAMES");
     std::vector<std::vector<uint8_t>> frames;
     for (std::size_t i = 1; i < words.size(); ++i) frames.push_back(FromHex(words[i]).value_or(std::vector<uint8_t>{}));
     return frames;
 }
-std::vector<uint8_t> VirtualPrinter::Printed() const { return impl_->AskBytes("PRINTED"); }
+std::vector<uint8_t> PrinterView::Printed() const { return printer_.AskBytes("PRINTED"); }
 void VirtualPrinter::ClearLog() { impl_->Ask("CLEAR"); }
-int VirtualPrinter::IdentityRequests() const { return impl_->AskNumber("COUNTS", 1); }
-int VirtualPrinter::SelfTests() const { return impl_->AskNumber("COUNTS", 2); }
-int VirtualPrinter::Cuts() const { return impl_->AskNumber("COUNTS", 3); }
-int VirtualPrinter::LogoPrints() const { return impl_->AskNumber("COUNTS", 4); }
-int VirtualPrinter::LastLogoMode() const { return impl_->AskNumber("COUNTS", 5); }
-int VirtualPrinter::CodePage() const { return impl_->AskNumber("COUNTS", 6); }
-char VirtualPrinter::CodePageCommand() const { return static_cast<char>(impl_->AskNumber("COUNTS", 7)); }
-int VirtualPrinter::Density() const { return impl_->AskNumber("COUNTS", 8); }
-std::vector<int> VirtualPrinter::Feeds() const {
-    const auto words = impl_->Ask("FEEDS");
+int PrinterView::IdentityRequests() const { return printer_.AskNumber("COUNTS", 1); }
+int PrinterView::SelfTests() const { return printer_.AskNumber("COUNTS", 2); }
+int PrinterView::Cuts() const { return printer_.AskNumber("COUNTS", 3); }
+int PrinterView::LogoPrints() const { return printer_.AskNumber("COUNTS", 4); }
+int PrinterView::LastLogoMode() const { return printer_.AskNumber("COUNTS", 5); }
+int PrinterView::CodePage() const { return printer_.AskNumber("COUNTS", 6); }
+char PrinterView::CodePageCommand() const { return static_cast<char>(printer_.AskNumber("COUNTS", 7)); }
+int PrinterView::Density() const { return printer_.AskNumber("COUNTS", 8); }
+std::vector<int> PrinterView::Feeds() const {
+    const auto words = printer_.Ask("FEEDS");
     std::vector<int> feeds;
     for (std::size_t i = 1; i < words.size(); ++i) feeds.push_back(std::atoi(words[i].c_str()));
     return feeds;
 }
-Bitmap VirtualPrinter::Picture() const { return ParseBitmap(impl_->Ask("PICTURE")); }
-Bitmap VirtualPrinter::StoredLogo() const { return ParseBitmap(impl_->Ask("STOREDLOGO")); }
-Bitmap VirtualPrinter::RenderReceipt() const { return ParseBitmap(impl_->Ask("RENDER")); }
-std::vector<std::string> VirtualPrinter::UnknownCommands() const {
-    const auto words = impl_->Ask("UNKNOWN");
+Bitmap PrinterView::Picture() const { return ParseBitmap(printer_.Ask("PICTURE")); }
+Bitmap PrinterView::StoredLogo() const { return ParseBitmap(printer_.Ask("STOREDLOGO")); }
+Bitmap PrinterView::RenderReceipt() const { return ParseBitmap(printer_.Ask("RENDER")); }
+std::vector<std::string> PrinterView::UnknownCommands() const {
+    const auto words = printer_.Ask("UNKNOWN");
     std::vector<std::string> notes;
     for (std::size_t i = 1; i < words.size(); ++i) notes.push_back(HexText(words[i]));
     return notes;
 }
-std::vector<std::string> VirtualPrinter::WrittenReceipts() const {
-    const auto words = impl_->Ask("WRITTEN");
+std::vector<std::string> PrinterView::WrittenReceipts() const {
+    const auto words = printer_.Ask("WRITTEN");
     std::vector<std::string> paths;
     for (std::size_t i = 1; i < words.size(); ++i) paths.push_back(HexText(words[i]));
     return paths;

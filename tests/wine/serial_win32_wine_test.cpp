@@ -77,7 +77,7 @@ TEST_F(Win32SerialOnWine, BytesGoBothWaysAndTheInputQueueCountsThem) {
     EXPECT_EQ(put, 5);
     ASSERT_TRUE(port_.Drain());
     ASSERT_TRUE(printer_->WaitForReceived(0, 5, std::chrono::seconds(2)));
-    EXPECT_EQ(printer_->Received(0), std::vector<std::uint8_t>(text, text + 5));
+    EXPECT_EQ(printer_->Inspect(&vp::PrinterView::Received, 0), std::vector<std::uint8_t>(text, text + 5));
 
     const std::uint8_t reply[] = {1, 2, 3, 0x13, 0x11};
     printer_->QueueForHost(0, reply);

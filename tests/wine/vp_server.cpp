@@ -137,7 +137,7 @@ private:
             return p.SetFaults(faults), "OK";
         }
         if (what == "CURRENTFAULTS") {
-            const vp::Faults f = p.CurrentFaults();
+            const vp::Faults f = p.Inspect(&vp::PrinterView::CurrentFaults);
             return "OK " + std::to_string(f.silent) + " " + std::to_string(f.ignoreIdentityRequests) + " " +
                    std::to_string(f.busyReplies) + " " + std::to_string(f.replyDelayMs) + " " +
                    std::to_string(f.failFlag) + " " + std::to_string(f.errorFlag);
@@ -157,55 +157,64 @@ private:
         if (what == "QUEUESCAN" && w.size() == 3) return p.QueueScan({Number(w[1]), HexText(w[2])}), "OK";
         if (what == "SMARTCARD" && w.size() == 2) return p.SetSmartCardInserted(w[1] == "1"), "OK";
         if (what == "CONTACTLESS" && w.size() == 2) return p.SetContactlessCard(w[1] == "1"), "OK";
-        if (what == "QUEUED") return "OK " + std::to_string(p.QueuedSwipes()) + " " + std::to_string(p.QueuedScans());
+        if (what == "QUEUED") {
+            return p.Inspect([](const vp::PrinterView& view) {
+                return "OK " + std::to_string(view.QueuedSwipes()) + " " + std::to_string(view.QueuedScans());
+            });
+        }
         if (what == "CONTACTLESSBLOCK" && w.size() == 2) {
-            const auto block = p.ContactlessBlock(Number(w[1]));
+            const auto block = p.Inspect(&vp::PrinterView::ContactlessBlock, Number(w[1]));
             return "OK " + ToHex(std::vector<std::uint8_t>(block.begin(), block.end()));
         }
-        if (what == "CONTACTLESSSERIAL") return "OK " + std::to_string(p.ContactlessSerial());
-        if (what == "SMARTCARDRECORD" && w.size() == 2) return "OK " + ToHex(p.SmartCardRecord(Number(w[1])));
+        if (what == "CONTACTLESSSERIAL") return "OK " + std::to_string(p.Inspect(&vp::PrinterView::ContactlessSerial));
+        if (what == "SMARTCARDRECORD" && w.size() == 2)
+            return "OK " + ToHex(p.Inspect(&vp::PrinterView::SmartCardRecord, Number(w[1])));
         if (what == "CONFIGURATION" || what == "REPORTEDSETTINGS") {
             std::string answer = "OK";
-            const auto values = what == "CONFIGURATION" ? p.Configuration() : p.ReportedSettings();
+            const auto values = what == "CONFIGURATION" ? p.Inspect(&vp::PrinterView::Configuration)
+                                                        : p.Inspect(&vp::PrinterView::ReportedSettings);
             for (const auto& [key, value] : values) answer += " " + ToHex(key) + " " + ToHex(value);
             return answer;
         }
         if (what == "REJECTEDWRITES") {
             std::string answer = "OK";
-            for (const auto& write : p.RejectedWrites()) answer += " " + ToHex(write);
+            for (const auto& write : p.Inspect(&vp::PrinterView::RejectedWrites)) answer += " " + ToHex(write);
             return answer;
         }
-        if (what == "STORES") return "OK " + std::to_string(p.Stores());
-        if (what == "RECEIVED" && w.size() == 2) return "OK " + ToHex(p.Received(Number(w[1])));
+        if (what == "STORES") return "OK " + std::to_string(p.Inspect(&vp::PrinterView::Stores));
+        if (what == "RECEIVED" && w.size() == 2)
+            return "OK " + ToHex(p.Inspect(&vp::PrinterView::Received, Number(w[1])));
         if (what == "FRAMES") {
             std::string answer = "OK";
-            for (const auto& frame : p.Frames()) answer += " " + ToHex(frame);
+            for (const auto& frame : p.Inspect(&vp::PrinterView::Frames)) answer += " " + ToHex(frame);
             return answer;
         }
-        if (what == "PRINTED") return "OK " + ToHex(p.Printed());
+        if (what == "PRINTED") return "OK " + ToHex(p.Inspect(&vp::PrinterView::Printed));
         if (what == "CLEAR") return p.ClearLog(), "OK";
         if (what == "COUNTS") {
-            return "OK " + std::to_string(p.IdentityRequests()) + " " + std::to_string(p.SelfTests()) + " " +
-                   std::to_string(p.Cuts()) + " " + std::to_string(p.LogoPrints()) + " " +
-                   std::to_string(p.LastLogoMode()) + " " + std::to_string(p.CodePage()) + " " +
-                   std::to_string(static_cast<int>(p.CodePageCommand())) + " " + std::to_string(p.Density());
+            return p.Inspect([](const vp::PrinterView& view) {
+                return "OK " + std::to_string(view.IdentityRequests()) + " " + std::to_string(view.SelfTests()) + " " +
+                       std::to_string(view.Cuts()) + " " + std::to_string(view.LogoPrints()) + " " +
+                       std::to_string(view.LastLogoMode()) + " " + std::to_string(view.CodePage()) + " " +
+                       std::to_string(static_cast<int>(view.CodePageCommand())) + " " + std::to_string(view.Density());
+            });
         }
         if (what == "FEEDS") {
             std::string answer = "OK";
-            for (const int feed : p.Feeds()) answer += " " + std::to_string(feed);
+            for (const int feed : p.Inspect(&vp::PrinterView::Feeds)) answer += " " + std::to_string(feed);
             return answer;
         }
-        if (what == "PICTURE") return "OK " + BitmapAnswer(p.Picture());
-        if (what == "STOREDLOGO") return "OK " + BitmapAnswer(p.StoredLogo());
-        if (what == "RENDER") return "OK " + BitmapAnswer(p.RenderReceipt());
+        if (what == "PICTURE") return "OK " + BitmapAnswer(p.Inspect(&vp::PrinterView::Picture));
+        if (what == "STOREDLOGO") return "OK " + BitmapAnswer(p.Inspect(&vp::PrinterView::StoredLogo));
+        if (what == "RENDER") return "OK " + BitmapAnswer(p.Inspect(&vp::PrinterView::RenderReceipt));
         if (what == "UNKNOWN") {
             std::string answer = "OK";
-            for (const auto& note : p.UnknownCommands()) answer += " " + ToHex(note);
+            for (const auto& note : p.Inspect(&vp::PrinterView::UnknownCommands)) answer += " " + ToHex(note);
             return answer;
         }
         if (what == "WRITTEN") {
             std::string answer = "OK";
-            for (const auto& path : p.WrittenReceipts()) answer += " " + ToHex(path);
+            for (const auto& path : p.Inspect(&vp::PrinterView::WrittenReceipts)) answer += " " + ToHex(path);
             return answer;
         }
         if (what == "WRITENOW") return "OK " + ToHex(p.WriteReceiptNow());

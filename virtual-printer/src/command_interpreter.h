@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "escpos_commands.h"
-#include "morvane/virtual_printer.h"
+#include "morvane/printer_models.h"
 
 namespace morvane::virtualprinter {
 

@@ -84,7 +84,9 @@ std::string RunControlCommand(VirtualPrinter& printer, std::string_view line) {
     }
     if (command == "status") {
         std::ostringstream status;
-        status << "ok swipes=" << printer.QueuedSwipes() << " scans=" << printer.QueuedScans();
+        printer.Inspect([&status](const PrinterView& view) {
+            status << "ok swipes=" << view.QueuedSwipes() << " scans=" << view.QueuedScans();
+        });
         return status.str();
     }
     if (command == "help") return std::string("ok ") + kHelp;

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "morvane/virtual_printer.h"
+#include "morvane/printer_models.h"
 
 namespace morvane::virtualprinter {
 
@@ -29,11 +29,8 @@ struct CommandExtent {
     std::size_t length = 0;
 };
 
-// How a model builds its configuration command GS ): not at all, as an
-// option-flag string of a fixed length, as four-byte numbered parameters
-// (GS ) p v), or as text parameters ("n" or "n v", NUL-terminated) beside
-// the option-flag string.
-enum class ParenCommand { kNone, kOptionString, kBinaryParameters, kTextParameters };
+// How a model builds GS ) (ParenCommand in printer_models.h), with the
+// length of its option-flag string.
 struct ParenForm {
     ParenCommand command = ParenCommand::kNone;
     std::size_t optionStringLength = 0;

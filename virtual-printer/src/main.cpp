@@ -19,8 +19,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "configuration_file.h"
 #include "morvane/control_socket.h"
 #include "morvane/virtual_printer.h"
 
@@ -211,12 +213,14 @@ bool MakeLink(const std::string& link, const std::string& target) {
 // Reports the unknown commands that came since the last report: the notes
 // the printer still holds, and how many more there were.
 void ReportUnknownCommands(const vp::VirtualPrinter& printer, std::uint64_t& reported) {
-    const std::uint64_t count = printer.UnknownCommandCount();
+    // The count and the notes from the same moment, so that none is lost
+    // or reported twice.
+    const auto [count, notes] = printer.Inspect(
+        [](const vp::PrinterView& view) { return std::pair(view.UnknownCommandCount(), view.UnknownCommands()); });
     if (count <= reported) {
         reported = count;  // the log was cleared
         return;
     }
-    const std::vector<std::string> notes = printer.UnknownCommands();
     const std::uint64_t fresh = count - reported;
     const std::size_t shown = static_cast<std::size_t>(std::min<std::uint64_t>(fresh, notes.size()));
     if (fresh > shown)
@@ -310,7 +314,7 @@ int main(int argc, char** argv) {
     for (;;) {
         const int signal = sigtimedwait(&stopSignals, nullptr, &reportInterval);
         ReportUnknownCommands(printer, unknownReported);
-        const std::vector<std::string> rejected = printer.RejectedWrites();
+        const std::vector<std::string> rejected = printer.Inspect(&vp::PrinterView::RejectedWrites);
         for (; rejectedReported < rejected.size(); ++rejectedReported)
             std::cerr << "morvane-virtual-printer: configuration write " << rejected[rejectedReported]
                       << " not understood, skipped" << std::endl;

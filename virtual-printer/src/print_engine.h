@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "morvane/virtual_printer.h"
+#include "morvane/printed_page.h"
+#include "morvane/printer_models.h"
 
 namespace morvane::virtualprinter {
 

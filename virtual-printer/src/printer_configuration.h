@@ -4,17 +4,22 @@
 // "WiFi:IPAddress") in the form a host reads them; each model answers the
 // configuration queries in its own reply format and takes the writes of its
 // own commands. Not thread safe; free of I/O except the configuration file.
+// The model rows (printer_models.h) say what each model keeps and how it
+// answers; the wire forms of the values are in setting_codecs.h, the
+// commands in configuration_commands.cpp.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "escpos_commands.h"
-#include "morvane/virtual_printer.h"
+#include "morvane/printer_models.h"
+#include "morvane/printer_options.h"
 
 namespace morvane::virtualprinter {
 
@@ -22,6 +27,10 @@ using SettingValues = std::map<std::string, std::string>;
 
 // How the model builds GS ) (see escpos_commands.h).
 ParenForm ParenFormOf(int model);
+
+// The names of every setting the printer keeps, in the order of the
+// settings table hosts know.
+std::vector<std::string_view> KeptSettingKeys();
 
 class PrinterConfiguration {
 public:
@@ -68,6 +77,7 @@ private:
     int Number(const std::string& key) const;
 
     const int model_;
+    const ModelSpec& spec_;
     const int firmware_;
     uint8_t capability_[2];
     uint8_t config_[2];
@@ -78,10 +88,5 @@ private:
     int stores_ = 0;
     bool storeFailed_ = false;
 };
-
-// Replaces the file at path with content, all or nothing: a temporary file
-// of mode 0600 beside it, synced and renamed over it. False with the reason
-// when it cannot; the file at path is then untouched.
-bool ReplaceFile(const std::string& path, const std::string& content, std::string& error);
 
 }  // namespace morvane::virtualprinter

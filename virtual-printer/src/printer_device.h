@@ -15,7 +15,9 @@
 #include "peripheral_bus.h"
 #include "print_engine.h"
 #include "printer_configuration.h"
-#include "morvane/virtual_printer.h"
+#include "morvane/printer_faults.h"
+#include "morvane/printer_models.h"
+#include "morvane/printer_options.h"
 
 namespace morvane::virtualprinter {
 
@@ -27,6 +29,7 @@ public:
     PrinterDevice(const Options& options, int printerChannel);
 
     Faults& CurrentFaults() { return faults_; }
+    const Faults& CurrentFaults() const { return faults_; }
     void SetSensorByte(uint8_t sensor) { sensor_ = sensor; }
     // Forgets a half-received command (the line was reopened).
     void ResetInput() {
@@ -35,6 +38,7 @@ public:
     }
     // The card readers and the scanner; only a framed printer lets the host reach them.
     PeripheralBus& Peripherals() { return peripherals_; }
+    const PeripheralBus& Peripherals() const { return peripherals_; }
 
     // Data for a channel of the device; printer-channel data is interpreted.
     void Deliver(int channel, std::span<const uint8_t> bytes);

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "morvane/virtual_printer.h"
+#include "morvane/printed_page.h"
+#include "morvane/written_receipt.h"
 
 namespace morvane::virtualprinter {
 

@@ -368,14 +368,14 @@ bool VirtualPrinter::Running() const { return impl_->Running(); }
 const std::string& VirtualPrinter::DevicePath() const { return impl_->devicePath_; }
 const Options& VirtualPrinter::GetOptions() const { return impl_->options_; }
 
+void VirtualPrinter::Visit(const std::function<void(const PrinterView&)>& visit) const {
+    const std::lock_guard lock(impl_->mutex_);
+    visit(PrinterView(*impl_));
+}
+
 void VirtualPrinter::SetFaults(const Faults& faults) {
     const std::lock_guard lock(impl_->mutex_);
     impl_->device_.CurrentFaults() = faults;
-}
-
-Faults VirtualPrinter::CurrentFaults() const {
-    const std::lock_guard lock(impl_->mutex_);
-    return impl_->device_.CurrentFaults();
 }
 
 void VirtualPrinter::SetSensorByte(uint8_t sensor) {
@@ -391,35 +391,10 @@ void VirtualPrinter::QueueForHost(int channel, std::span<const uint8_t> bytes) {
     impl_->Poke();  // a raw printer sends it at once
 }
 
-std::vector<uint8_t> VirtualPrinter::Received(int channel) const {
-    const std::lock_guard lock(impl_->mutex_);
-    return impl_->device_.Received(channel);
-}
-
-std::vector<std::vector<uint8_t>> VirtualPrinter::Frames() const {
-    const std::lock_guard lock(impl_->mutex_);
-    return impl_->device_.Frames();
-}
-
-std::vector<uint8_t> VirtualPrinter::Printed() const {
-    const std::lock_guard lock(impl_->mutex_);
-    return impl_->device_.Printed();
-}
-
 void VirtualPrinter::ClearLog() {
     const std::lock_guard lock(impl_->mutex_);
     impl_->device_.ClearLog();
     impl_->receipts_.Restart();
-}
-
-Bitmap VirtualPrinter::RenderReceipt() const {
-    const std::lock_guard lock(impl_->mutex_);
-    return impl_->receipts_.RenderInProgress(impl_->device_.Engine().Items());
-}
-
-std::vector<std::string> VirtualPrinter::WrittenReceipts() const {
-    const std::lock_guard lock(impl_->mutex_);
-    return impl_->receipts_.Written();
 }
 
 std::string VirtualPrinter::WriteReceiptNow() {
@@ -432,108 +407,6 @@ std::string VirtualPrinter::WriteReceiptNow() {
     if (!written) return {};
     impl_->Announce({*written});
     return written->path;
-}
-
-int VirtualPrinter::IdentityRequests() const {
-    const std::lock_guard lock(impl_->mutex_);
-    return impl_->device_.IdentityRequests();
-}
-
-int VirtualPrinter::SelfTests() const {
-    const std::lock_guard lock(impl_->mutex_);
-    return impl_->device_.SelfTests();
-}
-
-std::vector<PageItem> VirtualPrinter::PageItems() const {
-    const std::lock_guard lock(impl_->mutex_);
-    return impl_->device_.Engine().Items();
-}
-
-Bitmap VirtualPrinter::Picture() const {
-    const std::lock_guard lock(impl_->mutex_);
-    return impl_->device_.Engine().Picture();
-}
-
-std::vector<TextRun> VirtualPrinter::TextRuns() const {
-    const std::lock_guard lock(impl_->mutex_);
-    return ItemsOf<TextRun>(impl_->device_.Engine().Items());
-}
-
-std::vector<BarcodeRecord> VirtualPrinter::Barcodes() const {
-    const std::lock_guard lock(impl_->mutex_);
-    return ItemsOf<BarcodeRecord>(impl_->device_.Engine().Items());
-}
-
-std::vector<int> VirtualPrinter::Feeds() const {
-    const std::lock_guard lock(impl_->mutex_);
-    std::vector<int> feeds;
-    for (const PaperFeed& feed : ItemsOf<PaperFeed>(impl_->device_.Engine().Items())) feeds.push_back(feed.dots);
-    return feeds;
-}
-
-int VirtualPrinter::Cuts() const {
-    const std::lock_guard lock(impl_->mutex_);
-    return impl_->device_.Engine().Cuts();
-}
-
-int VirtualPrinter::LogoPrints() const {
-    const std::lock_guard lock(impl_->mutex_);
-    return impl_->device_.Engine().LogoPrints();
-}
-
-int VirtualPrinter::LastLogoMode() const {
-    const std::lock_guard lock(impl_->mutex_);
-    return impl_->device_.Engine().LastLogoMode();
-}
-
-Bitmap VirtualPrinter::StoredLogo() const {
-    const std::lock_guard lock(impl_->mutex_);
-    return impl_->device_.Engine().StoredLogo();
-}
-
-int VirtualPrinter::CodePage() const {
-    const std::lock_guard lock(impl_->mutex_);
-    return impl_->device_.Engine().CodePage();
-}
-
-char VirtualPrinter::CodePageCommand() const {
-    const std::lock_guard lock(impl_->mutex_);
-    return impl_->device_.Engine().CodePageCommand();
-}
-
-int VirtualPrinter::Density() const {
-    const std::lock_guard lock(impl_->mutex_);
-    return impl_->device_.Engine().Density();
-}
-
-std::map<std::string, std::string> VirtualPrinter::Configuration() const {
-    const std::lock_guard lock(impl_->mutex_);
-    return impl_->device_.Configuration().Values();
-}
-
-std::map<std::string, std::string> VirtualPrinter::ReportedSettings() const {
-    const std::lock_guard lock(impl_->mutex_);
-    return impl_->device_.Configuration().Reported();
-}
-
-std::vector<std::string> VirtualPrinter::RejectedWrites() const {
-    const std::lock_guard lock(impl_->mutex_);
-    return impl_->device_.Configuration().Rejected();
-}
-
-int VirtualPrinter::Stores() const {
-    const std::lock_guard lock(impl_->mutex_);
-    return impl_->device_.Configuration().Stores();
-}
-
-std::vector<std::string> VirtualPrinter::UnknownCommands() const {
-    const std::lock_guard lock(impl_->mutex_);
-    return impl_->device_.Engine().UnknownCommands();
-}
-
-std::uint64_t VirtualPrinter::UnknownCommandCount() const {
-    const std::lock_guard lock(impl_->mutex_);
-    return impl_->device_.Engine().UnknownCommandCount();
 }
 
 void VirtualPrinter::QueueSwipe(const Swipe& swipe) {
@@ -556,33 +429,6 @@ void VirtualPrinter::SetContactlessCard(bool present) {
     impl_->device_.Peripherals().SetContactlessCard(present);
 }
 
-std::size_t VirtualPrinter::QueuedSwipes() const {
-    const std::lock_guard lock(impl_->mutex_);
-    return impl_->device_.Peripherals().QueuedSwipes();
-}
-
-std::size_t VirtualPrinter::QueuedScans() const {
-    const std::lock_guard lock(impl_->mutex_);
-    return impl_->device_.Peripherals().QueuedScans();
-}
-
-std::array<uint8_t, 16> VirtualPrinter::ContactlessBlock(int block) const {
-    const std::lock_guard lock(impl_->mutex_);
-    if (block < 0 || block >= MifareReader::kBlocks) return {};
-    return impl_->device_.Peripherals().Contactless().CardBlock(block);
-}
-
-uint32_t VirtualPrinter::ContactlessSerial() const {
-    const std::lock_guard lock(impl_->mutex_);
-    return impl_->device_.Peripherals().Contactless().Serial();
-}
-
-std::vector<uint8_t> VirtualPrinter::SmartCardRecord(int number) const {
-    const std::lock_guard lock(impl_->mutex_);
-    return number == 1 || number == 2 ? impl_->device_.Peripherals().ContactCard().Record(number)
-                                      : std::vector<uint8_t>{};
-}
-
 bool VirtualPrinter::WaitForFrames(std::size_t count, std::chrono::milliseconds limit) const {
     std::unique_lock lock(impl_->mutex_);
     return impl_->logged_.wait_for(lock, limit, [&] { return impl_->device_.Frames().size() >= count; });
@@ -591,6 +437,62 @@ bool VirtualPrinter::WaitForFrames(std::size_t count, std::chrono::milliseconds 
 bool VirtualPrinter::WaitForReceived(int channel, std::size_t count, std::chrono::milliseconds limit) const {
     std::unique_lock lock(impl_->mutex_);
     return impl_->logged_.wait_for(lock, limit, [&] { return impl_->device_.ReceivedCount(channel) >= count; });
+}
+
+// ---- the readings of a view; Visit holds the lock while they run
+
+Faults PrinterView::CurrentFaults() const { return printer_.device_.CurrentFaults(); }
+std::vector<uint8_t> PrinterView::Received(int channel) const { return printer_.device_.Received(channel); }
+std::vector<std::vector<uint8_t>> PrinterView::Frames() const { return printer_.device_.Frames(); }
+std::vector<uint8_t> PrinterView::Printed() const { return printer_.device_.Printed(); }
+int PrinterView::IdentityRequests() const { return printer_.device_.IdentityRequests(); }
+int PrinterView::SelfTests() const { return printer_.device_.SelfTests(); }
+
+std::vector<PageItem> PrinterView::PageItems() const { return printer_.device_.Engine().Items(); }
+Bitmap PrinterView::Picture() const { return printer_.device_.Engine().Picture(); }
+std::vector<TextRun> PrinterView::TextRuns() const { return ItemsOf<TextRun>(printer_.device_.Engine().Items()); }
+std::vector<BarcodeRecord> PrinterView::Barcodes() const {
+    return ItemsOf<BarcodeRecord>(printer_.device_.Engine().Items());
+}
+std::vector<int> PrinterView::Feeds() const {
+    std::vector<int> feeds;
+    for (const PaperFeed& feed : ItemsOf<PaperFeed>(printer_.device_.Engine().Items())) feeds.push_back(feed.dots);
+    return feeds;
+}
+int PrinterView::Cuts() const { return printer_.device_.Engine().Cuts(); }
+int PrinterView::LogoPrints() const { return printer_.device_.Engine().LogoPrints(); }
+int PrinterView::LastLogoMode() const { return printer_.device_.Engine().LastLogoMode(); }
+Bitmap PrinterView::StoredLogo() const { return printer_.device_.Engine().StoredLogo(); }
+int PrinterView::CodePage() const { return printer_.device_.Engine().CodePage(); }
+char PrinterView::CodePageCommand() const { return printer_.device_.Engine().CodePageCommand(); }
+int PrinterView::Density() const { return printer_.device_.Engine().Density(); }
+std::vector<std::string> PrinterView::UnknownCommands() const { return printer_.device_.Engine().UnknownCommands(); }
+std::uint64_t PrinterView::UnknownCommandCount() const { return printer_.device_.Engine().UnknownCommandCount(); }
+
+std::map<std::string, std::string> PrinterView::Configuration() const {
+    return printer_.device_.Configuration().Values();
+}
+std::map<std::string, std::string> PrinterView::ReportedSettings() const {
+    return printer_.device_.Configuration().Reported();
+}
+std::vector<std::string> PrinterView::RejectedWrites() const { return printer_.device_.Configuration().Rejected(); }
+int PrinterView::Stores() const { return printer_.device_.Configuration().Stores(); }
+
+Bitmap PrinterView::RenderReceipt() const {
+    return printer_.receipts_.RenderInProgress(printer_.device_.Engine().Items());
+}
+std::vector<std::string> PrinterView::WrittenReceipts() const { return printer_.receipts_.Written(); }
+
+std::size_t PrinterView::QueuedSwipes() const { return printer_.device_.Peripherals().QueuedSwipes(); }
+std::size_t PrinterView::QueuedScans() const { return printer_.device_.Peripherals().QueuedScans(); }
+std::array<uint8_t, 16> PrinterView::ContactlessBlock(int block) const {
+    if (block < 0 || block >= MifareReader::kBlocks) return {};
+    return printer_.device_.Peripherals().Contactless().CardBlock(block);
+}
+uint32_t PrinterView::ContactlessSerial() const { return printer_.device_.Peripherals().Contactless().Serial(); }
+std::vector<uint8_t> PrinterView::SmartCardRecord(int number) const {
+    return number == 1 || number == 2 ? printer_.device_.Peripherals().ContactCard().Record(number)
+                                      : std::vector<uint8_t>{};
 }
 
 }  // namespace morvane::virtualprinter

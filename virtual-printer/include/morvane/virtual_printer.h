@@ -3,8 +3,9 @@
 // The printer serves one pty: the host opens the slave side (DevicePath())
 // like a serial port and talks to it exactly as to a real printer, either in
 // the framed multi-channel protocol or in plain ESC/POS. Everything the
-// printer receives is logged so that tests can check what the host sent, and
-// a set of fault switches makes the printer misbehave on purpose. The
+// printer receives is logged so that tests can check what the host sent
+// (read through Inspect and a PrinterView), and a set of fault switches
+// (printer_faults.h) makes the printer misbehave on purpose. The
 // printing commands are interpreted into a page of printed items (see
 // printed_page.h) that tests can inspect; the items are drawn like a print
 // preview (receipt_renderer.h), and with an output folder each finished
@@ -18,104 +19,23 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
-#include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "morvane/printed_page.h"
+#include "morvane/printer_faults.h"
+#include "morvane/printer_models.h"
+#include "morvane/printer_options.h"
 #include "morvane/virtual_peripherals.h"
+#include "morvane/written_receipt.h"
 
 namespace morvane::virtualprinter {
 
-// How a model takes the logo download (GS *): rows of bytes with the
-// leftmost dot in the most or the least significant bit, or columns of
-// bytes with the topmost dot in the most significant bit.
-enum class LogoFormat { kRowsMsbLeft, kRowsLsbLeft, kColumns };
-
-// One printer model: the name shown to people, the name the printer itself
-// reports in its identity reply, its printable width, its logo format and
-// whether it has no knife: such a model only feeds the paper to a tear-off
-// edge and is never sent ESC i or GS V.
-struct ModelSpec {
-    const char* modelName;
-    const char* identityName;
-    int paperWidth;  // dots
-    LogoFormat logoFormat;
-    bool tearOff = false;
-    // The code page command whose table "Print:CodePage" is a position of:
-    // 't' (ESC t) or 'u' (ESC u).
-    char codePageCommand = 't';
-};
-
-// The thirteen models; the position in the list is the model index.
-const std::vector<ModelSpec>& Models();
-
-// Model index for a model name or identity name ("HX-41", "zl13"), compared
-// without regard to case; -1 when no model has that name.
-int ModelIndexByName(std::string_view name);
-
-// The 32-byte answer to ESC Z: name padded with spaces to 22 bytes (cut at
-// 22), three firmware bytes (cut at 3, padded with '0'), two zero bytes,
-// capability bytes, a zero byte, configuration bytes.
-std::vector<uint8_t> IdentityReply(std::string_view name, std::string_view firmware, const uint8_t (&capability)[2],
-                                   const uint8_t (&config)[2]);
-
-// Reads a configuration file: a JSON object of setting names and text
-// values, added to values. False with a reason when it cannot be read or
-// is not such an object.
-bool ReadConfigurationFile(const std::string& path, std::map<std::string, std::string>& values, std::string& error);
-
-struct Options {
-    int model = 4;                   // model index 0..12
-    std::string identityName;        // empty: the model's own identity name
-    bool framed = true;              // framed protocol, or raw ESC/POS
-    std::string firmware = "100";    // identity reply bytes 22-24, sent as given
-    uint8_t capability[2] = {0, 0};  // identity reply bytes 27, 28
-    uint8_t config[2] = {0, 0};      // identity reply bytes 30, 31
-    uint8_t sensor = 0;              // answer to ESC v
-    std::string outputDir;           // receipts are written here as PNG files; empty: none
-    // Pacing, to measure a host against a real line: with a baud rate the
-    // printer takes the host's bytes no faster than the line carries them
-    // (10 bits a byte); every reply leaves latencyMs after the bytes that
-    // asked for it have arrived. 0: as fast as the pseudo-terminal goes.
-    int baud = 0;
-    int latencyMs = 0;
-    PeripheralOptions peripherals;  // card readers and scanner (framed printers only)
-    // The printer's own configuration (settings by name, such as
-    // "Print:Density" or "WiFi:IPAddress", with text values) starts from the
-    // model's defaults and these values; with a configuration file, the
-    // file's values (when it exists) come on top, and the whole
-    // configuration is written back to it as JSON on every store command.
-    // The file is for its owner only (mode 0600) and is replaced whole: a
-    // store that cannot be written leaves the old file as it was, is noted
-    // among the rejected writes and, on a framed line, answered as failed.
-    std::map<std::string, std::string> settings;
-    std::string configFile;
-};
-
-// A receipt written as receipt-NNNN.png, numbered on from the receipts an
-// earlier run left in the folder: every cut ends one; on a tear-off
-// model the host closing the line ends one too (when anything was printed).
-// A receipt taller than one PNG file holds (a million rows) is written as
-// parts from the top, receipt-NNNN-001.png, receipt-NNNN-002.png, ...
-struct WrittenReceipt {
-    int number = 0;                  // in the order ended, after the highest already in the folder
-    std::string path;                // outputDir/receipt-0001.png, ...; the first part
-    int width = 0;                   // dots
-    std::int64_t height = 0;         // the whole receipt, all parts
-    std::vector<std::string> paths;  // every file written, top part first
-};
-
-// Deliberate misbehaviour; may be changed at any time while the printer runs.
-struct Faults {
-    bool silent = false;             // log what arrives but interpret and answer nothing
-    int ignoreIdentityRequests = 0;  // this many ESC Z go unanswered before the next is answered
-    int busyReplies = 0;             // the next N data frames are answered busy and their payload dropped
-    int replyDelayMs = 0;            // every reply leaves this much later
-    bool failFlag = false;           // framed replies carry flag bit 0 (request failed)
-    bool errorFlag = false;          // framed replies carry flag bit 2 (error)
-};
+class PrinterView;
 
 class VirtualPrinter {
 public:
@@ -144,15 +64,66 @@ public:
     const std::string& DevicePath() const;  // slave path such as /dev/pts/7
     const Options& GetOptions() const;
 
+    // Reads what the printer holds: calls inspect with a view of it (and
+    // with args after the view), under the printer's lock, and returns what
+    // inspect returns, copied before the lock is let go. Every reading in
+    // one call sees the same moment, while the host goes on talking. A
+    // reading of the view can be named directly:
+    //     printer.Inspect(&PrinterView::Cuts)
+    //     printer.Inspect(&PrinterView::Received, 1)
+    // inspect must not call the printer (the lock is held).
+    template <typename Inspector, typename... Args>
+    auto Inspect(Inspector&& inspect, Args&&... args) const;
+
     void SetFaults(const Faults& faults);
-    // The faults in force, with the counters as far as they have been used up.
-    Faults CurrentFaults() const;
     void SetSensorByte(uint8_t sensor);
 
     // Makes the device hold bytes for the host on a channel: the framed
     // printer hands them out on fetch requests; the raw printer (channel 0)
     // writes them to the line at once.
     void QueueForHost(int channel, std::span<const uint8_t> bytes);
+
+    // Empties the logs, the printed page and the unknown-command notes, and
+    // resets the counters (see PrinterView). What the printer keeps in force
+    // (modes, margin, code page, density, barcode settings, stored logo)
+    // stays.
+    void ClearLog();
+
+    // Ends the receipt in progress and writes it; its path, or empty when
+    // there is no output folder or nothing was printed since the last cut.
+    std::string WriteReceiptNow();
+
+    // The peripherals, driven from outside while the printer runs (a
+    // printer in raw mode has none: these change nothing it shows).
+    void QueueSwipe(const Swipe& swipe);
+    void QueueScan(const Scan& scan);
+    void SetSmartCardInserted(bool inserted);
+    void SetContactlessCard(bool present);
+
+    // Sleep until the log holds at least that many frames / received bytes on
+    // a channel, or the time limit passes. True when the count was reached.
+    bool WaitForFrames(std::size_t count, std::chrono::milliseconds limit) const;
+    bool WaitForReceived(int channel, std::size_t count, std::chrono::milliseconds limit) const;
+
+private:
+    friend class PrinterView;
+    class Impl;
+
+    // Calls visit with a view of the printer under its lock.
+    void Visit(const std::function<void(const PrinterView&)>& visit) const;
+
+    std::unique_ptr<Impl> impl_;
+};
+
+// The printer's state as VirtualPrinter::Inspect hands it over; valid only
+// during that call.
+class PrinterView {
+public:
+    PrinterView(const PrinterView&) = delete;
+    PrinterView& operator=(const PrinterView&) = delete;
+
+    // The faults in force, with the counters as far as they have been used up.
+    Faults CurrentFaults() const;
 
     // Raw mode: every byte received, on channel 0. Framed mode: the accepted
     // payload of the data frames for that channel (1 printer, 16 peripherals).
@@ -162,18 +133,14 @@ public:
     // Bytes the command interpreter took as text: characters and line
     // controls, without commands, their arguments or image data.
     std::vector<uint8_t> Printed() const;
-    // Empties the logs above, the printed page and the unknown-command notes,
-    // and resets the counters below. What the printer keeps in force (modes,
-    // margin, code page, density, barcode settings, stored logo) stays.
-    void ClearLog();
-    int IdentityRequests() const;  // ESC Z interpreted (answered or ignored)
-    int SelfTests() const;         // ESC . interpreted
+    int IdentityRequests() const;  // ESC Z interpreted (answered or ignored) since ClearLog
+    int SelfTests() const;         // ESC . interpreted since ClearLog
 
     // What the printing commands printed on the receipt in progress, in
     // paper order. A receipt's items are let go once it ends (a cut, or a
     // tear-off model's host closing the line) or, with an output folder,
     // once it is written, so a printer that runs for long holds no more than
-    // one receipt; the accessors below that read the page see the same.
+    // one receipt; the readings below that read the page see the same.
     std::vector<PageItem> PageItems() const;
     // The raster bands (ESC *) stacked top to bottom on a picture as wide as
     // the paper, each at the left margin it was printed with.
@@ -212,16 +179,7 @@ public:
     Bitmap RenderReceipt() const;
     // Paths of the receipts written so far, in order.
     std::vector<std::string> WrittenReceipts() const;
-    // Ends the receipt in progress and writes it; its path, or empty when
-    // there is no output folder or nothing was printed since the last cut.
-    std::string WriteReceiptNow();
 
-    // The peripherals, driven from outside while the printer runs (a
-    // printer in raw mode has none: these change nothing it shows).
-    void QueueSwipe(const Swipe& swipe);
-    void QueueScan(const Scan& scan);
-    void SetSmartCardInserted(bool inserted);
-    void SetContactlessCard(bool present);
     std::size_t QueuedSwipes() const;
     std::size_t QueuedScans() const;
     // The MIFARE card's memory and serial, as the card holds them.
@@ -230,14 +188,24 @@ public:
     // A record of the smart card's application (1 or 2).
     std::vector<uint8_t> SmartCardRecord(int number) const;
 
-    // Sleep until the log holds at least that many frames / received bytes on
-    // a channel, or the time limit passes. True when the count was reached.
-    bool WaitForFrames(std::size_t count, std::chrono::milliseconds limit) const;
-    bool WaitForReceived(int channel, std::size_t count, std::chrono::milliseconds limit) const;
-
 private:
-    class Impl;
-    std::unique_ptr<Impl> impl_;
+    friend class VirtualPrinter;
+    explicit PrinterView(const VirtualPrinter::Impl& printer) : printer_(printer) {}
+
+    const VirtualPrinter::Impl& printer_;
 };
+
+template <typename Inspector, typename... Args>
+auto VirtualPrinter::Inspect(Inspector&& inspect, Args&&... args) const {
+    // A reference into the printer would outlive the lock: results are copied.
+    using Result = std::remove_cvref_t<std::invoke_result_t<Inspector&, const PrinterView&, Args&...>>;
+    if constexpr (std::is_void_v<Result>) {
+        Visit([&](const PrinterView& view) { std::invoke(inspect, view, args...); });
+    } else {
+        std::optional<Result> result;
+        Visit([&](const PrinterView& view) { result.emplace(std::invoke(inspect, view, args...)); });
+        return std::move(*result);
+    }
+}
 
 }  // namespace morvane::virtualprinter

@@ -1,0 +1,41 @@
+// What a virtual printer is started with: its model, identity, protocol,
+// pacing, peripherals and its own configuration.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "morvane/virtual_peripherals.h"
+
+namespace morvane::virtualprinter {
+
+struct Options {
+    int model = 4;                   // model index 0..12 (see printer_models.h)
+    std::string identityName;        // empty: the model's own identity name
+    bool framed = true;              // framed protocol, or raw ESC/POS
+    std::string firmware = "100";    // identity reply bytes 22-24, sent as given
+    uint8_t capability[2] = {0, 0};  // identity reply bytes 27, 28
+    uint8_t config[2] = {0, 0};      // identity reply bytes 30, 31
+    uint8_t sensor = 0;              // answer to ESC v
+    std::string outputDir;           // receipts are written here as PNG files; empty: none
+    // Pacing, to measure a host against a real line: with a baud rate the
+    // printer takes the host's bytes no faster than the line carries them
+    // (10 bits a byte); every reply leaves latencyMs after the bytes that
+    // asked for it have arrived. 0: as fast as the pseudo-terminal goes.
+    int baud = 0;
+    int latencyMs = 0;
+    PeripheralOptions peripherals;  // card readers and scanner (framed printers only)
+    // The printer's own configuration (settings by name, such as
+    // "Print:Density" or "WiFi:IPAddress", with text values) starts from the
+    // model's defaults and these values; with a configuration file, the
+    // file's values (when it exists) come on top, and the whole
+    // configuration is written back to it as JSON on every store command.
+    // The file is for its owner only (mode 0600) and is replaced whole: a
+    // store that cannot be written leaves the old file as it was, is noted
+    // among the rejected writes and, on a framed line, answered as failed.
+    std::map<std::string, std::string> settings;
+    std::string configFile;
+};
+
+}  // namespace morvane::virtualprinter
