@@ -58,11 +58,11 @@ TEST_F(VocabularyExports, LiveSettingsAndOnlyThemAreReadAgainOnEveryGet) {
         int32_t flags = 0;
         const std::string key = SettingKey(index, &flags);
         SCOPED_TRACE(key);
-        const std::size_t before = printer.Received(1).size();
+        const std::size_t before = printer.Inspect(&vp::PrinterView::Received, 1).size();
         const int32_t result = quil_GetPrinterSetting(key.c_str(), value, sizeof value);
         if (result == MORVANE_ERR_NOT_SUPPORTED) continue;  // not on this model
         ASSERT_EQ(result, 0);
-        const bool asked = printer.Received(1).size() > before;
+        const bool asked = printer.Inspect(&vp::PrinterView::Received, 1).size() > before;
         EXPECT_EQ(asked, (flags & MORVANE_SETTING_LIVE) != 0);
         live += asked ? 1 : 0;
     }

@@ -42,7 +42,7 @@ protected:
 
     // The printer's bytes as text, framing and line endings aside.
     std::string Printed(int i) const {
-        const Bytes bytes = printers[i]->Received(i == 0 ? 1 : 0);
+        const Bytes bytes = printers[i]->Inspect(&vp::PrinterView::Received, i == 0 ? 1 : 0);
         return std::string(bytes.begin(), bytes.end());
     }
 
