@@ -11,6 +11,7 @@
 #include "core/model_table.h"
 #include "core/printer_factory.h"
 #include "core/printer_identity.h"
+#include "session/printer_settings_link.h"
 #include "settings/model_settings.h"
 #include "settings/setting_replies.h"
 #include "settings/settings_codec.h"
@@ -31,7 +32,7 @@ void CheckFills(const Fills& fills) {
 
 void ParseAll(std::string_view reply, const std::uint8_t* data, std::size_t size) {
     for (int model = 0; model < morvane::printer::kModelCount; ++model) {
-        const ModelSettings& settings = *morvane::printer::Model(model).settings;
+        const ModelSettings& settings = *SettingsOfModel(model);
         CheckFills(ParsePrinterFlagsReply(reply, settings.printerFlags, settings.printerFlagOptions, settings.speeds));
         if (settings.battery != nullptr && size >= kBatteryReplySize)
             CheckFills(ParseBatteryReply(std::span<const std::uint8_t, kBatteryReplySize>(data, kBatteryReplySize),
@@ -51,7 +52,7 @@ void ParseAll(std::string_view reply, const std::uint8_t* data, std::size_t size
         PrinterInfo info{};
         if (morvane::printer::ParsePrinterInfo(data, info)) {
             for (int model = 0; model < morvane::printer::kModelCount; ++model)
-                CheckFills(IdentityFlagFills(info, morvane::printer::Model(model).settings->identityFlags));
+                CheckFills(IdentityFlagFills(info, SettingsOfModel(model)->identityFlags));
             (void)CapabilitiesText(info, reply, reply);
         }
     }
@@ -79,14 +80,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         info.firmwareVersion = 170;
         auto printer = morvane::printer::CreatePrinter(selector, &line, info);
         if (!printer) return 0;
-        printer->BeginConnection(115200);
+        printer->BeginConnection();
+        morvane::ConfigurablePrinter configured(*printer, 115200);
         char value[256];
-        printer->GetPrinterSetting("General:RTC", value, sizeof value);
+        configured.Settings().Get("General:RTC", value, sizeof value);
         for (int i = 0; i < kSettingCount; ++i) {
-            const auto& entry = printer->Settings().At(i);
+            const auto& entry = configured.Settings().Table().At(i);
             if (std::memchr(entry.value, 0, sizeof entry.value) == nullptr) __builtin_trap();
         }
-        printer->CommitSettings();
+        configured.Settings().Commit();
         return 0;
     }
     ParseAll(std::string_view(reinterpret_cast<const char*>(data), size), data, size);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Static checks beside the formatting: shellcheck on every shell script
-# (warnings and errors), mypy --strict on the Python package as it is in
+# Static checks beside the formatting: the library's include layers,
+# shellcheck on every shell script (warnings and errors), mypy --strict on the Python package as it is in
 # the tree and as pip installs it, and mypy on its tests.
 #   scripts/check-static.sh
 set -euo pipefail
@@ -9,6 +9,8 @@ python=/usr/bin/python3 # Debian's, which has python3-mypy
 if ! command -v shellcheck >/dev/null || ! "$python" -m mypy --version >/dev/null 2>&1; then
   scripts/install-deps.sh
 fi
+
+scripts/check-layers.sh
 
 # Shell scripts are found by their first line, whatever their name.
 scripts=()

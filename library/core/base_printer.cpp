@@ -33,16 +33,10 @@ void BasePrinter::Initialize(transport::Stream* stream, const PrinterInfo& info)
     rotation_ = kRotationNone;
     density_ = 100;
     wordWrap_ = false;
-    settingsLoaded_ = false;
-    settings_.ApplyInitializeDefaults();
     ResetPrinter();
 }
 
-void BasePrinter::BeginConnection(int lineSpeed) {
-    ResetPrinter();
-    settings_.BeginConnection(lineSpeed);
-    settingsLoaded_ = false;
-}
+void BasePrinter::BeginConnection() { ResetPrinter(); }
 
 int BasePrinter::GetPaperWidth() const { return info_.paperWidth; }
 

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "settings/settings_table.h"
 #include "tarvPPMorvane.h"
 #include "transport/stream.h"
 
@@ -39,19 +38,32 @@ public:
     BasePrinter(const BasePrinter&) = delete;
     BasePrinter& operator=(const BasePrinter&) = delete;
 
-    // -- paper and code pages: library/print/paper.cpp
-    // Cuts the paper, or feeds it to the tear-off edge, as the model does
-    // it: 0, -6, or the feed's result.
-    int CutPaper();
-    // Selects a code page by its number through the model family's table
-    // (the model table's FamilyTraits): 0, -6,
-    // -7 for a number the family has no position for (nothing sent).
-    int SetCodepage(int codepage);
-    int SetEuroCode(int code);
+    // -- the object and its connection: library/core/base_printer.cpp
     // Puts the object in its starting state over the stream and resets the
     // printer (ESC @, GS L 0 0). Construction sends nothing: whoever builds
     // the object calls this once it is in place.
     void Initialize(transport::Stream* stream, const PrinterInfo& info);
+    // Start of a connection: the printer is reset again.
+    void BeginConnection();
+    int GetPaperWidth() const;
+    int GetPrinterModel() const;
+    int GetPrinterInfo(PrinterInfo* out) const;
+
+    // -- status: library/print/printer_status.cpp
+    // The sensor byte (ESC v), sign-extended; -6 without an answer.
+    int GetPrinterSensors();
+    int PrintSelfTest();
+
+    // -- code pages: library/print/code_page_select.cpp
+    // Selects a code page by its number through the model family's table
+    // (the model table's FamilyTraits): 0, -6,
+    // -7 for a number the family has no position for (nothing sent).
+    int SetCodepage(int codepage);
+    // ESC # on the models that have a euro position: 0, -6, -7 elsewhere,
+    // -9 for a code outside 0-255.
+    int SetEuroCode(int code);
+
+    // -- text style and font cells: library/print/text_style.cpp
     int GetFontCellSize(int height) const;
     static bool IsBreakChar(std::uint8_t c);
     std::uint8_t* EmitFeed(std::uint8_t* at) const;
@@ -59,10 +71,17 @@ public:
     std::uint8_t* EmitItalic(std::uint8_t* at) const;
     std::uint8_t* EmitReverse(std::uint8_t* at) const;
     std::uint8_t* EmitRotation(std::uint8_t* at) const;
+    // Cell width and height of a font value, rotation not applied; 0 for a
+    // font outside 0-7.
+    static int FontCellWidth(int font);
+    static int FontCellHeight(int font);
+
+    // -- density: library/print/density.cpp
+    // Stores the percentage and sends its density step: 0 or the stream's code.
+    int SetDensity(int percent);
     int FormatDensity(std::uint8_t* out) const;
     std::uint8_t* EmitDensity(std::uint8_t* at) const;
-    int GetPrinterSensors();
-    int PrintSelfTest();
+
     // -- tagged text: library/print/text_layout.cpp
     // Lays out and prints a tagged text; 0, -9 for a null text, or the code
     // of the first write that failed (nothing more is sent after it).
@@ -75,6 +94,7 @@ public:
     // null text or one that is not UTF-8 (nothing sent).
     int PrintTextUtf8(const char* text);
     friend class TextLayout;  // the per-call layout works on the text state
+
     // -- raster images: library/print/raster_image.cpp
     // Run-length code of the raster command: a byte 11xxxxxx is a count and
     // the byte after it stands that many times (a lone byte of C0 or above
@@ -87,6 +107,7 @@ public:
     // null buffer or a size the raster command cannot carry; -8 no memory;
     // the code of the first write that failed (nothing more is sent).
     int PrintImage(std::uint8_t* buffer, int width, int height, int alignment);
+
     // -- logo: library/print/logo.cpp
     // Downloads w x h pixel bytes (below 128 a dot) as the logo in rows,
     // the leftmost pixel of a byte in its most or least significant bit. A
@@ -97,11 +118,7 @@ public:
     int SetLogo(const std::uint8_t* buffer, int width, int height);
     // Prints the stored logo in GS / mode 0-3; -9 for any other mode.
     int PrintLogo(int mode);
-    // -- density and feed: library/print/paper.cpp
-    // Stores the percentage and sends its density step: 0 or the stream's code.
-    int SetDensity(int percent);
-    // ESC J in steps of at most 255 dots: 0, -6, -9 for a negative distance.
-    int FeedPaper(int dots);
+
     // -- barcodes: library/print/barcodes.cpp
     // Stores alignment (0-2), module width, HRI position (0-3) and bar
     // height for the linear barcodes that follow: 0, or -9 with the settings
@@ -113,8 +130,13 @@ public:
     // them, -9 for bad parameters or a length the command cannot carry.
     int PrintBarcodePDF417(int p1, int p2, int p3, int p4, const std::uint8_t* data, int length);
     int PrintBarcodeQRCode(int q1, int q2, const std::uint8_t* data, int length);
+
     // -- paper and text metrics: library/print/paper.cpp
-    int GetPaperWidth() const;
+    // Cuts the paper, or feeds it to the tear-off edge, as the model does
+    // it: 0, -6, or the feed's result.
+    int CutPaper();
+    // ESC J in steps of at most 255 dots: 0, -6, -9 for a negative distance.
+    int FeedPaper(int dots);
     // A line of one character across the paper in a font: 0, -6, -9 for a
     // font outside 0-7 (nothing sent). The current font is kept.
     int PrintDelimiter(int character, int font);
@@ -123,38 +145,6 @@ public:
     int GetPrinterCharHeight(int font);
     // Width of a plain text in a font; a null text is empty.
     int GetTextWidth(const char* text, int font);
-    int GetPrinterModel() const;
-    int GetPrinterInfo(PrinterInfo* out) const;
-    void BeginConnection(int lineSpeed);
-    // -- settings: library/settings/printer_settings.cpp
-    // Runs the model's load sequence; readers that get no answer fill nothing.
-    void LoadSettings();
-    // Runs the model's commit sequence: 0; -6 when the printer stopped
-    // taking commands (what was not sent stays changed); -9 when a changed
-    // entry's value could not be carried by its command (it stays changed,
-    // and SettingUnsent names it until the next commit).
-    int CommitSettings();
-    // GS ) n: the parameter's value, or -6.
-    int ReadParameter(int n);
-    // GS ) n v: true when the command went out whole.
-    bool WriteParameter(int n, int v);
-    // Loads the table once per connection, then copies the value into out
-    // as a bounded copy of length bytes (no terminator when it fills them).
-    // The clock and the battery readings are read again on every call.
-    // 0; -7 unknown key or not available; -9 null key, null out or
-    // negative length.
-    int GetPrinterSetting(const char* key, char* out, int length);
-    // Changes an available entry in the table (at most 199 characters).
-    // 0; -7 unknown key or not available; -9 null key or value.
-    int SetPrinterSetting(const char* key, const char* value);
-    // 1 when the last commit of the connection left the entry unsent, else
-    // 0; -7 unknown key; -9 null key.
-    int SettingUnsent(const char* key) const;
-
-    // Cell width and height of a font value, rotation not applied; 0 for a
-    // font outside 0-7.
-    static int FontCellWidth(int font);
-    static int FontCellHeight(int font);
 
     transport::Stream* Stream() const { return stream_; }
     // Puts another stream in place of the one the printer writes to and
@@ -168,10 +158,11 @@ public:
     // a reset the printer is in its own default).
     int codepage() const { return codepage_; }
     const PrinterInfo& Info() const { return info_; }
+    // The identity record for whoever refreshes it from the printer (a
+    // settings load does).
+    PrinterInfo& Identity() { return info_; }
     // The model table's entry for the connected model.
     const ModelTraits& Traits() const;
-    settings::SettingsTable& Settings() { return settings_; }
-    bool SettingsLoaded() const { return settingsLoaded_; }
 
     int alignment() const { return alignment_; }
     int font() const { return font_; }
@@ -207,8 +198,6 @@ private:
     bool wordWrap_ = false;
     int codepage_ = 0;
     std::unique_ptr<std::uint8_t[]> sendBuffer_;
-    bool settingsLoaded_ = false;
-    settings::SettingsTable settings_;
 };
 
 }  // namespace morvane::printer

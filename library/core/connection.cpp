@@ -84,7 +84,7 @@ int Connection::Open(ExportFamily family, int port, int baudRate, int hardwareFl
     const int flag = newer ? (hardwareFlow & 0xFF) : hardwareFlow;
     serialPort_.SetReadTimeout(kLineTimeLimitMs);
     serialPort_.SetWriteTimeout(kLineTimeLimitMs);
-    if (newer) printer_.reset();
+    if (newer) ReleasePrinter();
 
     const int opened = serialPort_.Open();
     if (opened != kOk) return opened;
@@ -119,6 +119,8 @@ int Connection::Open(ExportFamily family, int port, int baudRate, int hardwareFl
     // The reset and start-up commands below go out together.
     transport::OutputHold hold(activeStream_);
     printer_ = printer::MakePrinter(printerInfo_.model, activeStream_, printerInfo_);
+    ++printerGeneration_;
+    lineSpeed_ = baudRate;
     if (printer_) printer_->Initialize(activeStream_, printerInfo_);
     timer.Step("Time for init printer");
 
@@ -133,7 +135,7 @@ int Connection::Open(ExportFamily family, int port, int baudRate, int hardwareFl
         WriteUnchecked(model.legacyOpenCommand.data(), model.legacyOpenCommandLength);
         if (printer_) printer_->SetEuroCode(0);
     }
-    if (printer_) printer_->BeginConnection(baudRate);
+    if (printer_) printer_->BeginConnection();
     return kOk;
 }
 
@@ -146,8 +148,14 @@ bool Connection::ProbeFramed() {
 }
 
 void Connection::CloseAndRelease() {
-    printer_.reset();
+    ReleasePrinter();
     serialPort_.Close();
+}
+
+void Connection::ReleasePrinter() {
+    if (!printer_) return;
+    printer_.reset();
+    ++printerGeneration_;
 }
 
 }  // namespace morvane

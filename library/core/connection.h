@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "core/base_printer.h"
@@ -35,6 +36,12 @@ public:
     void CloseAndRelease();
 
     printer::BasePrinter* Printer() const { return printer_.get(); }
+    // Counts the printer objects this connection has made and released:
+    // whoever keeps something for the printer object in place can tell
+    // when it was replaced.
+    std::uint64_t PrinterGeneration() const { return printerGeneration_; }
+    // The line speed the last open asked for.
+    int LineSpeed() const { return lineSpeed_; }
     transport::Stream* ActiveStream() const { return activeStream_; }
     const PrinterInfo& Info() const { return printerInfo_; }
     transport::RS232Stream& SerialPort() { return serialPort_; }
@@ -47,6 +54,7 @@ private:
     // Writes the bytes with the plain write loop; the result is not checked.
     void WriteUnchecked(const std::uint8_t* bytes, int n);
     bool Identify(std::uint8_t* reply);
+    void ReleasePrinter();
 
     transport::RS232Stream serialPort_;
     transport::ProtocolStream printerChannel_;
@@ -57,6 +65,8 @@ private:
     transport::Stream* activeStream_ = nullptr;
     PrinterInfo printerInfo_{};
     std::unique_ptr<printer::BasePrinter> printer_;
+    std::uint64_t printerGeneration_ = 0;
+    int lineSpeed_ = 0;
 };
 
 }  // namespace morvane

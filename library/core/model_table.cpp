@@ -1,7 +1,6 @@
 #include "core/model_table.h"
 
 #include "core/printer_commands.h"
-#include "settings/model_settings.h"
 
 namespace morvane::printer {
 namespace {
@@ -40,20 +39,20 @@ constexpr auto kColumns = LogoFormat::kColumns;
 // clang-format off
 constexpr std::array<ModelTraits, kModelCount> kModels{{
     // model, name, family, flag group, paper width, narrow width, logo height, logo memory, cut feed,
-    // euro sign, cut style, 2D codes, logo format, legacy open command and its length, settings behaviour
-    {MORVANE_MODEL_MQ21, "MQ-21", ZL, A, 384, 0,   247, 11856, 90,  false, kFeed, false, kLsb,     kNone,  0, &settings::kSettingsMQ21},
-    {MORVANE_MODEL_MQ22, "MQ-22", ZL, A, 384, 0,   247, 11856, 90,  true,  kFeed, false, kLsb,     kNone,  0, &settings::kSettingsMQ22},
-    {MORVANE_MODEL_MQ23, "MQ-23", HX, B, 384, 0,   247, 11856, 90,  true,  kFeed, true,  kMsb,     kNone,  0, &settings::kSettingsMQ23},
-    {MORVANE_MODEL_RQ8,  "RQ-8",  HX, A, 384, 0,   247, 11856, 90,  false, kFeed, false, kLsb,     kNone,  0, &settings::kSettingsRQ8},
-    {MORVANE_MODEL_HX41, "HX-41", HX, B, 384, 0,   247, 16384, 90,  true,  kFeed, true,  kMsb,     kNone,  0, &settings::kSettingsHX41},
-    {MORVANE_MODEL_HX43, "HX-43", HX, B, 576, 384, 247, 16384, 90,  true,  kFeed, true,  kMsb,     kNone,  0, &settings::kSettingsHX43},
-    {MORVANE_MODEL_ZL11, "ZL-11", ZL, C, 384, 0,   544, 26112, 114, true,  kFeed, false, kLsb,     kNone,  0, &settings::kSettingsZL11},
-    {MORVANE_MODEL_ZL12, "ZL-12", ZL, C, 576, 0,   544, 39168, 200, false, kEscI, false, kLsb,     kNone,  0, &settings::kSettingsZL12},
-    {MORVANE_MODEL_ZL13, "ZL-13", ZL, A, 432, 0,   544, 29376, 224, false, kEscI, true,  kLsb,     kEscX3, 3, &settings::kSettingsZL13},
-    {MORVANE_MODEL_ZL31, "ZL-31", ZL, C, 576, 0,   272, 19584, 224, true,  kEscI, false, kLsb,     kNone,  0, &settings::kSettingsZL31},
-    {MORVANE_MODEL_ZL71, "ZL-71", ZL, C, 608, 0,   272, 20672, 224, true,  kEscI, false, kColumns, kEscX2, 3, &settings::kSettingsZL71},
-    {MORVANE_MODEL_ZL72, "ZL-72", HX, D, 576, 0,   247, 16384, 224, true,  kGsV,  true,  kMsb,     kNone,  0, &settings::kSettingsZL72},
-    {MORVANE_MODEL_HX44, "HX-44", HX, B, 832, 0,   248, 16384, 90,  true,  kFeed, true,  kMsb,     kNone,  0, &settings::kSettingsHX44},
+    // euro sign, cut style, 2D codes, logo format, legacy open command and its length
+    {MORVANE_MODEL_MQ21, "MQ-21", ZL, A, 384, 0,   247, 11856, 90,  false, kFeed, false, kLsb,     kNone,  0},
+    {MORVANE_MODEL_MQ22, "MQ-22", ZL, A, 384, 0,   247, 11856, 90,  true,  kFeed, false, kLsb,     kNone,  0},
+    {MORVANE_MODEL_MQ23, "MQ-23", HX, B, 384, 0,   247, 11856, 90,  true,  kFeed, true,  kMsb,     kNone,  0},
+    {MORVANE_MODEL_RQ8,  "RQ-8",  HX, A, 384, 0,   247, 11856, 90,  false, kFeed, false, kLsb,     kNone,  0},
+    {MORVANE_MODEL_HX41, "HX-41", HX, B, 384, 0,   247, 16384, 90,  true,  kFeed, true,  kMsb,     kNone,  0},
+    {MORVANE_MODEL_HX43, "HX-43", HX, B, 576, 384, 247, 16384, 90,  true,  kFeed, true,  kMsb,     kNone,  0},
+    {MORVANE_MODEL_ZL11, "ZL-11", ZL, C, 384, 0,   544, 26112, 114, true,  kFeed, false, kLsb,     kNone,  0},
+    {MORVANE_MODEL_ZL12, "ZL-12", ZL, C, 576, 0,   544, 39168, 200, false, kEscI, false, kLsb,     kNone,  0},
+    {MORVANE_MODEL_ZL13, "ZL-13", ZL, A, 432, 0,   544, 29376, 224, false, kEscI, true,  kLsb,     kEscX3, 3},
+    {MORVANE_MODEL_ZL31, "ZL-31", ZL, C, 576, 0,   272, 19584, 224, true,  kEscI, false, kLsb,     kNone,  0},
+    {MORVANE_MODEL_ZL71, "ZL-71", ZL, C, 608, 0,   272, 20672, 224, true,  kEscI, false, kColumns, kEscX2, 3},
+    {MORVANE_MODEL_ZL72, "ZL-72", HX, D, 576, 0,   247, 16384, 224, true,  kGsV,  true,  kMsb,     kNone,  0},
+    {MORVANE_MODEL_HX44, "HX-44", HX, B, 832, 0,   248, 16384, 90,  true,  kFeed, true,  kMsb,     kNone,  0},
 }};
 // clang-format on
 

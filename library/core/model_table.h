@@ -12,10 +12,6 @@ namespace morvane::transport {
 class Stream;
 }
 
-namespace morvane::settings {
-struct ModelSettings;
-}
-
 namespace morvane::printer {
 
 class BasePrinter;
@@ -64,8 +60,6 @@ struct ModelTraits {
     // Mode command the older open sends to this model (ESC X n); empty: none.
     std::array<std::uint8_t, 3> legacyOpenCommand;
     int legacyOpenCommandLength;
-    // How the model loads and commits its settings (library/settings).
-    const settings::ModelSettings* settings;
 };
 
 const ModelTraits& Model(int index);

@@ -50,6 +50,17 @@ int WithPrinter(ExportFamily family, Op op) noexcept {
     });
 }
 
+// Runs op(settings) on the settings of the printer in place: the family's
+// no-printer code when there is none.
+template <typename Op>
+int WithSettings(ExportFamily family, Op op) noexcept {
+    return Guard(family == ExportFamily::kOld ? kFailed : kOverflow, [&] {
+        settings::PrinterSettings* settings = ProcessSession().Settings();
+        if (settings == nullptr) return NoPrinter(family);
+        return op(*settings);
+    });
+}
+
 // Runs an operation that prints a job: a progress handler, when one is
 // set, hears how the job's bytes go out.
 template <typename Op>

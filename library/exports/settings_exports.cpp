@@ -1,7 +1,6 @@
 // Settings exports: get, set and commit by name.
 
 #include "exports/export_support.h"
-#include "settings/settings_runner.h"
 #include "tarvPPMorvane.h"
 
 using morvane::ExportFamily;
@@ -16,39 +15,35 @@ constexpr Summary kUnknownSetting{.notSupported = true};
 extern "C" {
 
 MORVANE_API int32_t PrnGetSetting(const char* key, char* value, int32_t length) {
-    return WithPrinter(ExportFamily::kOld, [&](auto& printer) {
-        return FoldSummary(printer.GetPrinterSetting(key, value, length), kUnknownSetting);
-    });
+    return WithSettings(ExportFamily::kOld,
+                        [&](auto& settings) { return FoldSummary(settings.Get(key, value, length), kUnknownSetting); });
 }
 
 MORVANE_API int32_t quil_GetPrinterSetting(const char* key, char* value, int32_t length) {
-    return WithPrinter(ExportFamily::kNew,
-                       [&](auto& printer) { return printer.GetPrinterSetting(key, value, length); });
+    return WithSettings(ExportFamily::kNew, [&](auto& settings) { return settings.Get(key, value, length); });
 }
 
 MORVANE_API int32_t PrnSetSetting(const char* key, const char* value) {
-    return WithPrinter(ExportFamily::kOld, [&](auto& printer) {
-        return FoldSummary(printer.SetPrinterSetting(key, value), kUnknownSetting);
-    });
+    return WithSettings(ExportFamily::kOld,
+                        [&](auto& settings) { return FoldSummary(settings.Set(key, value), kUnknownSetting); });
 }
 
 MORVANE_API int32_t quil_SetPrinterSetting(const char* key, const char* value) {
-    return WithPrinter(ExportFamily::kNew, [&](auto& printer) { return printer.SetPrinterSetting(key, value); });
+    return WithSettings(ExportFamily::kNew, [&](auto& settings) { return settings.Set(key, value); });
 }
 
 MORVANE_API int32_t PrnCommitSettings(void) {
-    return WithPrinter(ExportFamily::kOld, [](auto& printer) {
-        return printer.CommitSettings() == morvane::kOk ? morvane::kOk : morvane::kFailed;
+    return WithSettings(ExportFamily::kOld, [](auto& settings) {
+        return settings.Commit() == morvane::kOk ? morvane::kOk : morvane::kFailed;
     });
 }
 
 MORVANE_API int32_t quil_CommitPrinterSettings(void) {
-    return WithPrinter(ExportFamily::kNew,
-                       [](auto& printer) { return morvane::settings::CommitAndAwaitIdentity(printer); });
+    return WithSettings(ExportFamily::kNew, [](auto& settings) { return settings.CommitAndAwaitIdentity(); });
 }
 
 MORVANE_API int32_t quil_IsSettingUnsent(const char* key) {
-    return WithPrinter(ExportFamily::kNew, [&](auto& printer) { return printer.SettingUnsent(key); });
+    return WithSettings(ExportFamily::kNew, [&](auto& settings) { return settings.Unsent(key); });
 }
 
 }  // extern "C"

@@ -1,5 +1,9 @@
 #include "settings/model_settings.h"
 
+#include <iterator>
+
+#include "tarvPPMorvane.h"
+
 namespace morvane::settings {
 namespace {
 
@@ -153,5 +157,20 @@ const ModelSettings kSettingsZL71{kLoadZL71, kCommitZL71, &kTemperatureOnly, nul
 const ModelSettings kSettingsZL72{kLoadZL72, kCommitZL72, &kTemperatureOnly, &kSpeedsZL72, P::kOptionsField0,      kOptionsZL72, {},                 kOptionsZL72,      false, kCommon,                               kCaret,   kEscS};
 const ModelSettings kSettingsHX44{kLoadHX41, kCommitHX41, &kBatteryB,        &kSpeedsHX44, P::kDiscoverableByte13, {},           kIdentityFlagsHX44, kOptionStringHX44, true,  kCommon,                               kCaret,   kEscS};
 // clang-format on
+
+namespace {
+
+// In the order of the models' indexes.
+constexpr const ModelSettings* kByModel[] = {
+    &kSettingsMQ21, &kSettingsMQ22, &kSettingsMQ23, &kSettingsRQ8,  &kSettingsHX41, &kSettingsHX43, &kSettingsZL11,
+    &kSettingsZL12, &kSettingsZL13, &kSettingsZL31, &kSettingsZL71, &kSettingsZL72, &kSettingsHX44};
+static_assert(std::size(kByModel) == MORVANE_MODEL_HX44 + 1);
+
+}  // namespace
+
+const ModelSettings* SettingsOfModel(int model) {
+    if (model < 0 || model >= static_cast<int>(std::size(kByModel))) return nullptr;
+    return kByModel[model];
+}
 
 }  // namespace morvane::settings

@@ -109,7 +109,7 @@ struct ModelSettings {
     PortSpeedCommand portSpeed;
 };
 
-// Each model's settings behaviour, referenced from its model table row.
+// Each model's settings behaviour.
 extern const ModelSettings kSettingsMQ21;
 extern const ModelSettings kSettingsMQ22;
 extern const ModelSettings kSettingsMQ23;
@@ -123,6 +123,10 @@ extern const ModelSettings kSettingsZL31;
 extern const ModelSettings kSettingsZL71;
 extern const ModelSettings kSettingsZL72;
 extern const ModelSettings kSettingsHX44;
+
+// The settings behaviour of a model by its index (MorvaneModel); null for
+// an index out of range.
+const ModelSettings* SettingsOfModel(int model);
 
 // Firmware versions from which the printer answers a query.
 inline constexpr int kPrinterFlagsFirmware = 141;

@@ -1,72 +1,88 @@
-// The printer object's settings operations: the table is loaded from the
-// printer once per connection on the first read, changed by name, and sent
-// back by a commit, each with the model's own sequence.
+// The settings of one connected printer: loaded once per connection on
+// the first read, changed by name, sent back by a commit, each with the
+// model's own sequence.
+
+#include "settings/printer_settings.h"
 
 #include <cstring>
 
-#include "core/base_printer.h"
-#include "core/model_table.h"
 #include "settings/setting_command_bytes.h"
-#include "settings/settings_runner.h"
-#include "transport/stream_helpers.h"
 #include "transport/clock.h"
 #include "transport/result_codes.h"
+#include "transport/stream_helpers.h"
 #include "transport/trace.h"
 
-namespace morvane::printer {
-namespace {
+namespace morvane::settings {
 
-settings::SettingsRunner RunnerFor(BasePrinter& printer, transport::Stream& stream, settings::SettingsTable& table,
-                                   PrinterInfo& info) {
-    return settings::SettingsRunner(stream, table, info, *printer.Traits().settings, printer);
+PrinterSettings::PrinterSettings(SettingsPrinter& printer, const ModelSettings& model, int lineSpeed)
+    : printer_(printer), model_(model) {
+    table_.ApplyInitializeDefaults();
+    table_.BeginConnection(lineSpeed);
 }
 
-}  // namespace
+SettingsRunner PrinterSettings::Runner() { return SettingsRunner(printer_, table_, model_); }
 
-void BasePrinter::LoadSettings() { RunnerFor(*this, *stream_, settings_, info_).Load(); }
+void PrinterSettings::Load() { Runner().Load(); }
 
-int BasePrinter::CommitSettings() { return RunnerFor(*this, *stream_, settings_, info_).Commit(); }
+int PrinterSettings::Commit() { return Runner().Commit(); }
 
-int BasePrinter::ReadParameter(int n) {
-    const auto value = RunnerFor(*this, *stream_, settings_, info_).ReadParameter(n);
+int PrinterSettings::CommitAndAwaitIdentity() {
+    const int committed = Commit();
+    if (committed != kOk && committed != kInvalidArgument) return committed;
+    // Entries left unsent do not stop the others being stored: the
+    // printer still has to answer for those.
+    const int answered = printer_.AwaitIdentity();
+    return answered != kOk ? answered : committed;
+}
+
+int PrinterSettings::ReadParameter(int n) {
+    const auto value = Runner().ReadParameter(n);
     return value ? *value : kTimeout;
 }
 
-bool BasePrinter::WriteParameter(int n, int v) {
-    return RunnerFor(*this, *stream_, settings_, info_).WriteParameter(n, v);
-}
+bool PrinterSettings::WriteParameter(int n, int v) { return Runner().WriteParameter(n, v); }
 
-int BasePrinter::GetPrinterSetting(const char* key, char* out, int length) {
+int PrinterSettings::Get(const char* key, char* out, int length) {
     if (key == nullptr || length < 0 || (out == nullptr && length > 0)) return kInvalidArgument;
-    auto runner = RunnerFor(*this, *stream_, settings_, info_);
-    if (!settingsLoaded_) {
-        const std::int64_t start = stream_->GetClock().NowMs();
+    auto runner = Runner();
+    if (!loaded_) {
+        transport::Clock& clock = printer_.Line().GetClock();
+        const std::int64_t start = clock.NowMs();
         runner.Load();
-        settingsLoaded_ = true;
-        Trace("Time for get settings: %d\n", static_cast<int>(stream_->GetClock().NowMs() - start));
+        loaded_ = true;
+        Trace("Time for get settings: %d\n", static_cast<int>(clock.NowMs() - start));
     }
-    const int index = settings::SettingsTable::IndexOf(key);
+    const int index = SettingsTable::IndexOf(key);
     if (index < 0) return kNotSupported;
-    const auto id = static_cast<settings::SettingId>(index);
-    if (!settings_[id].available) return kNotSupported;
+    const auto id = static_cast<SettingId>(index);
+    if (!table_[id].available) return kNotSupported;
     // Live entries change by themselves: the clock, or the battery and head.
-    if (settings::IsLive(id))
-        runner.RunLoadStep(id == settings::kGeneralRTC ? settings::LoadStep::kReadClock
-                                                       : settings::LoadStep::kReadBattery);
-    if (length > 0) std::strncpy(out, settings_[id].value, static_cast<std::size_t>(length));
+    if (IsLive(id)) runner.RunLoadStep(id == kGeneralRTC ? LoadStep::kReadClock : LoadStep::kReadBattery);
+    if (length > 0) std::strncpy(out, table_[id].value, static_cast<std::size_t>(length));
     return kOk;
 }
 
-int BasePrinter::SettingUnsent(const char* key) const {
+int PrinterSettings::Unsent(const char* key) const {
     if (key == nullptr) return kInvalidArgument;
-    const int index = settings::SettingsTable::IndexOf(key);
+    const int index = SettingsTable::IndexOf(key);
     if (index < 0) return kNotSupported;
-    return settings_.Unsent(static_cast<settings::SettingId>(index)) ? 1 : 0;
+    return table_.Unsent(static_cast<SettingId>(index)) ? 1 : 0;
 }
 
-}  // namespace morvane::printer
-
-namespace morvane::settings {
+int PrinterSettings::Set(const char* key, const char* value) {
+    if (key == nullptr || value == nullptr) return kInvalidArgument;
+    const int index = SettingsTable::IndexOf(key);
+    if (index < 0) return kNotSupported;
+    const auto id = static_cast<SettingId>(index);
+    SettingEntry& entry = table_[id];
+    if (!entry.available) return kNotSupported;
+    SettingsTable::StoreValue(entry, value);
+    entry.changed = 1;
+    const std::string_view shown = TraceableValue(id, entry.value);
+    Trace("Setting %s changed to %.*s%s\n", entry.key, static_cast<int>(shown.size()), shown.data(),
+          IsReadOnly(id) ? " (kept in the table only: never sent to the printer)" : "");
+    return kOk;
+}
 
 void SendEscUnderscore(transport::Stream& line) {
     constexpr int kAfterMs = 1250;
@@ -75,22 +91,3 @@ void SendEscUnderscore(transport::Stream& line) {
 }
 
 }  // namespace morvane::settings
-
-namespace morvane::printer {
-
-int BasePrinter::SetPrinterSetting(const char* key, const char* value) {
-    if (key == nullptr || value == nullptr) return kInvalidArgument;
-    const int index = settings::SettingsTable::IndexOf(key);
-    if (index < 0) return kNotSupported;
-    const auto id = static_cast<settings::SettingId>(index);
-    settings::SettingEntry& entry = settings_[id];
-    if (!entry.available) return kNotSupported;
-    settings::SettingsTable::StoreValue(entry, value);
-    entry.changed = 1;
-    const std::string_view shown = settings::TraceableValue(id, entry.value);
-    Trace("Setting %s changed to %.*s%s\n", entry.key, static_cast<int>(shown.size()), shown.data(),
-          settings::IsReadOnly(id) ? " (kept in the table only: never sent to the printer)" : "");
-    return kOk;
-}
-
-}  // namespace morvane::printer

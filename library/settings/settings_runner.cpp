@@ -2,10 +2,6 @@
 
 #include <algorithm>
 
-#include "core/base_printer.h"
-#include "core/model_table.h"
-#include "core/printer_commands.h"
-#include "core/printer_identity.h"
 #include "settings/setting_command_bytes.h"
 #include "transport/clock.h"
 #include "transport/result_codes.h"
@@ -19,19 +15,6 @@ constexpr int kReplyLimitMs = 1000;
 constexpr int kInterfaceReplyLimit = 300;
 constexpr int kTextReplyLimit = 100;
 constexpr int kParameterReplyLimit = 10;
-
-// The settings commands share their introducers and the reset with the
-// printing commands.
-static_assert(command::kEsc == printer::command::kEsc && command::kGs == printer::command::kGs);
-static_assert(std::ranges::equal(command::kReset, printer::command::kReset));
-
-// Asked without discarding pending input first. A query the line does not
-// take goes unanswered, which the read then reports.
-int AwaitIdentity(transport::Stream& stream) {
-    transport::WriteFully(stream, printer::command::kIdentityQuery, sizeof printer::command::kIdentityQuery);
-    std::uint8_t reply[printer::kIdentityReplySize];
-    return transport::ReadFully(stream, reply, sizeof reply, kReplyLimitMs);
-}
 
 }  // namespace
 
@@ -87,9 +70,7 @@ void SettingsRunner::RunLoadStep(LoadStep step) {
                 Apply(ParsePrinterFlagsReply(*reply, model_.printerFlags, model_.printerFlagOptions, model_.speeds));
             return;
         case LoadStep::kReadIdentityFlags: {
-            std::uint8_t reply[printer::kIdentityReplySize];
-            if (!QueryFixed(printer::command::kIdentityQuery, reply, sizeof reply)) return;
-            if (!printer::ParsePrinterInfo(reply, info_)) return;
+            if (!printer_.RefreshIdentity()) return;
             Apply(IdentityFlagFills(info_, model_.identityFlags));
             return;
         }
@@ -170,7 +151,7 @@ bool SettingsRunner::RunCommitStep(CommitStep step) {
         case CommitStep::kWriteCountry:
             return Send(CountryPlan(table_));
         case CommitStep::kWriteCodePage:
-            return Send(CodePagePlan(table_, printer::FamilyOf(printer_.Traits().family).codepageSelect));
+            return Send(CodePagePlan(table_, printer_.CodepageSelect()));
         case CommitStep::kWriteEuroPosition: {
             if (!table_[kPrintEuroPosition].changed) return true;
             // A model without the command, or a position outside 0-255, sends nothing.
@@ -227,15 +208,6 @@ std::optional<int> SettingsRunner::ReadParameter(int n) {
 bool SettingsRunner::WriteParameter(int n, int v) {
     const auto command = ParameterWrite(n, v);
     return command && Write(*command);
-}
-
-int CommitAndAwaitIdentity(printer::BasePrinter& printer) {
-    const int committed = printer.CommitSettings();
-    if (committed != kOk && committed != kInvalidArgument) return committed;
-    // Entries left unsent do not stop the others being stored: the
-    // printer still has to answer for those.
-    const int answered = AwaitIdentity(*printer.Stream());
-    return answered != kOk ? answered : committed;
 }
 
 }  // namespace morvane::settings

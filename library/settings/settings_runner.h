@@ -11,13 +11,9 @@
 #include "settings/model_settings.h"
 #include "settings/setting_commands.h"
 #include "settings/setting_replies.h"
+#include "settings/settings_printer.h"
 #include "settings/settings_table.h"
-#include "tarvPPMorvane.h"
 #include "transport/stream.h"
-
-namespace morvane::printer {
-class BasePrinter;
-}
 
 namespace morvane::settings {
 
@@ -27,12 +23,10 @@ void SendEscUnderscore(transport::Stream& line);
 
 class SettingsRunner {
 public:
-    // info is the printer object's own identity record: the identity-flags
-    // step replaces it with a fresh one. Euro position and density go
-    // through the printer's own operations.
-    SettingsRunner(transport::Stream& stream, SettingsTable& table, PrinterInfo& info, const ModelSettings& model,
-                   printer::BasePrinter& printer)
-        : stream_(stream), table_(table), info_(info), model_(model), printer_(printer) {}
+    // The identity-flags step refreshes the printer's identity record; euro
+    // position and density go through the printer's own operations.
+    SettingsRunner(SettingsPrinter& printer, SettingsTable& table, const ModelSettings& model)
+        : stream_(printer.Line()), table_(table), info_(printer.Identity()), model_(model), printer_(printer) {}
 
     // Every step of the load sequence; a step that gets no answer fills nothing.
     void Load();
@@ -61,15 +55,7 @@ private:
     SettingsTable& table_;
     PrinterInfo& info_;
     const ModelSettings& model_;
-    printer::BasePrinter& printer_;
+    SettingsPrinter& printer_;
 };
-
-// The newer family's commit: the model's sequence, then the printer is
-// asked who it is, and its answer shows it took the commands and finished
-// storing them. The commit's own result (0, or -9 for entries left unsent)
-// once the 32-byte answer came within 1000 ms; otherwise -6 or the
-// stream's code. A commit stopped by a line that took no more commands
-// returns its -6 without asking.
-int CommitAndAwaitIdentity(printer::BasePrinter& printer);
 
 }  // namespace morvane::settings

@@ -77,9 +77,9 @@ TEST_F(TwoSessions, PrintInterleavedEachOnItsOwnPrinter) {
         for (int i = 0; i < 2; ++i) {
             printer::BasePrinter& printer = *sessions[i].Printer();
             const std::string text = std::string(i == 0 ? "Kitchen " : "Counter ") + std::to_string(line) + "\n";
-            ASSERT_EQ(printer::RunPrintJob(printer, sessions[i].Progress(),
-                                           [&] { return printer.PrintText(text.c_str()); }),
-                      kOk);
+            ASSERT_EQ(
+                printer::RunPrintJob(printer, sessions[i].Progress(), [&] { return printer.PrintText(text.c_str()); }),
+                kOk);
         }
     }
     // A query answered proves every byte before it arrived.
@@ -99,9 +99,22 @@ TEST_F(TwoSessions, PrintInterleavedEachOnItsOwnPrinter) {
     EXPECT_EQ(heard.calls, 4);  // one report per short job, none from the other session's
     EXPECT_GT(heard.lastTotal, 0);
 
+    // Each session's settings are its own printer's.
+    for (int i = 0; i < 2; ++i) {
+        char name[64] = {};
+        ASSERT_NE(sessions[i].Settings(), nullptr);
+        ASSERT_EQ(sessions[i].Settings()->Get("Identification:Name", name, sizeof name), kOk) << i;
+        EXPECT_NE(std::string(name).find(i == 0 ? "HX" : "ZL"), std::string::npos) << name;
+    }
+    ASSERT_EQ(sessions[0].Settings()->Set("Print:Density", "120"), kOk);
+    char density[16] = {};
+    ASSERT_EQ(sessions[1].Settings()->Get("Print:Density", density, sizeof density), kOk);
+    EXPECT_STRNE(density, "120");
+
     // Closing one leaves the other printing.
     sessions[0].Connection().CloseAndRelease();
     EXPECT_EQ(sessions[0].Printer(), nullptr);
+    EXPECT_EQ(sessions[0].Settings(), nullptr);
     ASSERT_NE(sessions[1].Printer(), nullptr);
     EXPECT_EQ(sessions[1].Printer()->PrintText("Still here\n"), kOk);
     EXPECT_GE(sessions[1].Printer()->GetPrinterSensors(), 0);

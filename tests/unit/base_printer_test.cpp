@@ -5,6 +5,7 @@
 #include "core/base_printer.h"
 #include "core/model_table.h"
 #include "core/printer_factory.h"
+#include "session/printer_settings_link.h"
 #include "transport/result_codes.h"
 #include "support/printer_fixture.h"
 
@@ -182,14 +183,13 @@ TEST_F(PrinterObject, EuroCodeOnModelsThatHaveIt) {
     }
 }
 
-TEST_F(PrinterObject, BeginConnectionResetsAndRecordsTheLineSpeed) {
+TEST_F(PrinterObject, BeginConnectionResetsAndTheSettingsKnowOnlyTheLineSpeed) {
     auto printer = Make(MORVANE_MODEL_ZL31);
-    auto& settings = printer->Settings();
-    settings.Find("Print:Density")->available = 1;
-    settings.Find("Print:Density")->changed = 1;
-    printer->BeginConnection(57600);
+    printer->BeginConnection();
     EXPECT_EQ(line.written(), kReset);
-    EXPECT_FALSE(printer->SettingsLoaded());
+    ConfigurablePrinter configured(*printer, 57600);
+    EXPECT_FALSE(configured.Settings().Loaded());
+    auto& settings = configured.Settings().Table();
     for (int i = 0; i < settings::SettingsTable::kCount; ++i) {
         const auto& entry = settings.At(i);
         const bool speed = std::string(entry.key) == "General:PortSpeed";

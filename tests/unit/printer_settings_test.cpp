@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "session/printer_settings_link.h"
 #include "settings/settings_runner.h"
 #include "settings/settings_table.h"
 #include "support/printer_fixture.h"
@@ -53,28 +54,37 @@ Bytes IdentityReply(const char* name, const char* firmware, std::uint8_t capabil
 
 class PrinterSettings : public PrinterTest {
 protected:
-    std::unique_ptr<printer::BasePrinter> Open(int model, int firmware = 100, int lineSpeed = 115200) {
+    // A printer object just connected, with its settings.
+    ConfigurablePrinter* Open(int model, int firmware = 100, int lineSpeed = 115200) {
         PrinterInfo info = InfoFor(model);
         info.firmwareVersion = firmware;
-        auto printer = printer::CreatePrinter(model, &line, info);
-        printer->BeginConnection(lineSpeed);
-        line.ClearWritten();
-        return printer;
+        return Connect(model, &line, info, lineSpeed);
     }
-    static std::string Get(printer::BasePrinter& printer, const char* key, int* result = nullptr) {
+    ConfigurablePrinter* Connect(int model, transport::Stream* stream, const PrinterInfo& info,
+                                 int lineSpeed = 115200) {
+        auto& object = objects_.emplace_back(printer::CreatePrinter(model, stream, info));
+        object->BeginConnection();
+        line.ClearWritten();
+        return configured_.emplace_back(std::make_unique<ConfigurablePrinter>(*object, lineSpeed)).get();
+    }
+    static std::string Get(ConfigurablePrinter& printer, const char* key, int* result = nullptr) {
         char value[256] = {};
-        const int got = printer.GetPrinterSetting(key, value, sizeof value);
+        const int got = printer.Settings().Get(key, value, sizeof value);
         if (result != nullptr) *result = got;
         return got == kOk ? value : "<" + std::to_string(got) + ">";
     }
     // Makes the entries available and changed as an application would.
-    static void Change(printer::BasePrinter& printer,
+    static void Change(ConfigurablePrinter& printer,
                        std::initializer_list<std::pair<const char*, const char*>> values) {
         for (const auto& [key, value] : values) {
-            printer.Settings().Find(key)->available = 1;
-            ASSERT_EQ(printer.SetPrinterSetting(key, value), kOk) << key;
+            printer.Settings().Table().Find(key)->available = 1;
+            ASSERT_EQ(printer.Settings().Set(key, value), kOk) << key;
         }
     }
+
+private:
+    std::vector<std::unique_ptr<printer::BasePrinter>> objects_;
+    std::vector<std::unique_ptr<ConfigurablePrinter>> configured_;  // after the objects they configure
 };
 
 // ---- load sequences
@@ -95,7 +105,7 @@ TEST_P(LoadSequences, SendTheModelsQueriesInOrder) {
     EXPECT_EQ(line.written(), c.queries);
     EXPECT_EQ(Get(*printer, "Print:LineSpace"), "34");
     EXPECT_EQ(line.written(), c.queries) << "loaded twice";
-    EXPECT_TRUE(printer->SettingsLoaded());
+    EXPECT_TRUE(printer->Settings().Loaded());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -212,9 +222,7 @@ TEST_F(PrinterSettings, Hx41LoadFillsEveryEntryFromTheReplies) {
 TEST_F(PrinterSettings, Hx44KeepsBluetoothEnabledFromItsCapability) {
     PrinterInfo info = InfoFor(MORVANE_MODEL_HX44);
     info.capabilityFlags[6] = 1;
-    auto printer = printer::CreatePrinter(MORVANE_MODEL_HX44, &line, info);
-    printer->BeginConnection(115200);
-    line.ClearWritten();
+    auto* printer = Connect(MORVANE_MODEL_HX44, &line, info);
     line.Expect(kIdentityQuery, IdentityReply("HX-44", "100", 0x40, 0x00, 0x08));
     EXPECT_EQ(Get(*printer, "Bluetooth:Enabled"), "1");
     EXPECT_EQ(Get(*printer, "General:BlackMarkMode"), "1");
@@ -230,11 +238,11 @@ TEST_F(PrinterSettings, GetCopiesABoundedValueAndRereadsTheLiveKeys) {
         .Expect(kBatteryQuery, {0x20, 0x3E});
     char buffer[10];
     std::memset(buffer, 'x', sizeof buffer);
-    ASSERT_EQ(printer->GetPrinterSetting("General:PortSpeed", buffer, 4), kOk);
+    ASSERT_EQ(printer->Settings().Get("General:PortSpeed", buffer, 4), kOk);
     EXPECT_EQ(std::string(buffer, 10), "1152xxxxxx");
-    ASSERT_EQ(printer->GetPrinterSetting("general:portspeed", buffer, 10), kOk);
+    ASSERT_EQ(printer->Settings().Get("general:portspeed", buffer, 10), kOk);
     EXPECT_EQ(std::string(buffer, 10), std::string("115200\0\0\0\0", 10));
-    EXPECT_EQ(printer->GetPrinterSetting("General:PortSpeed", buffer, 0), kOk);
+    EXPECT_EQ(printer->Settings().Get("General:PortSpeed", buffer, 0), kOk);
 
     line.ClearWritten();
     line.Expect(kClockQuery, Z("24 03 15 05 13 46 00")).Expect(kBatteryQuery, {0x20, 0x40});
@@ -246,26 +254,26 @@ TEST_F(PrinterSettings, GetCopiesABoundedValueAndRereadsTheLiveKeys) {
 
     for (const char* key : {"USBB:Enabled", "LAN:EnableDHCP", "Identification:UniversalReader", "General:Port", ""})
         EXPECT_EQ(Get(*printer, key), "<-7>") << key;
-    EXPECT_EQ(printer->GetPrinterSetting(nullptr, buffer, 4), kInvalidArgument);
-    EXPECT_EQ(printer->GetPrinterSetting("General:PortSpeed", nullptr, 4), kInvalidArgument);
-    EXPECT_EQ(printer->GetPrinterSetting("General:PortSpeed", buffer, -1), kInvalidArgument);
+    EXPECT_EQ(printer->Settings().Get(nullptr, buffer, 4), kInvalidArgument);
+    EXPECT_EQ(printer->Settings().Get("General:PortSpeed", nullptr, 4), kInvalidArgument);
+    EXPECT_EQ(printer->Settings().Get("General:PortSpeed", buffer, -1), kInvalidArgument);
 }
 
 TEST_F(PrinterSettings, SetWorksOnAvailableEntriesOnly) {
     auto printer = Open(MORVANE_MODEL_HX41, 100, 57600);
-    EXPECT_EQ(std::string(printer->Settings().Find("General:PortSpeed")->value), "57600");
+    EXPECT_EQ(std::string(printer->Settings().Table().Find("General:PortSpeed")->value), "57600");
     for (int i = 0; i < settings::SettingsTable::kCount; ++i) {
-        const char* key = printer->Settings().At(i).key;
+        const char* key = printer->Settings().Table().At(i).key;
         const bool portSpeed = std::string(key) == "General:PortSpeed";
-        EXPECT_EQ(printer->SetPrinterSetting(key, "1"), portSpeed ? kOk : kNotSupported) << key;
+        EXPECT_EQ(printer->Settings().Set(key, "1"), portSpeed ? kOk : kNotSupported) << key;
     }
     EXPECT_TRUE(line.written().empty()) << "a set never loads";
-    EXPECT_EQ(printer->SetPrinterSetting("GENERAL:PORTSPEED", "9600"), kOk);
-    EXPECT_EQ(printer->SetPrinterSetting("General:Port", "9600"), kNotSupported);
-    EXPECT_EQ(printer->SetPrinterSetting("General:PortSpeed", nullptr), kInvalidArgument);
-    EXPECT_EQ(printer->SetPrinterSetting(nullptr, "1"), kInvalidArgument);
-    EXPECT_EQ(printer->SetPrinterSetting("General:PortSpeed", std::string(250, '7').c_str()), kOk);
-    const auto& entry = *printer->Settings().Find("General:PortSpeed");
+    EXPECT_EQ(printer->Settings().Set("GENERAL:PORTSPEED", "9600"), kOk);
+    EXPECT_EQ(printer->Settings().Set("General:Port", "9600"), kNotSupported);
+    EXPECT_EQ(printer->Settings().Set("General:PortSpeed", nullptr), kInvalidArgument);
+    EXPECT_EQ(printer->Settings().Set(nullptr, "1"), kInvalidArgument);
+    EXPECT_EQ(printer->Settings().Set("General:PortSpeed", std::string(250, '7').c_str()), kOk);
+    const auto& entry = *printer->Settings().Table().Find("General:PortSpeed");
     EXPECT_EQ(std::string(entry.value), std::string(199, '7'));
     EXPECT_EQ(entry.changed, 1);
 }
@@ -273,15 +281,15 @@ TEST_F(PrinterSettings, SetWorksOnAvailableEntriesOnly) {
 TEST_F(PrinterSettings, ParameterQueryAndWrite) {
     auto printer = Open(MORVANE_MODEL_MQ22);
     line.Expect(kSoundQuery, Z("0 21"));
-    EXPECT_EQ(printer->ReadParameter(0), 21);
+    EXPECT_EQ(printer->Settings().ReadParameter(0), 21);
     line.Expect(Bytes{0x1D, ')', '3', 0}, Z("4 1"));
-    EXPECT_EQ(printer->ReadParameter(3), kTimeout);  // answer for another parameter
+    EXPECT_EQ(printer->Settings().ReadParameter(3), kTimeout);  // answer for another parameter
     line.Expect(Bytes{0x1D, ')', '3', 0}, Z("3"));
-    EXPECT_EQ(printer->ReadParameter(3), kTimeout);  // no value
-    EXPECT_EQ(printer->ReadParameter(3), kTimeout);  // no answer
+    EXPECT_EQ(printer->Settings().ReadParameter(3), kTimeout);  // no value
+    EXPECT_EQ(printer->Settings().ReadParameter(3), kTimeout);  // no answer
     line.ClearWritten();
-    EXPECT_TRUE(printer->WriteParameter(0, 17));
-    EXPECT_FALSE(printer->WriteParameter(123456, 789));
+    EXPECT_TRUE(printer->Settings().WriteParameter(0, 17));
+    EXPECT_FALSE(printer->Settings().WriteParameter(123456, 789));
     EXPECT_EQ(line.written(), (Bytes{0x1D, ')', '0', ' ', '1', '7', 0}));
 }
 
@@ -290,11 +298,11 @@ TEST_F(PrinterSettings, Mq22SoundRoundTrip) {
     line.Expect(kSoundQuery, Z("0 0"));
     for (const char* key : {"Sound:PowerOn", "Sound:MSR", "Sound:Barcode", "Sound:Bell"})
         EXPECT_EQ(Get(*printer, key), "0") << key;
-    ASSERT_EQ(printer->SetPrinterSetting("Sound:Bell", "1"), kOk);
+    ASSERT_EQ(printer->Settings().Set("Sound:Bell", "1"), kOk);
     line.ClearWritten();
-    EXPECT_EQ(printer->CommitSettings(), kOk);
+    EXPECT_EQ(printer->Settings().Commit(), kOk);
     EXPECT_EQ(line.written(), Concat({kReset, {0x1D, ')', '0', ' ', '1', '7', 0}, kStoreGreater}));
-    EXPECT_EQ(printer->Settings().Find("Sound:Bell")->changed, 0);
+    EXPECT_EQ(printer->Settings().Table().Find("Sound:Bell")->changed, 0);
 }
 
 void TurnTraceOn() {
@@ -317,7 +325,7 @@ TEST_F(PrinterSettings, SecretsNeverReachTheTrace) {
             auto printer = Open(MORVANE_MODEL_HX41, 170);
             Change(*printer,
                    {{"WiFi:Password", "hunter2"}, {"Bluetooth:PairingKey", "4711"}, {"WiFi:NetworkSSID", "Shop"}});
-            printer->CommitSettings();
+            printer->Settings().Commit();
             std::fflush(stderr);
             std::ifstream file(path);
             const std::string trace((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -346,11 +354,11 @@ TEST_P(CommitSequences, SendTheChangedEntriesInTheModelsOrder) {
     const auto& c = GetParam();
     auto printer = Open(c.model, 170);
     for (const auto& [key, value] : c.changes) {
-        printer->Settings().Find(key)->available = 1;
-        ASSERT_EQ(printer->SetPrinterSetting(key, value), kOk) << key;
+        printer->Settings().Table().Find(key)->available = 1;
+        ASSERT_EQ(printer->Settings().Set(key, value), kOk) << key;
     }
     const auto before = clock.slept();
-    EXPECT_EQ(printer->CommitSettings(), c.result);
+    EXPECT_EQ(printer->Settings().Commit(), c.result);
     EXPECT_EQ(line.written(), c.sent);
     EXPECT_EQ(clock.slept() - before, c.waitedMs);
 }
@@ -450,18 +458,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PrinterSettings, AnInterfaceWithAValueItsCommandCannotCarrySendsNothingAndTheRestGoesOn) {
     auto hx41 = Open(MORVANE_MODEL_HX41, 170);
     Change(*hx41, {{"WiFi:NetworkSSID", "Shop\x1FGuest"}, {"WiFi:Password", "NewPass123"}, {"Print:Country", "3"}});
-    EXPECT_EQ(hx41->CommitSettings(), kInvalidArgument);
+    EXPECT_EQ(hx41->Settings().Commit(), kInvalidArgument);
     EXPECT_EQ(line.written(), Concat({{0x1B, 'R', 3}, kStoreCaret}));
     for (const char* key : {"WiFi:NetworkSSID", "WiFi:Password"}) {
-        EXPECT_EQ(hx41->SettingUnsent(key), 1) << key;
-        EXPECT_EQ(hx41->Settings().Find(key)->changed, 1) << key;
+        EXPECT_EQ(hx41->Settings().Unsent(key), 1) << key;
+        EXPECT_EQ(hx41->Settings().Table().Find(key)->changed, 1) << key;
     }
-    EXPECT_EQ(hx41->SettingUnsent("Print:Country"), 0);
+    EXPECT_EQ(hx41->Settings().Unsent("Print:Country"), 0);
 
     // Mended, both go in one command and nothing is left unsent.
     line.ClearWritten();
-    ASSERT_EQ(hx41->SetPrinterSetting("WiFi:NetworkSSID", "Caf\xC3\xA9 Bar"), kOk);
-    EXPECT_EQ(hx41->CommitSettings(), kOk);
+    ASSERT_EQ(hx41->Settings().Set("WiFi:NetworkSSID", "Caf\xC3\xA9 Bar"), kOk);
+    EXPECT_EQ(hx41->Settings().Commit(), kOk);
     EXPECT_EQ(line.written(), Concat({{0x1B},
                                       Text("yWIFI:"),
                                       {9},
@@ -471,42 +479,42 @@ TEST_F(PrinterSettings, AnInterfaceWithAValueItsCommandCannotCarrySendsNothingAn
                                       {0},
                                       {0x1B, 'R', 3},
                                       kStoreCaret}));
-    EXPECT_EQ(hx41->SettingUnsent("WiFi:NetworkSSID"), 0);
-    EXPECT_EQ(hx41->Settings().Find("WiFi:Password")->changed, 0);
+    EXPECT_EQ(hx41->Settings().Unsent("WiFi:NetworkSSID"), 0);
+    EXPECT_EQ(hx41->Settings().Table().Find("WiFi:Password")->changed, 0);
 }
 
 TEST_F(PrinterSettings, SecondCommitResendsWhatStaysChanged) {
     auto hx41 = Open(MORVANE_MODEL_HX41);
     Change(*hx41, {{"Print:Country", "3"}, {"Print:Speed", "55"}, {"Sound:PowerOn", "0"}});
     // 55 is no speed of the model: each commit sends the rest and says so.
-    EXPECT_EQ(hx41->CommitSettings(), kInvalidArgument);
-    EXPECT_TRUE(hx41->Settings().Unsent(settings::kPrintSpeed));
-    EXPECT_FALSE(hx41->Settings().Unsent(settings::kPrintCountry));
-    EXPECT_EQ(hx41->CommitSettings(), kInvalidArgument);
+    EXPECT_EQ(hx41->Settings().Commit(), kInvalidArgument);
+    EXPECT_TRUE(hx41->Settings().Table().Unsent(settings::kPrintSpeed));
+    EXPECT_FALSE(hx41->Settings().Table().Unsent(settings::kPrintCountry));
+    EXPECT_EQ(hx41->Settings().Commit(), kInvalidArgument);
     EXPECT_EQ(line.written(),
               Concat({{0x1D, ')'}, Text("0........."), {0x1B, 'R', 3}, kStoreCaret, {0x1B, 'R', 3}, kStoreCaret}));
-    EXPECT_EQ(std::string(hx41->Settings().Find("Print:Speed")->value), "55");
-    EXPECT_EQ(hx41->Settings().Find("Print:Speed")->changed, 1);
+    EXPECT_EQ(std::string(hx41->Settings().Table().Find("Print:Speed")->value), "55");
+    EXPECT_EQ(hx41->Settings().Table().Find("Print:Speed")->changed, 1);
 
     line.ClearWritten();
     auto rq8 = Open(MORVANE_MODEL_RQ8);
     Change(*rq8, {{"Print:CRasLF", "13"}});
-    EXPECT_EQ(rq8->CommitSettings(), kOk);
-    EXPECT_EQ(rq8->CommitSettings(), kOk);
+    EXPECT_EQ(rq8->Settings().Commit(), kOk);
+    EXPECT_EQ(rq8->Settings().Commit(), kOk);
     EXPECT_EQ(line.written(), (Bytes{0x1D, ')', 2, 13}));
 
     line.ClearWritten();
     auto zl12 = Open(MORVANE_MODEL_ZL12);
     Change(*zl12, {{"General:RTC", "not a time"}});
-    EXPECT_EQ(zl12->CommitSettings(), kInvalidArgument);
+    EXPECT_EQ(zl12->Settings().Commit(), kInvalidArgument);
     EXPECT_EQ(line.written(), Concat({kReset, kStoreGreater}));
-    EXPECT_EQ(zl12->Settings().Find("General:RTC")->changed, 1);
+    EXPECT_EQ(zl12->Settings().Table().Find("General:RTC")->changed, 1);
 }
 
 TEST_F(PrinterSettings, ZlEscUnderscoreWaitsForThePrinter) {
     auto printer = Open(MORVANE_MODEL_ZL31);
     const auto before = clock.slept();
-    settings::SendEscUnderscore(*printer->Stream());
+    settings::SendEscUnderscore(*printer->Printer().Stream());
     EXPECT_EQ(line.written(), (Bytes{0x1B, 0x5F}));
     EXPECT_EQ(clock.slept() - before, 1250);
 }
@@ -527,14 +535,14 @@ class NewerCommit : public PrinterSettings, public ::testing::WithParamInterface
 
 TEST_P(NewerCommit, AsksWhoThePrinterIsAfterTheSequenceWithoutDiscardingInput) {
     const auto& c = GetParam();
-    const auto change = [&](printer::BasePrinter& printer) {
+    const auto change = [&](ConfigurablePrinter& printer) {
         for (const auto& [key, value] : c.changes) Change(printer, {{key, value}});
     };
     // What the model's commit alone sends.
     auto reference = Open(c.model);
     change(*reference);
     int purges = line.purges();
-    reference->CommitSettings();
+    reference->Settings().Commit();
     const Bytes sequence = line.written();
     const int sequencePurges = line.purges() - purges;
 
@@ -542,7 +550,7 @@ TEST_P(NewerCommit, AsksWhoThePrinterIsAfterTheSequenceWithoutDiscardingInput) {
     change(*printer);
     if (c.answered) line.Expect(Concat({sequence, kIdentityQuery}), Bytes(32, ' '));
     purges = line.purges();
-    EXPECT_EQ(settings::CommitAndAwaitIdentity(*printer), c.expected);
+    EXPECT_EQ(printer->Settings().CommitAndAwaitIdentity(), c.expected);
     EXPECT_EQ(line.written(), Concat({sequence, kIdentityQuery}));
     EXPECT_EQ(line.purges() - purges, sequencePurges);
 }
@@ -584,22 +592,20 @@ private:
 TEST_F(PrinterSettings, CommitStopsWhenThePrinterGoesAwayAndKeepsTheRestChanged) {
     HangingLine hanging(line);
     PrinterInfo info = InfoFor(MORVANE_MODEL_HX41);
-    auto printer = printer::CreatePrinter(MORVANE_MODEL_HX41, &hanging, info);
-    printer->BeginConnection(115200);
-    line.ClearWritten();
+    auto* printer = Connect(MORVANE_MODEL_HX41, &hanging, info);
     Change(*printer,
            {{"General:Timeout", "20"}, {"USBA:Enabled", "1"}, {"Print:Country", "3"}, {"General:PortSpeed", "9600"}});
     hanging.TakeOnly(4 + 12);  // the timeout and the option flags
-    EXPECT_EQ(printer->CommitSettings(), kTimeout);
+    EXPECT_EQ(printer->Settings().Commit(), kTimeout);
     EXPECT_EQ(line.written(), Concat({{0x1B, 'x', 20, 0}, {0x1D, ')'}, Text("........1.")}));
-    auto& table = printer->Settings();
+    auto& table = printer->Settings().Table();
     EXPECT_EQ(table.Find("USBA:Enabled")->changed, 0);
     EXPECT_EQ(table.Find("General:PortSpeed")->changed, 1);
     EXPECT_EQ(table.Find("Print:Country")->changed, 1);
 
     hanging.Reconnect();
     line.ClearWritten();
-    EXPECT_EQ(printer->CommitSettings(), kOk);
+    EXPECT_EQ(printer->Settings().Commit(), kOk);
     EXPECT_EQ(line.written(), Concat({{0x1B, 'x', 20, 0}, {0x1B, 'S', 3}, {0x1B, 'R', 3}, kStoreCaret}));
     EXPECT_EQ(table.Find("General:PortSpeed")->changed, 0);
 }

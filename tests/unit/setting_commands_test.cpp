@@ -15,7 +15,7 @@ namespace {
 
 using namespace morvane::settings;
 
-const ModelSettings& Of(int model) { return *printer::Model(model).settings; }
+const ModelSettings& Of(int model) { return *settings::SettingsOfModel(model); }
 
 Bytes Cat(std::initializer_list<Bytes> parts) { return Concat(parts); }
 Bytes Txt(const std::string& text) { return Bytes(text.begin(), text.end()); }

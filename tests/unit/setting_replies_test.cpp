@@ -20,7 +20,7 @@ std::string Str(std::initializer_list<int> bytes) {
     return text;
 }
 
-const ModelSettings& Of(int model) { return *printer::Model(model).settings; }
+const ModelSettings& Of(int model) { return *settings::SettingsOfModel(model); }
 
 // ---- battery
 

@@ -109,7 +109,7 @@ TEST(LibraryAgreement, EveryModelIsTheLibrarysModel) {
 TEST(LibraryAgreement, EveryModelKeepsTheSettingsTheLibraryReads) {
     for (int i = 0; i < printer::kModelCount; ++i) {
         const ModelSpec& ours = Models()[static_cast<std::size_t>(i)];
-        const settings::ModelSettings& library = *printer::Model(i).settings;
+        const settings::ModelSettings& library = *settings::SettingsOfModel(i);
         SCOPED_TRACE(ours.modelName);
         EXPECT_EQ(NameOf(ours.flagsLayout), NameOf(library.printerFlags));
         EXPECT_EQ(Names(ours.optionString), Names(library.optionString));
