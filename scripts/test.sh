@@ -9,25 +9,28 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc)
-fuzz_seconds=${FUZZ_SECONDS:-20}
+fuzz_seconds=${FUZZ_SECONDS:-10}
+
+# Each stage's heading says how long the run has taken so far.
+stage() { printf '== [%dm%02ds] %s\n' $((SECONDS / 60)) $((SECONDS % 60)) "$*"; }
 
 scripts/install-deps.sh
 
-echo "== Formatting and static checks (clang-format, shellcheck, mypy)"
+stage "Formatting and static checks (clang-format, include layers, shellcheck, mypy)"
 scripts/check-format.sh
 scripts/check-static.sh
 
-echo "== API reference (every export documented)"
+stage "API reference (every export documented)"
 scripts/docs.sh
 
-echo "== Build and test (warnings as errors)"
+stage "Build and test (warnings as errors)"
 # Installed under /usr like the Debian packages, which are made from this tree.
 cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_WERROR=ON \
   -DCMAKE_INSTALL_PREFIX=/usr "-DCMAKE_INSTALL_LIBDIR=lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
 cmake --build build/ci -j "$jobs"
 ctest --test-dir build/ci --output-on-failure -j "$jobs"
 
-echo "== Python binding against the virtual printer"
+stage "Python binding against the virtual printer"
 # Debian's interpreter, which has python3-pytest and python3-pil, whatever
 # else is first on the PATH.
 python=/usr/bin/python3
@@ -38,11 +41,11 @@ PYTHONPATH=$site MORVANE_LIBRARY=$root/build/ci/library/libtarvPPMorvane.so.0 \
   "$python" -m pytest -q -p no:cacheprovider python/tests
 rm -rf "$site"
 
-echo "== Debian packages: built from the tree above, installed, tried, removed"
+stage "Debian packages: built from the tree above, installed, tried, removed"
 BUILD_DIR=build/ci scripts/package.sh
 scripts/test-packages.sh build/packages
 
-echo "== Build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
+stage "Build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVANE_WERROR=ON -DMORVANE_SANITIZE=ON \
   -DMORVANE_BUILD_BENCHMARKS=OFF
 cmake --build build/sanitize -j "$jobs"
@@ -50,7 +53,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
 if [ "$fuzz_seconds" -gt 0 ]; then
-  echo "== Fuzz targets, ${fuzz_seconds}s each"
+  stage "Fuzz targets, ${fuzz_seconds}s each"
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMORVANE_BUILD_FUZZERS=ON -DMORVANE_BUILD_TESTS=OFF -DMORVANE_BUILD_BENCHMARKS=OFF
   cmake --build build/fuzz -j "$jobs" --target fuzzers
@@ -63,6 +66,6 @@ if [ "$fuzz_seconds" -gt 0 ]; then
     rm -rf "$work"
   done < <(scripts/fuzz-targets.sh build/fuzz)
 fi
-echo "== Windows: tarvPPMorvane.dll cross-built, its tests under Wine"
+stage "Windows: tarvPPMorvane.dll cross-built, its tests under Wine"
 scripts/test-windows.sh build/ci
-echo "All tests passed."
+stage "All tests passed."

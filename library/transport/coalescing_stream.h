@@ -17,10 +17,10 @@ namespace morvane::transport {
 //
 // Collected bytes go out before anything is read or waited for (a Wait on
 // this stream while holding, too), when the buffer is full and when the
-// hold ends, so a reply is always the answer to everything sent before it. Input purges asked for while holding are done
-// once, just before the collected bytes go out: with nothing read in
-// between, one purge discards what several would. Outside a hold every
-// call passes straight through.
+// hold ends, so a reply is always the answer to everything sent before
+// it. Input purges asked for while holding are done once, just before the
+// collected bytes go out: with nothing read in between, one purge discards
+// what several would. Outside a hold every call passes straight through.
 class CoalescingStream final : public Stream {
 public:
     static constexpr int kCapacity = frame::kMaxPayload;

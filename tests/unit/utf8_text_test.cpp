@@ -197,7 +197,8 @@ TEST_F(JobProgress, AFailedLineEndsTheReportsWhereItStopped) {
 
 TEST_F(JobProgress, ARefusedJobSendsNothingAndReportsNothing) {
     auto printer = Make(kHX);
-    EXPECT_EQ(printer::RunPrintJob(*printer, handler, [&] { return printer->PrintTextUtf8("\xFF"); }), kInvalidArgument);
+    EXPECT_EQ(printer::RunPrintJob(*printer, handler, [&] { return printer->PrintTextUtf8("\xFF"); }),
+              kInvalidArgument);
     EXPECT_TRUE(line.written().empty());
     EXPECT_TRUE(calls.empty());
     // The printer writes to its own line again afterwards.
