@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Static checks beside the formatting: the library's include layers,
-# shellcheck on every shell script (warnings and errors), mypy --strict on the Python package as it is in
+# Static checks beside the formatting: the library's include layers, a
+# run of shellcheck on every shell script (warnings and errors), mypy --strict on the Python package as it is in
 # the tree and as pip installs it, and mypy on its tests.
 #   scripts/check-static.sh
 set -euo pipefail
