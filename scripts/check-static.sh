@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Static checks beside the formatting: the library's include layers, a
-# run of shellcheck on every shell script (warnings and errors), mypy --strict on the Python package as it is in
-# the tree and as pip installs it, and mypy on its tests.
+# run of shellcheck on every shell script (warnings and errors), mypy
+# --strict on the Python package as it is in the tree and as pip installs
+# it, and mypy on its tests.
 #   scripts/check-static.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
