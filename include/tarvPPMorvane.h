@@ -220,8 +220,7 @@ MORVANE_API int32_t MORVANE_CALL quil_OpenPrinter(int32_t port, int32_t baudRate
  *
  * Any failure leaves nothing open and no handle behind.
  */
-MORVANE_API int32_t MORVANE_CALL quil_OpenPrinterAt(const char* address, int32_t speed, int32_t flags,
-                                                    int32_t* handle);
+MORVANE_API int32_t MORVANE_CALL quil_OpenPrinterAt(const char* address, int32_t speed, int32_t flags, int32_t* handle);
 /**
  * @brief Makes a printer the one every other export of the calling thread
  * acts on.

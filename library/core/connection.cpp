@@ -89,7 +89,8 @@ int Connection::OpenAt(ExportFamily family, std::string_view address, int baudRa
     const auto parsed = transport::ParseLineAddress(address);
     if (!parsed) return kInvalidArgument;
     if (serialPort_.IsOpen()) return kPortAlreadyOpen;
-    if (parsed->kind == transport::LineAddress::Kind::kPort) return Open(family, parsed->number, baudRate, hardwareFlow);
+    if (parsed->kind == transport::LineAddress::Kind::kPort)
+        return Open(family, parsed->number, baudRate, hardwareFlow);
 
     auto backend = transport::CreateLineBackend(*parsed);
     if (!backend) return kNotSupported;

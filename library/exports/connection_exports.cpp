@@ -67,7 +67,8 @@ MORVANE_API int32_t quil_ClosePrinter(void) {
 
 MORVANE_API int32_t quil_OpenPrinterAt(const char* address, int32_t speed, int32_t flags, int32_t* handle) {
     return Shield(morvane::kPortFailed, [&] {
-        if (address == nullptr || handle == nullptr || (flags & ~kKnownOpenFlags) != 0) return morvane::kInvalidArgument;
+        if (address == nullptr || handle == nullptr || (flags & ~kKnownOpenFlags) != 0)
+            return morvane::kInvalidArgument;
         if (!morvane::transport::ParseLineAddress(address)) return morvane::kInvalidArgument;
         // Nobody else knows the new printer until it is registered: no
         // claim is needed while it opens.

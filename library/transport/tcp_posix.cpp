@@ -64,7 +64,8 @@ bool PosixTcpBackend::Open(const char* address) {
     const Deadline deadline(LineClock(), kConnectTimeLimitMs);
     int lastError = EHOSTUNREACH;
     for (const addrinfo* entry = addresses.first; entry != nullptr; entry = entry->ai_next) {
-        const int fd = ::socket(entry->ai_family, entry->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, entry->ai_protocol);
+        const int fd =
+            ::socket(entry->ai_family, entry->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, entry->ai_protocol);
         if (fd < 0) {
             lastError = errno;
             continue;

@@ -154,15 +154,15 @@ INSTANTIATE_TEST_SUITE_P(
                       FormCase{"UnknownHost", "tcp://no-such-host.invalid", 0, MORVANE_ERR_PORT}),
     CaseName());
 
-INSTANTIATE_TEST_SUITE_P(
-    Malformed, AddressForms,
-    ::testing::Values(FormCase{"Empty", "", 0, MORVANE_ERR_ARGUMENT}, FormCase{"PortZero", "COM0", 0, MORVANE_ERR_ARGUMENT},
-                      FormCase{"RelativePath", "dev/ttyUSB0", 0, MORVANE_ERR_ARGUMENT},
-                      FormCase{"TcpPortZero", "tcp://127.0.0.1:0", 0, MORVANE_ERR_ARGUMENT},
-                      FormCase{"TcpUnbracketedIpv6", "tcp://::1", 0, MORVANE_ERR_ARGUMENT},
-                      FormCase{"TcpWithPath", "tcp://127.0.0.1:9100/x", 0, MORVANE_ERR_ARGUMENT},
-                      FormCase{"UnknownFlag", "$pty", 4, MORVANE_ERR_ARGUMENT}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Malformed, AddressForms,
+                         ::testing::Values(FormCase{"Empty", "", 0, MORVANE_ERR_ARGUMENT},
+                                           FormCase{"PortZero", "COM0", 0, MORVANE_ERR_ARGUMENT},
+                                           FormCase{"RelativePath", "dev/ttyUSB0", 0, MORVANE_ERR_ARGUMENT},
+                                           FormCase{"TcpPortZero", "tcp://127.0.0.1:0", 0, MORVANE_ERR_ARGUMENT},
+                                           FormCase{"TcpUnbracketedIpv6", "tcp://::1", 0, MORVANE_ERR_ARGUMENT},
+                                           FormCase{"TcpWithPath", "tcp://127.0.0.1:9100/x", 0, MORVANE_ERR_ARGUMENT},
+                                           FormCase{"UnknownFlag", "$pty", 4, MORVANE_ERR_ARGUMENT}),
+                         CaseName());
 
 TEST_F(AddressTest, NullArgumentsAreRefused) {
     int32_t handle = -1;
