@@ -69,7 +69,7 @@ enum MorvaneResult {
     MORVANE_ERR_UNSUPPORTED_OLD = -2, /**< older family: not supported / not recognised */
     MORVANE_ERR_PORT = -3,            /**< port cannot be opened or configured; older family: bad argument or file */
     MORVANE_ERR_NO_READER = -4,       /**< card reader object missing */
-    MORVANE_ERR_PORT_OPEN = -5,       /**< serial port already open */
+    MORVANE_ERR_PORT_OPEN = -5,       /**< serial port already open; printer in use by another thread */
     MORVANE_ERR_TIMEOUT = -6, /**< nothing arrived in time, write accepted nothing; newer family: no printer open */
     MORVANE_ERR_NOT_SUPPORTED = -7, /**< not supported by this model, unknown setting, printer not recognised */
     MORVANE_ERR_OVERFLOW = -8,      /**< reply longer than the buffer, or no memory for a transfer buffer */
@@ -179,6 +179,80 @@ MORVANE_API int32_t MORVANE_CALL PrnOpen(int32_t port, int32_t baudRate, int32_t
  * @retval -7 printer not recognised (the port stays open)
  */
 MORVANE_API int32_t MORVANE_CALL quil_OpenPrinter(int32_t port, int32_t baudRate, int32_t hardwareFlow);
+/* ---- Printers by address, several printers --------------------------------
+ * A printer can also be opened by its address, and a program can hold
+ * several printers at once. Every export acts on the calling thread's
+ * current printer: the process's default printer (the one PrnOpen and
+ * quil_OpenPrinter open) until the thread selects another. Each thread has
+ * its own current printer, so two threads, each with its own printer, work
+ * at the same time; a call on a printer that another thread is in the
+ * middle of a call on is refused with -5 (MORVANE_ERR_PORT_OPEN) and sends
+ * nothing. */
+
+#define MORVANE_OPEN_HARDWARE_FLOW 1 /**< RTS/CTS, as hardwareFlow 1 of quil_OpenPrinter (serial lines only) */
+#define MORVANE_OPEN_RECONNECT 2     /**< reserved; accepted and ignored for now */
+
+/**
+ * @brief Opens a printer by its address and identifies it, as
+ * quil_OpenPrinter does, and makes it the calling thread's current printer.
+ * @param address one of:
+ *  - `3`, `COM3` (on Windows also `\\.\COM12`): the numbered port, resolved
+ *    as quil_OpenPrinter resolves it (a mapping of quil_SetPortDevice aside);
+ *  - a device path (Linux): a terminal such as `/dev/ttyUSB0`,
+ *    `/dev/ttyACM0` or `/dev/rfcomm0` with its line set as for a port, or
+ *    another character device (a USB printer-class device such as
+ *    `/dev/usb/lp0`) used with plain reads and writes;
+ *  - `tcp://host[:port]` (Linux; port 9100 when none is given; names are
+ *    resolved; IPv6 literals in brackets: `tcp://[::1]:9100`): a TCP
+ *    stream, connected within 3 seconds.
+ * @param speed line speed in bit/s (serial lines only)
+ * @param flags MORVANE_OPEN_HARDWARE_FLOW, MORVANE_OPEN_RECONNECT, or 0
+ * @param handle receives the printer's handle (a positive number) when the
+ * open succeeds
+ * @retval 0 connected
+ * @retval -3 the address cannot be reached (device missing or in use,
+ * connection refused, no answer within the connect time)
+ * @retval -6 no identity reply
+ * @retval -7 printer not recognised, or an address this platform cannot
+ * reach (device paths and TCP on Windows)
+ * @retval -9 malformed address, unknown flags, or a null argument; nothing
+ * is opened
+ *
+ * Any failure leaves nothing open and no handle behind.
+ */
+MORVANE_API int32_t MORVANE_CALL quil_OpenPrinterAt(const char* address, int32_t speed, int32_t flags, int32_t* handle);
+/**
+ * @brief Makes a printer the one every other export of the calling thread
+ * acts on.
+ * @param handle a handle from quil_OpenPrinterAt, or 0 for the process's
+ * default printer
+ * @retval 0 selected
+ * @retval -9 unknown handle (closed, or never given out)
+ */
+MORVANE_API int32_t MORVANE_CALL quil_SelectPrinter(int32_t handle);
+/**
+ * @brief Closes a printer opened by quil_OpenPrinterAt and forgets its
+ * handle. A thread whose current printer it was acts on the default
+ * printer again if it is the calling thread; any other such thread finds
+ * no printer open until it selects another.
+ * @retval 0 closed
+ * @retval -5 another thread is in the middle of a call on the printer
+ * @retval -9 unknown handle
+ */
+MORVANE_API int32_t MORVANE_CALL quil_ClosePrinterHandle(int32_t handle);
+/**
+ * @brief Points a numbered port at an address, so that a program that opens
+ * by port number (PrnOpen, quil_OpenPrinter) reaches a device path or a
+ * network printer unchanged. The mapping is the process's and comes
+ * before the environment variable MORVANE_COM<n>.
+ * @param port port number, 1 or more
+ * @param address an address as quil_OpenPrinterAt takes it; null or ""
+ * removes the mapping
+ * @retval 0 done
+ * @retval -9 malformed address, or a port below 1 or above 99999
+ */
+MORVANE_API int32_t MORVANE_CALL quil_SetPortDevice(int32_t port, const char* address);
+
 /** @brief Closes the port; the printer object stays. @return always 0 */
 MORVANE_API int32_t MORVANE_CALL PrnClose(void);
 /** @brief Releases the printer object and closes the port. @return always 0 */
@@ -835,9 +909,11 @@ MORVANE_API int32_t MORVANE_CALL quil_GetModelCount(void);
  */
 MORVANE_API int32_t MORVANE_CALL quil_GetModelName(int32_t model, char* name, int32_t length);
 /**
- * @brief The device an open of port n opens. On Linux: the value of the
- * environment variable MORVANE_COMn when it is set and not empty, else
- * /dev/ttyS followed by n - 1; on Windows: `COMn`, from port 10 on `\\.\COMn`.
+ * @brief The device an open of port n opens: the address given to
+ * quil_SetPortDevice for the port when there is one; otherwise on Linux:
+ * the value of the environment variable MORVANE_COMn when it is set and not
+ * empty, else /dev/ttyS followed by n - 1; on Windows: `COMn`, from port 10
+ * on `\\.\COMn`.
  * @param port port number as given to the opens
  * @param device receives the device; with length 0 nothing is written
  * (device may then be null) and the length is returned

@@ -1,12 +1,16 @@
 #include "core/connection.h"
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "core/model_table.h"
 #include "core/printer_commands.h"
 #include "core/printer_factory.h"
 #include "core/printer_identity.h"
+#include "transport/address.h"
 #include "transport/frame.h"
+#include "transport/line_backend.h"
 #include "transport/result_codes.h"
 #include "transport/stream_helpers.h"
 #include "transport/trace.h"
@@ -70,16 +74,36 @@ bool Connection::Identify(std::uint8_t* reply) {
 }
 
 int Connection::Open(ExportFamily family, int port, int baudRate, int hardwareFlow) {
-    const bool newer = family == ExportFamily::kNew;
-    StepTimer timer(serialPort_.GetClock(), newer);
-
     // A refused open leaves the working connection alone: its speed, flow
     // control, time limits and printer object. Settings applied to the open
     // port here would, with a flag of 0, switch on XON/XOFF and swallow
     // the printer's bytes.
     if (serialPort_.IsOpen()) return kPortAlreadyOpen;
 
+    if (portBackend_) serialPort_.ExchangeBackend(std::move(portBackend_));
     serialPort_.SetPortNumber(port);
+    return OpenLine(family, baudRate, hardwareFlow);
+}
+
+int Connection::OpenAt(ExportFamily family, std::string_view address, int baudRate, int hardwareFlow) {
+    const auto parsed = transport::ParseLineAddress(address);
+    if (!parsed) return kInvalidArgument;
+    if (serialPort_.IsOpen()) return kPortAlreadyOpen;
+    if (parsed->kind == transport::LineAddress::Kind::kPort)
+        return Open(family, parsed->number, baudRate, hardwareFlow);
+
+    auto backend = transport::CreateLineBackend(*parsed);
+    if (!backend) return kNotSupported;
+    auto previous = serialPort_.ExchangeBackend(std::move(backend));
+    if (!portBackend_) portBackend_ = std::move(previous);
+    // The parser keeps device paths within the name's size.
+    serialPort_.SetDeviceName(std::string(address).c_str());
+    return OpenLine(family, baudRate, hardwareFlow);
+}
+
+int Connection::OpenLine(ExportFamily family, int baudRate, int hardwareFlow) {
+    const bool newer = family == ExportFamily::kNew;
+    StepTimer timer(serialPort_.GetClock(), newer);
     serialPort_.SetBaudRate(baudRate);
     const int flag = newer ? (hardwareFlow & 0xFF) : hardwareFlow;
     serialPort_.SetReadTimeout(kLineTimeLimitMs);

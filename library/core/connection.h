@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "core/base_printer.h"
 #include "tarvPPMorvane.h"
@@ -30,6 +31,12 @@ public:
     // port already open (nothing changed), -3 port failed, -6 no identity,
     // -7 not recognised.
     int Open(ExportFamily family, int port, int baudRate, int hardwareFlow);
+    // The same open for a printer by address ("COM3", "/dev/ttyUSB0",
+    // "tcp://host:9100"): a numbered port opens as above; a device or a TCP
+    // stream carries the same detection and identification. -9 for a
+    // malformed address (nothing changed), -7 when this platform cannot
+    // reach that kind of address, -3 when it cannot be reached.
+    int OpenAt(ExportFamily family, std::string_view address, int baudRate, int hardwareFlow);
     // Closes the port; the printer object stays.
     void ClosePort();
     // Releases the printer object and closes the port.
@@ -54,9 +61,15 @@ private:
     // Writes the bytes with the plain write loop; the result is not checked.
     void WriteUnchecked(const std::uint8_t* bytes, int n);
     bool Identify(std::uint8_t* reply);
+    // The open sequence from the line's open on, once the port knows what
+    // to open.
+    int OpenLine(ExportFamily family, int baudRate, int hardwareFlow);
     void ReleasePrinter();
 
     transport::RS232Stream serialPort_;
+    // The back end the numbered ports open through, set aside while an
+    // address of another kind has the line.
+    std::unique_ptr<transport::SerialBackend> portBackend_;
     transport::ProtocolStream printerChannel_;
     transport::ProtocolStream peripheralChannel_;
     // What the printer object writes to: collects an operation's bytes in

@@ -11,7 +11,7 @@
 
 using namespace morvane;
 using namespace morvane::peripherals;
-using morvane::exports::ProcessSession;
+using morvane::exports::CurrentSession;
 
 namespace {
 
@@ -20,15 +20,15 @@ constexpr int kOlderOk = OlderForm(kOk);
 
 std::unique_ptr<PeripheralLink> NewReader() {
     // A reader powered anew has seen no card yet.
-    ProcessSession().Readers().lastSerial = 0;
-    return std::make_unique<PeripheralLink>(PeripheralLink{&ProcessSession().PeripheralStream()});
+    CurrentSession().Readers().lastSerial = 0;
+    return std::make_unique<PeripheralLink>(PeripheralLink{&CurrentSession().PeripheralStream()});
 }
 
 // Runs op on the newer family's reader: -4 without one.
 template <typename Op>
 int WithNewer(Op op) {
     return exports::Guard(kOverflow, [&] {
-        PeripheralLink* reader = ProcessSession().Readers().newerContactless.get();
+        PeripheralLink* reader = CurrentSession().Readers().newerContactless.get();
         if (reader == nullptr) return kNoReader;
         return op(*reader);
     });
@@ -38,7 +38,7 @@ int WithNewer(Op op) {
 template <typename Op>
 int WithOlder(Op op, int noReader = kNotSupportedOld) {
     return exports::Guard(kFailed, [&] {
-        PeripheralLink* reader = ProcessSession().Readers().olderContactless.get();
+        PeripheralLink* reader = CurrentSession().Readers().olderContactless.get();
         if (reader == nullptr) return noReader;
         return op(*reader);
     });
@@ -47,7 +47,7 @@ int WithOlder(Op op, int noReader = kNotSupportedOld) {
 // Remembers the serial a card reported, for the older family's
 // authentication.
 int NoteSerial(int result, std::uint32_t serial) {
-    if (result == kOk) ProcessSession().Readers().lastSerial = serial;
+    if (result == kOk) CurrentSession().Readers().lastSerial = serial;
     return result;
 }
 
@@ -86,17 +86,17 @@ extern "C" {
 
 MORVANE_API int32_t quil_mfr_SetPowerOn(void) {
     return exports::Guard(kOverflow, [] {
-        if (!ProcessSession().PrinterIsFramed()) return kNotSupported;
-        if (ProcessSession().Readers().newerContactless) return kPortAlreadyOpen;
-        ProcessSession().Readers().newerContactless = NewReader();
-        return MfPower(*ProcessSession().Readers().newerContactless, true);
+        if (!CurrentSession().PrinterIsFramed()) return kNotSupported;
+        if (CurrentSession().Readers().newerContactless) return kPortAlreadyOpen;
+        CurrentSession().Readers().newerContactless = NewReader();
+        return MfPower(*CurrentSession().Readers().newerContactless, true);
     });
 }
 
 MORVANE_API int32_t quil_mfr_SetPowerOff(void) {
     return WithNewer([](PeripheralLink& reader) {
         const int result = MfPower(reader, false);
-        ProcessSession().Readers().newerContactless.reset();
+        CurrentSession().Readers().newerContactless.reset();
         return result;
     });
 }
@@ -195,22 +195,22 @@ MORVANE_API int32_t MFIdent(uint8_t* buffer) {
 
 MORVANE_API int32_t MFInit(void) {
     return exports::Guard(kFailed, [] {
-        if (!ProcessSession().Readers().olderContactless) {
+        if (!CurrentSession().Readers().olderContactless) {
             // Without this the older family could never be used: it has no
             // power-on of its own.
-            if (!ProcessSession().PrinterIsFramed()) return kNotSupportedOld;
-            ProcessSession().Readers().olderContactless = NewReader();
-            const int powered = MfPower(*ProcessSession().Readers().olderContactless, true);
+            if (!CurrentSession().PrinterIsFramed()) return kNotSupportedOld;
+            CurrentSession().Readers().olderContactless = NewReader();
+            const int powered = MfPower(*CurrentSession().Readers().olderContactless, true);
             if (powered != kOk) return OlderForm(powered);
         }
-        return OlderForm(MfConfigure(*ProcessSession().Readers().olderContactless));
+        return OlderForm(MfConfigure(*CurrentSession().Readers().olderContactless));
     });
 }
 
 MORVANE_API int32_t MFClose(void) {
     return WithOlder([](PeripheralLink& reader) {
         const int result = MfPower(reader, false);
-        if (result == kOk) ProcessSession().Readers().olderContactless.reset();
+        if (result == kOk) CurrentSession().Readers().olderContactless.reset();
         return result;
     });
 }
@@ -241,7 +241,7 @@ MORVANE_API int32_t MFHaltCard(void) {
 MORVANE_API int32_t MFAuthByKey(int32_t keyType, int32_t block, const uint8_t* key) {
     return WithOlder([&](PeripheralLink& reader) {
         const std::uint8_t type = keyType == 'B' ? kKeyB : kKeyA;
-        return OlderForm(MfAuthenticate(reader, type, block, key, ProcessSession().Readers().lastSerial));
+        return OlderForm(MfAuthenticate(reader, type, block, key, CurrentSession().Readers().lastSerial));
     });
 }
 

@@ -3,7 +3,7 @@
 // Shared plumbing of the exported C functions: find the printer object,
 // run one operation, report the result the way the export's family does.
 // No C++ exception may cross the C boundary, so every export runs through
-// Guard().
+// Guard() or Shield().
 
 #include <exception>
 
@@ -31,8 +31,9 @@ constexpr int FoldSummary(int result, Summary folding) {
     return kFailed;
 }
 
+// For exports that touch no printer.
 template <typename Body>
-int Guard(int onException, Body body) noexcept {
+int Shield(int onException, Body body) noexcept {
     try {
         return body();
     } catch (...) {
@@ -40,11 +41,23 @@ int Guard(int onException, Body body) noexcept {
     }
 }
 
+// For exports on the calling thread's printer: while another thread is in
+// the middle of a call on the same printer, the call is refused with -5
+// rather than mixed into that one's exchange.
+template <typename Body>
+int Guard(int onException, Body body) noexcept {
+    return Shield(onException, [&] {
+        const PrinterUse use;
+        if (!use.Claimed()) return kPortAlreadyOpen;
+        return static_cast<int>(body());
+    });
+}
+
 // Runs op(printer) for the family: its no-printer code when there is none.
 template <typename Op>
 int WithPrinter(ExportFamily family, Op op) noexcept {
     return Guard(family == ExportFamily::kOld ? kFailed : kOverflow, [&] {
-        printer::BasePrinter* printer = ProcessSession().Printer();
+        printer::BasePrinter* printer = CurrentSession().Printer();
         if (printer == nullptr) return NoPrinter(family);
         return op(*printer);
     });
@@ -55,7 +68,7 @@ int WithPrinter(ExportFamily family, Op op) noexcept {
 template <typename Op>
 int WithSettings(ExportFamily family, Op op) noexcept {
     return Guard(family == ExportFamily::kOld ? kFailed : kOverflow, [&] {
-        settings::PrinterSettings* settings = ProcessSession().Settings();
+        settings::PrinterSettings* settings = CurrentSession().Settings();
         if (settings == nullptr) return NoPrinter(family);
         return op(*settings);
     });
@@ -65,7 +78,7 @@ int WithSettings(ExportFamily family, Op op) noexcept {
 // set, hears how the job's bytes go out.
 template <typename Op>
 int PrintJob(printer::BasePrinter& printer, Op op) {
-    return printer::RunPrintJob(printer, ProcessSession().Progress(), [&] { return op(printer); });
+    return printer::RunPrintJob(printer, CurrentSession().Progress(), [&] { return op(printer); });
 }
 
 }  // namespace morvane::exports

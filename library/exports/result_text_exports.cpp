@@ -40,10 +40,12 @@ MORVANE_API const char* quil_GetResultText(int32_t code) {
 }
 
 MORVANE_API int32_t quil_SetProgressHandler(MorvaneProgressHandler handler, void* context) {
-    morvane::printer::ProgressHandler& current = morvane::exports::ProcessSession().Progress();
-    current.callback = handler;
-    current.context = handler != nullptr ? context : nullptr;
-    return MORVANE_OK;
+    return morvane::exports::Guard(MORVANE_ERR_OVERFLOW, [&] {
+        morvane::printer::ProgressHandler& current = morvane::exports::CurrentSession().Progress();
+        current.callback = handler;
+        current.context = handler != nullptr ? context : nullptr;
+        return MORVANE_OK;
+    });
 }
 
 }  // extern "C"

@@ -9,14 +9,14 @@
 
 using namespace morvane;
 using namespace morvane::peripherals;
-using morvane::exports::ProcessSession;
+using morvane::exports::CurrentSession;
 
 namespace {
 
 int Scan(int notFramed, int32_t* symbology, uint8_t* buffer, int32_t capacity) {
     return exports::Guard(notFramed == kNotSupportedOld ? kFailed : kOverflow, [&] {
-        if (!ProcessSession().PrinterIsFramed()) return notFramed;
-        PeripheralLink link{&ProcessSession().PeripheralStream()};
+        if (!CurrentSession().PrinterIsFramed()) return notFramed;
+        PeripheralLink link{&CurrentSession().PeripheralStream()};
         return ScanBarcodeText(link, symbology, buffer, capacity);
     });
 }

@@ -11,19 +11,19 @@
 
 using namespace morvane;
 using namespace morvane::peripherals;
-using morvane::exports::ProcessSession;
+using morvane::exports::CurrentSession;
 
 namespace {
 
 std::unique_ptr<SmartCardReader> NewReader() {
-    return std::make_unique<SmartCardReader>(&ProcessSession().PeripheralStream());
+    return std::make_unique<SmartCardReader>(&CurrentSession().PeripheralStream());
 }
 
 // Runs op on the older family's reader: -2 without one.
 template <typename Op>
 int WithOlder(Op op) {
     return exports::Guard(kFailed, [&] {
-        SmartCardReader* reader = ProcessSession().Readers().olderCard.get();
+        SmartCardReader* reader = CurrentSession().Readers().olderCard.get();
         if (reader == nullptr) return kNotSupportedOld;
         return op(*reader);
     });
@@ -33,7 +33,7 @@ int WithOlder(Op op) {
 template <typename Op>
 int WithNewer(Op op) {
     return exports::Guard(kOverflow, [&] {
-        SmartCardReader* reader = ProcessSession().Readers().newerCard.get();
+        SmartCardReader* reader = CurrentSession().Readers().newerCard.get();
         if (reader == nullptr) return kNoReader;
         return op(*reader);
     });
@@ -50,17 +50,17 @@ extern "C" {
 
 MORVANE_API int32_t SCOpen(void) {
     return exports::Guard(kFailed, [] {
-        if (!ProcessSession().PrinterIsFramed()) return kNotSupportedOld;
+        if (!CurrentSession().PrinterIsFramed()) return kNotSupportedOld;
         // A reader this family powered before is replaced without telling it.
-        ProcessSession().Readers().olderCard = NewReader();
-        return SetCardPower(*ProcessSession().Readers().olderCard, true);
+        CurrentSession().Readers().olderCard = NewReader();
+        return SetCardPower(*CurrentSession().Readers().olderCard, true);
     });
 }
 
 MORVANE_API int32_t SCClose(void) {
     return WithOlder([](SmartCardReader& reader) {
         const int result = SetCardPower(reader, false);
-        if (result == kOk) ProcessSession().Readers().olderCard.reset();
+        if (result == kOk) CurrentSession().Readers().olderCard.reset();
         return result;
     });
 }
@@ -104,17 +104,17 @@ MORVANE_API int32_t SCAPDU_combined(int32_t cla, int32_t ins, int32_t p1, int32_
 
 MORVANE_API int32_t quil_scr_SetPowerOn(void) {
     return exports::Guard(kOverflow, [] {
-        if (!ProcessSession().PrinterIsFramed()) return kNotSupported;
-        if (ProcessSession().Readers().newerCard) return kPortAlreadyOpen;
-        ProcessSession().Readers().newerCard = NewReader();
-        return SetCardPower(*ProcessSession().Readers().newerCard, true);
+        if (!CurrentSession().PrinterIsFramed()) return kNotSupported;
+        if (CurrentSession().Readers().newerCard) return kPortAlreadyOpen;
+        CurrentSession().Readers().newerCard = NewReader();
+        return SetCardPower(*CurrentSession().Readers().newerCard, true);
     });
 }
 
 MORVANE_API int32_t quil_scr_SetPowerOff(void) {
     return WithNewer([](SmartCardReader& reader) {
         const int result = SetCardPower(reader, false);
-        ProcessSession().Readers().newerCard.reset();
+        CurrentSession().Readers().newerCard.reset();
         return result;
     });
 }

@@ -7,13 +7,13 @@
 
 using namespace morvane;
 using namespace morvane::peripherals;
-using morvane::exports::ProcessSession;
+using morvane::exports::CurrentSession;
 
 namespace {
 
 // A fresh link for the call; the caller has made the framed check.
 int ReadTracks(TrackBuffer track1, TrackBuffer track2, TrackBuffer track3, int budgetMs) {
-    PeripheralLink link{&ProcessSession().PeripheralStream()};
+    PeripheralLink link{&CurrentSession().PeripheralStream()};
     return ReadStripeTracks(budgetMs, link, track1, track2, track3);
 }
 
@@ -25,14 +25,14 @@ extern "C" {
 
 MORVANE_API int32_t MSReadCard(char* track1, char* track2, char* track3, int32_t budgetMs) {
     return exports::Guard(kFailed, [&] {
-        if (!ProcessSession().PrinterIsFramed()) return kTimeout;
+        if (!CurrentSession().PrinterIsFramed()) return kTimeout;
         return FoldStripeReadOld(ReadTracks({track1}, {track2}, {track3}, budgetMs));
     });
 }
 
 MORVANE_API int32_t quil_msr_ReadCard(char* track1, char* track2, char* track3, int32_t budgetMs) {
     return exports::Guard(kOverflow, [&] {
-        if (!ProcessSession().PrinterIsFramed()) return kTimeout;
+        if (!CurrentSession().PrinterIsFramed()) return kTimeout;
         return ReadTracks({track1}, {track2}, {track3}, budgetMs);
     });
 }
@@ -40,18 +40,18 @@ MORVANE_API int32_t quil_msr_ReadCard(char* track1, char* track2, char* track3, 
 MORVANE_API int32_t quil_msr_ReadCardSized(char* track1, int32_t size1, char* track2, int32_t size2, char* track3,
                                            int32_t size3, int32_t budgetMs) {
     return exports::Guard(kOverflow, [&] {
-        if (!ProcessSession().PrinterIsFramed()) return kTimeout;
+        if (!CurrentSession().PrinterIsFramed()) return kTimeout;
         return ReadTracks(Sized(track1, size1), Sized(track2, size2), Sized(track3, size3), budgetMs);
     });
 }
 
 MORVANE_API int32_t MSProcessFinancialCard(const char* track1, const char* track2, FinancialCardRecord* record) {
-    return exports::Guard(kFailed, [&] { return FoldFinancialCardOld(ParseFinancialCard(track1, track2, record)); });
+    return exports::Shield(kFailed, [&] { return FoldFinancialCardOld(ParseFinancialCard(track1, track2, record)); });
 }
 
 MORVANE_API int32_t quil_msr_ProcessFinancialCard(const char* track1, const char* track2, FinancialCardRecord* record) {
     return exports::Guard(kOverflow, [&] {
-        if (!ProcessSession().PrinterIsFramed()) return kTimeout;
+        if (!CurrentSession().PrinterIsFramed()) return kTimeout;
         return ParseFinancialCard(track1, track2, record);
     });
 }

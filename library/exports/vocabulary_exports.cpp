@@ -10,6 +10,7 @@
 
 #include "core/model_table.h"
 #include "exports/export_support.h"
+#include "exports/port_devices.h"
 #include "settings/settings_vocabulary.h"
 #include "tarvPPMorvane.h"
 #include "transport/serial_backend.h"
@@ -83,7 +84,8 @@ MORVANE_API int32_t quil_GetModelName(int32_t model, char* name, int32_t length)
 
 MORVANE_API int32_t quil_GetPortDevice(int32_t port, char* device, int32_t length) {
     if (BadBuffer(device, length)) return morvane::kInvalidArgument;
-    return Guard(morvane::kOverflow, [&] {
+    return Shield(morvane::kOverflow, [&] {
+        if (const auto address = morvane::exports::MappedPortDevice(port)) return CopyOut(*address, device, length);
         const std::optional<std::string> path = morvane::transport::SerialPortDevice(port);
         if (!path) return static_cast<int>(morvane::kNotSupported);
         return CopyOut(*path, device, length);

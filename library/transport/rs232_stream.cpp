@@ -1,6 +1,8 @@
 #include "transport/rs232_stream.h"
 
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 #include "transport/result_codes.h"
 #include "transport/clock.h"
@@ -57,6 +59,13 @@ bool RS232Stream::ReplaceBackend(std::unique_ptr<SerialBackend> backend) {
     return true;
 }
 
+std::unique_ptr<SerialBackend> RS232Stream::ExchangeBackend(std::unique_ptr<SerialBackend> backend) {
+    if (IsOpen() || backend == nullptr) return backend;
+    std::swap(backend_, backend);
+    backend_->UseClock(clock_);
+    return backend;
+}
+
 int RS232Stream::LineFailure() const { return ResultForErrno(backend_->LastError(), kSystemError); }
 
 void RS232Stream::WaitForInput(int ms) {
@@ -68,6 +77,13 @@ std::string SerialPortName(int port) {
     char name[32];
     std::snprintf(name, sizeof name, port <= 9 ? "COM%d" : "\\\\.\\COM%d", port);
     return name;
+}
+
+int RS232Stream::SetDeviceName(const char* name) {
+    if (IsOpen()) return kPortAlreadyOpen;
+    if (name == nullptr || std::strlen(name) >= sizeof deviceName_) return kInvalidArgument;
+    std::snprintf(deviceName_, sizeof deviceName_, "%s", name);
+    return kOk;
 }
 
 int RS232Stream::SetPortNumber(int port) {

@@ -32,6 +32,9 @@ public:
 
     // "COM%d" for ports up to 9, "\\.\COM%d" from 10 on; -5 while open.
     int SetPortNumber(int port);
+    // The name the back end opens as it stands (a device path, an
+    // address); -5 while open, -9 when it does not fit.
+    int SetDeviceName(const char* name);
     int SetBaudRate(int baudRate);
     int SetByteSize(int byteSize);
     int SetParity(int parity);
@@ -54,6 +57,10 @@ public:
     // Puts another back end in place of the platform's (an in-memory line
     // for measurements). Only while closed; false when open.
     bool ReplaceBackend(std::unique_ptr<SerialBackend> backend);
+    // Puts another back end in place and hands back the one it replaces;
+    // only while closed (while open: nothing changes, the new one comes
+    // back).
+    std::unique_ptr<SerialBackend> ExchangeBackend(std::unique_ptr<SerialBackend> backend);
 
 private:
     // The code of the back end's last failure on an open line.

@@ -81,6 +81,14 @@ bool PosixSerialBackend::Open(const char* deviceName) {
     if (!path) return Fail("serial open: no device for the port name", ENODEV);
     const int fd = ::open(path->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return Fail("serial open", errno);
+    return Adopt(fd);
+}
+
+bool PosixSerialBackend::Adopt(int fd) {
+    if (IsOpen()) {
+        ::close(fd);
+        return Fail("serial open", EBUSY);
+    }
     // TIOCEXCL keeps other opens out, but not root's; the lock covers that
     // for every process that also takes it.
     const char* refused = !isatty(fd)                         ? "serial open: not a terminal"

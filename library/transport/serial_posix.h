@@ -24,6 +24,10 @@ public:
     PosixSerialBackend& operator=(const PosixSerialBackend&) = delete;
 
     bool Open(const char* deviceName) override;
+    // Takes over a descriptor opened for reading and writing, non-blocking
+    // and without controlling terminal, as Open() would have opened it;
+    // refused (and closed) when it is no terminal or in use elsewhere.
+    bool Adopt(int fd);
     bool IsOpen() const override { return fd_ >= 0; }
     bool Close() override;
     bool GetLineState(LineState& state) override;
