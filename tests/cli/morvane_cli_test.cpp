@@ -563,9 +563,9 @@ TEST_F(MorvaneCli, AddressExcludesPortAndNamesItselfInFailures) {
     gone.Stop();
     const std::string missing = (folder_ / "no-such-device").string();
     const std::vector<Case> cases{
-        {{"--port", "7", "--address", busy, "cut"}, 2, "--address excludes --port"},
-        {{"--device", missing, "--port", "3", "cut"}, 2, "--device excludes --port"},
-        {{"--device", missing, "--address", busy, "cut"}, 2, "--device excludes --address"},
+        {{"--port", "7", "--address", busy, "cut"}, 2, "--port excludes --address"},
+        {{"--device", missing, "--port", "3", "cut"}, 2, "--port excludes --device"},
+        {{"--device", missing, "--address", busy, "cut"}, 2, "--address excludes --device"},
         {{"--address", refused, "cut"}, 13, "morvane: cannot open " + refused + ": "},
         {{"--device", missing, "cut"}, 13, "morvane: cannot open " + missing + ": "},
         {{"--address", "tcp://", "cut"}, 19, "morvane: cannot open tcp://: "},
