@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,11 +112,14 @@ TEST_F(MorvaneCli, PortsListsDevicesByIdNamesAndAssignments) {
         std::ofstream(dev / name) << "";
     fs::create_symlink("../../ttyUSB0", dev / "serial" / "by-id" / "usb-Morvane_ZL-72-if00");
     setenv("MORVANE_DEV_ROOT", dev.c_str(), 1);
+    // A machine without sysfs: the devices are listed all the same.
+    setenv("MORVANE_SYSFS_ROOT", (folder_ / "no-sys").c_str(), 1);
     setenv("MORVANE_COM3", "/dev/ttyUSB0", 1);
     setenv("MORVANE_COM12", "/dev/rfcomm0", 1);
     const CliResult text = RunCli({"ports"});
     const CliResult json = RunCli({"ports", "--json"});
     unsetenv("MORVANE_DEV_ROOT");
+    unsetenv("MORVANE_SYSFS_ROOT");
     unsetenv("MORVANE_COM3");
     unsetenv("MORVANE_COM12");
 
@@ -131,7 +136,121 @@ TEST_F(MorvaneCli, PortsListsDevicesByIdNamesAndAssignments) {
     EXPECT_EQ(data["byId"][0]["device"], d + "/ttyUSB0");
     EXPECT_EQ(data["assignments"][1]["port"], 12);
     EXPECT_EQ(data["assignments"][1]["device"], "/dev/rfcomm0");
+    EXPECT_TRUE(data["usb"].empty());
+    EXPECT_TRUE(data["usbPrinters"].empty());
 }
+
+// A device node, where its sysfs entry points, and what the USB device
+// above it holds; the line `ports` shows for it.
+struct SysfsCase {
+    const char* name;
+    const char* node;       // below the device folder
+    const char* className;  // sysfs class of the node
+    const char* device;     // target of class/<class>/<node>/device below devices/; empty: no entry
+    const char* usbDevice;  // the folder holding the descriptors below devices/; empty: none
+    std::vector<std::pair<std::string, std::string>> attributes;
+    const char* shown;  // what follows the node's path on its line
+    const char* heading;
+};
+
+class MorvanePortsSysfs : public MorvaneCli, public ::testing::WithParamInterface<SysfsCase> {};
+
+const SysfsCase kSysfsCases[] = {
+    {"UsbSerialAdapter",
+     "ttyUSB0",
+     "tty",
+     "pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/ttyUSB0",
+     "pci0000:00/0000:00:14.0/usb1/1-2",
+     {{"idVendor", "0483\n"},
+      {"idProduct", "5740\n"},
+      {"manufacturer", "Morvane\n"},
+      {"product", "ZL-72\n"},
+      {"serial", "1234567\n"}},
+     "  USB 0483:5740 Morvane ZL-72, serial 1234567",
+     "Serial devices:"},
+    {"AcmWithoutSerialNumber",
+     "ttyACM0",
+     "tty",
+     "pci0000:00/0000:00:14.0/usb1/1-3/1-3:1.0",
+     "pci0000:00/0000:00:14.0/usb1/1-3",
+     {{"idVendor", "1a86\n"}, {"idProduct", "7523\n"}, {"product", "USB Serial\n"}},
+     "  USB 1a86:7523 USB Serial",
+     "Serial devices:"},
+    {"UsbPrinterClass",
+     "usb/lp0",
+     "usbmisc",
+     "pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0",
+     "pci0000:00/0000:00:14.0/usb2/2-1",
+     {{"idVendor", "0dd4\n"}, {"idProduct", "0205\n"}, {"manufacturer", "Morvane"}, {"serial", "HX41-0042\n"}},
+     "  USB 0dd4:0205 Morvane, serial HX41-0042",
+     "USB printers:"},
+    {"DescriptorsWithControls",
+     "ttyUSB1",
+     "tty",
+     "pci0000:00/usb3/3-1/3-1:1.0/ttyUSB1",
+     "pci0000:00/usb3/3-1",
+     {{"idVendor", "0483\n"}, {"idProduct", "5740\n"}, {"product", "\x1b]0;owned\x07\n"}},
+     "  USB 0483:5740 \\x1b]0;owned\\x07",
+     "Serial devices:"},
+    {"MainboardPort", "ttyS0", "tty", "platform/serial8250/tty/ttyS0", "", {}, "", "Serial devices:"},
+    {"NoSysfsEntry", "rfcomm0", "tty", "", "", {}, "", "Serial devices:"},
+    {"PrinterWithoutSysfsEntry", "usb/lp3", "usbmisc", "", "", {}, "", "USB printers:"},
+};
+
+TEST_P(MorvanePortsSysfs, ShowsWhatTheUsbDeviceSaysOfItself) {
+    const SysfsCase& c = GetParam();
+    const fs::path dev = folder_ / "dev";
+    const fs::path sys = folder_ / "sys";
+    fs::create_directories((dev / c.node).parent_path());
+    std::ofstream(dev / c.node) << "";
+    const std::string nodeName = fs::path(c.node).filename().string();
+    if (*c.device != '\0') {
+        const fs::path entry = sys / "class" / c.className / nodeName;
+        fs::create_directories(entry);
+        fs::create_directories(sys / "devices" / c.device);
+        // Relative, as the kernel makes them.
+        fs::create_symlink(fs::path("../../../devices") / c.device, entry / "device");
+    }
+    if (*c.usbDevice != '\0') {
+        for (const auto& [name, value] : c.attributes) std::ofstream(sys / "devices" / c.usbDevice / name) << value;
+    }
+    setenv("MORVANE_DEV_ROOT", dev.c_str(), 1);
+    setenv("MORVANE_SYSFS_ROOT", sys.c_str(), 1);
+    const CliResult text = RunCli({"ports"});
+    const CliResult json = RunCli({"ports", "--json"});
+    unsetenv("MORVANE_DEV_ROOT");
+    unsetenv("MORVANE_SYSFS_ROOT");
+
+    ASSERT_EQ(text.status, 0) << text.err;
+    const std::string path = (dev / c.node).string();
+    const std::string expected = std::string(c.heading) + "\n  " + path + c.shown + "\n";
+    EXPECT_NE(text.out.find(expected), std::string::npos) << text.out;
+
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto data = nlohmann::json::parse(json.out);
+    const bool printer = std::string(c.className) == "usbmisc";
+    EXPECT_EQ(data[printer ? "usbPrinters" : "devices"], nlohmann::json::array({path}));
+    if (*c.usbDevice == '\0') {
+        EXPECT_TRUE(data["usb"].empty()) << data["usb"];
+        return;
+    }
+    ASSERT_EQ(data["usb"].size(), 1u);
+    const auto& usb = data["usb"][0];
+    EXPECT_EQ(usb["device"], path);
+    const std::map<std::string, std::string> keys{{"idVendor", "vendorId"},
+                                                  {"idProduct", "productId"},
+                                                  {"manufacturer", "manufacturer"},
+                                                  {"product", "product"},
+                                                  {"serial", "serial"}};
+    EXPECT_EQ(usb.size(), c.attributes.size() + 1);
+    for (const auto& [name, value] : c.attributes) {
+        std::string plain = value;
+        if (plain.ends_with('\n')) plain.pop_back();
+        EXPECT_EQ(usb[keys.at(name)], plain) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, MorvanePortsSysfs, ::testing::ValuesIn(kSysfsCases), CaseName());
 
 // ---- printing and paper: every subcommand's success path ---------------------
 
@@ -398,14 +517,67 @@ TEST_F(MorvaneCli, UnmappedPortIsReportedWithTheDeviceTheLibraryOpens) {
     }
 }
 
-TEST_F(MorvaneCli, DeviceOptionMapsThePortForTheCall) {
-    vp::VirtualPrinter& printer = Start();
-    const std::string device = printer.DevicePath();
+// The printer named by its address rather than a port number, over the
+// pty or over TCP, before or after the subcommand.
+TEST_F(MorvaneCli, AddressOrDeviceOpensThePrinterThere) {
+    vp::Options options;
+    options.model = vp::ModelIndexByName("ZL-72");
+    options.listen = "tcp:127.0.0.1:0";
+    vp::VirtualPrinter& printer = Start(options);
     unsetenv("MORVANE_COM7");
-    const CliResult result = RunCli({"--device", device, "--quiet", "feed", "8"});
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "");  // --quiet
-    EXPECT_EQ(printer.Inspect(&vp::PrinterView::Feeds), std::vector<int>{8});
+    const std::string pty = printer.DevicePath();
+    const std::string tcp = printer.TcpAddress();
+    const std::vector<std::vector<std::string>> calls{
+        {"--device", pty, "--quiet", "feed", "8"},    {"--address", pty, "--quiet", "feed", "8"},
+        {"--address", tcp, "--quiet", "feed", "8"},   {"--quiet", "feed", "8", "--address", tcp},
+        {"--address=" + tcp, "--quiet", "feed", "8"},
+    };
+    for (const auto& call : calls) {
+        SCOPED_TRACE(call[0] + " " + call[1]);
+        printer.ClearLog();
+        const CliResult result = RunCli(call);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "");  // --quiet
+        EXPECT_EQ(printer.Inspect(&vp::PrinterView::Feeds), std::vector<int>{8});
+        // The tool let go of the printer: the next call is not refused.
+        EXPECT_TRUE(printer.WaitForTcpHost(false, std::chrono::seconds(5)));
+    }
+}
+
+TEST_F(MorvaneCli, AddressExcludesPortAndNamesItselfInFailures) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    vp::Options options;
+    options.model = vp::ModelIndexByName("ZL-72");
+    options.listen = "tcp:127.0.0.1:0";
+    options.pty = false;
+    vp::VirtualPrinter& printer = Start(options);
+    const std::string busy = printer.TcpAddress();
+    // A port nothing listens on: the printer's, once it has stopped.
+    vp::VirtualPrinter gone(options);
+    ASSERT_TRUE(gone.Start());
+    const std::string refused = gone.TcpAddress();
+    gone.Stop();
+    const std::string missing = (folder_ / "no-such-device").string();
+    const std::vector<Case> cases{
+        {{"--port", "7", "--address", busy, "cut"}, 2, "--port excludes --address"},
+        {{"--device", missing, "--port", "3", "cut"}, 2, "--port excludes --device"},
+        {{"--device", missing, "--address", busy, "cut"}, 2, "--address excludes --device"},
+        {{"--address", refused, "cut"}, 13, "morvane: cannot open " + refused + ": "},
+        {{"--device", missing, "cut"}, 13, "morvane: cannot open " + missing + ": "},
+        {{"--address", "tcp://", "cut"}, 19, "morvane: cannot open tcp://: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2]);
+        const CliResult result = RunCli(c.args);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::Cuts), 0);
 }
 
 TEST_F(MorvaneCli, HelpOnEveryLevelAndVersion) {

@@ -122,6 +122,25 @@ TEST(CommandLineTest, DefaultsToFramedHX41OnCom1) {
     EXPECT_EQ(WaitForExit(program), 0);
 }
 
+TEST(CommandLineTest, ListensOnTcpAloneAndSaysWhere) {
+    Program program = Spawn({"--raw", "--sensor", "0x42", "--no-pty", "--listen", "tcp:127.0.0.1:0"});
+    ASSERT_GT(program.pid, 0);
+    const auto lines = ReadLines(program.out, 1);
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string prefix = "tcp://127.0.0.1:";
+    ASSERT_TRUE(lines[0].starts_with(prefix)) << lines[0];
+    const int port = std::stoi(lines[0].substr(prefix.size()));
+    ASSERT_GT(port, 0);
+    {
+        HostLine host("127.0.0.1", static_cast<uint16_t>(port));
+        ASSERT_TRUE(host.IsOpen());
+        ASSERT_TRUE(host.Write({0x1B, 0x76}));
+        EXPECT_EQ(host.Read(1), Bytes{0x42});
+    }
+    ::kill(program.pid, SIGTERM);
+    EXPECT_EQ(WaitForExit(program), 0);
+}
+
 TEST(CommandLineTest, OutWritesEachReceiptAndSaysSo) {
     const auto base = std::filesystem::temp_directory_path() / ("morvane-vp-out-" + std::to_string(::getpid()));
     std::filesystem::remove_all(base);
@@ -196,7 +215,9 @@ TEST(CommandLineTest, BadArgumentsExitWithUsageError) {
         {"--port", "x"},       {"--name", ""},      {"--name", std::string(23, 'N')},
         {"--bogus"},           {"--raw=1"},         {"--out"},
         {"--baud", "0"},       {"--baud", "fast"},  {"--latency", "-1"},
-        {"--latency"},         {"--config"},
+        {"--latency"},         {"--config"},        {"--listen", "127.0.0.1:9100"},
+        {"--listen"},          {"--no-pty"},        {"--no-pty", "--listen", "tcp:0", "--link", "/tmp/x"},
+        {"--no-pty=1"},
     };
     for (const auto& args : cases) {
         Program program = Spawn(args);

@@ -1,5 +1,6 @@
 // The host's end of a virtual printer line, opened the way a serial port
-// driver opens it: plain POSIX open of the slave and raw termios.
+// driver opens it (plain POSIX open of the slave and raw termios), or a TCP
+// connection to the printer's network port.
 #pragma once
 
 #include <chrono>
@@ -24,6 +25,9 @@ inline constexpr std::chrono::milliseconds kPatience{5000};
 class HostLine {
 public:
     explicit HostLine(const std::string& devicePath);
+    // Connects to a TCP port; IsOpen() tells whether the connection was made
+    // (a printer serving another host accepts and then resets it).
+    HostLine(const std::string& host, uint16_t port);
     ~HostLine();
     HostLine(const HostLine&) = delete;
     HostLine& operator=(const HostLine&) = delete;
@@ -38,9 +42,13 @@ public:
     Bytes ReadAvailable();
     // Waits (at most kPatience) for the line to report a hang-up.
     bool WaitForHangUp();
+    // TCP: waits (at most kPatience) for the printer to close or reset the
+    // connection; false when it sent anything instead, or kept it open.
+    bool WaitForClose();
 
 private:
     int fd_ = -1;
+    bool socket_ = false;
 };
 
 }  // namespace morvane::virtualprinter::testing

@@ -137,21 +137,32 @@ std::string Context::DeviceName() const {
     return device;
 }
 
+std::string Context::PrinterName() const {
+    if (!options.address.empty()) return options.address;
+    return "port " + std::to_string(options.port) + " (" + DeviceName() + ")";
+}
+
 void Context::OpenPrinter() {
     if (open_) return;
-    if (!options.device.empty()) {
-        const std::string variable = "MORVANE_COM" + std::to_string(options.port);
-        setenv(variable.c_str(), options.device.c_str(), 1);
+    int32_t result = 0;
+    if (!options.address.empty()) {
+        const int32_t flags = options.hardwareFlow ? MORVANE_OPEN_HARDWARE_FLOW : 0;
+        result = quil_OpenPrinterAt(options.address.c_str(), options.baud, flags, &handle_);
+    } else {
+        result = quil_OpenPrinter(options.port, options.baud, options.hardwareFlow ? 1 : 0);
     }
-    const int32_t result = quil_OpenPrinter(options.port, options.baud, options.hardwareFlow ? 1 : 0);
-    if (result == MORVANE_ERR_TIMEOUT)
-        FailCode("no printer answers on port " + std::to_string(options.port) + " (" + DeviceName() + ")", result);
-    if (result < 0) FailCode("cannot open port " + std::to_string(options.port) + " (" + DeviceName() + ")", result);
+    const std::string where = options.address.empty() ? " on " : " at ";
+    if (result == MORVANE_ERR_TIMEOUT) FailCode("no printer answers" + where + PrinterName(), result);
+    if (result < 0) FailCode("cannot open " + PrinterName(), result);
     open_ = true;
 }
 
 Context::~Context() {
-    if (open_) quil_ClosePrinter();
+    if (!open_) return;
+    if (handle_ > 0)
+        quil_ClosePrinterHandle(handle_);
+    else
+        quil_ClosePrinter();
 }
 
 void Context::Say(const std::string& line) const {

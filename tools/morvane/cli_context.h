@@ -46,7 +46,7 @@ int32_t Check(const std::string& what, int32_t code);
 
 struct CommonOptions {
     int port = 1;
-    std::string device;  // when given: MORVANE_COM<port> for this call
+    std::string address;  // --address or --device: the printer is opened by it, not by the port number
     int baud = 115200;
     bool hardwareFlow = false;
     bool json = false;
@@ -61,6 +61,8 @@ public:
     void OpenPrinter();
     // The device the port stands for, as the library will resolve it.
     std::string DeviceName() const;
+    // The printer as the messages name it: "port 7 (/dev/pts/3)" or the address.
+    std::string PrinterName() const;
     // An informational line on standard output, unless --quiet.
     void Say(const std::string& line) const;
     // Data: JSON when --json, else the text.
@@ -73,6 +75,7 @@ public:
 
 private:
     bool open_ = false;
+    int32_t handle_ = 0;  // opened by address: its handle
 };
 
 }  // namespace morvane::cli

@@ -28,10 +28,19 @@ int main(int argc, char** argv) {
         "cannot be opened, 17: not supported, 19: invalid argument).");
 
     CommonOptions& options = context.options;
-    app.add_option("--port", options.port, "Port number (MORVANE_COM<N>, else /dev/ttyS<N-1>)")
-        ->check(CLI::Range(0, 255))
-        ->capture_default_str();
-    app.add_option("--device", options.device, "Serial device to use as the port for this call");
+    CLI::Option* port = app.add_option("--port", options.port, "Port number (MORVANE_COM<N>, else /dev/ttyS<N-1>)")
+                            ->check(CLI::Range(0, 255))
+                            ->capture_default_str();
+    CLI::Option* address =
+        app.add_option("--address", options.address,
+                       "The printer's address instead of a port: COM3 or 3, a device path, or tcp://HOST[:PORT] "
+                       "(port 9100 when none is given)");
+    CLI::Option* device = app.add_option("--device", options.address,
+                                         "The printer's device instead of a port (/dev/ttyUSB0, /dev/usb/lp0); "
+                                         "taken as --address takes it");
+    address->excludes(port);
+    device->excludes(port);
+    device->excludes(address);
     app.add_option("--baud", options.baud, "Line speed in bit/s")->check(CLI::PositiveNumber)->capture_default_str();
     app.add_flag("--hardware-flow", options.hardwareFlow, "Ask for hardware flow control");
     app.add_flag("-q,--quiet", options.quiet, "Print nothing but data and errors");

@@ -16,7 +16,9 @@ std::string_view Trim(std::string_view text) {
 }
 
 constexpr const char* kHelp =
-    "commands: swipe <tracks> | scan <type> <data> | insert-card | remove-card | contactless on|off | status | help";
+    "commands: swipe <tracks> | scan <type> <data> | insert-card | remove-card | contactless on|off | hangup | status "
+    "| "
+    "help";
 
 }  // namespace
 
@@ -80,6 +82,11 @@ std::string RunControlCommand(VirtualPrinter& printer, std::string_view line) {
     if (command == "contactless") {
         if (argument != "on" && argument != "off") return "error: contactless needs on or off";
         printer.SetContactlessCard(argument == "on");
+        return "ok";
+    }
+    if (command == "hangup") {
+        if (!argument.empty()) return "error: hangup takes no argument";
+        printer.HangUp();
         return "ok";
     }
     if (command == "status") {

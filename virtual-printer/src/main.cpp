@@ -1,5 +1,5 @@
-// morvane-virtual-printer: serves one virtual printer on a pty until SIGINT
-// or SIGTERM, for demos and for hosts without a printer at hand. With --out
+// morvane-virtual-printer: serves one virtual printer on a pty (and on a TCP
+// port, or there alone) until SIGINT or SIGTERM, for demos and for hosts without a printer at hand. With --out
 // it writes every receipt as a PNG; SIGUSR1 writes the one in progress, and
 // so does stopping.
 #include <sys/stat.h>
@@ -43,7 +43,7 @@ struct CommandLine {
 
 void PrintUsage(std::ostream& out) {
     out << "Usage: morvane-virtual-printer [options]\n"
-           "Serves a virtual Morvane printer on a pseudo-terminal.\n\n"
+           "Serves a virtual Morvane printer on a pseudo-terminal and/or a TCP port.\n\n"
            "  --model NAME     printer model (default HX-41):";
     for (const auto& model : vp::Models()) out << ' ' << model.modelName;
     out << "\n"
@@ -54,6 +54,12 @@ void PrintUsage(std::ostream& out) {
            "  --sensor N       sensor byte reported to ESC v, 0-255 (default 0)\n"
            "  --port N         n of the MORVANE_COM<n> line printed at start (default 1)\n"
            "  --link PATH      also make PATH a symlink to the device while running\n"
+           "  --listen tcp:[HOST:]PORT\n"
+           "                   also take TCP connections there, one host at a time like a\n"
+           "                   network printer (HOST a name or address, [::1] for IPv6;\n"
+           "                   default 127.0.0.1; port 0 picks a free one); the address\n"
+           "                   is printed at start as tcp://HOST:PORT\n"
+           "  --no-pty         serve no pseudo-terminal (needs --listen)\n"
            "  --out DIR        write each receipt as DIR/receipt-0001.png, ... (created if\n"
            "                   missing); a cut ends a receipt, and on models that only tear\n"
            "                   off so does the host closing the port; SIGUSR1 writes the\n"
@@ -71,7 +77,8 @@ void PrintUsage(std::ostream& out) {
            "  --scan-wait MS   how long a scan waits for a barcode (default 5000)\n"
            "  --control PATH   listen on a Unix socket at PATH for commands, one a line:\n"
            "                   swipe TRACKS, scan N DATA, insert-card, remove-card,\n"
-           "                   contactless on|off, status, help\n"
+           "                   contactless on|off, hangup (drop the TCP host; without\n"
+           "                   --listen the printer stops), status, help\n"
            "  --baud N         take the host's bytes no faster than a line of N bit/s\n"
            "                   carries them (10 bits a byte; default: unpaced)\n"
            "  --latency MS     send every reply MS milliseconds after its request has\n"
@@ -189,6 +196,14 @@ bool Parse(int argc, char** argv, CommandLine& line, bool& help) {
             const auto number = text ? ParseNumber(*text, 0, 60000) : std::nullopt;
             if (!number) return fail("--latency needs milliseconds from 0 to 60000");
             line.options.latencyMs = static_cast<int>(*number);
+        } else if (arg == "--listen") {
+            const auto text = value();
+            if (!text || !vp::ParseListenAddress(*text))
+                return fail("--listen needs tcp:HOST:PORT or tcp:PORT, such as tcp:127.0.0.1:9100");
+            line.options.listen = *text;
+        } else if (arg == "--no-pty") {
+            if (inlineValue) return fail(arg + " takes no value");
+            line.options.pty = false;
         } else if (arg == "--link") {
             const auto text = value();
             if (!text || text->empty()) return fail("--link needs a path");
@@ -196,6 +211,14 @@ bool Parse(int argc, char** argv, CommandLine& line, bool& help) {
         } else {
             return fail("unknown argument '" + arg + "'");
         }
+    }
+    if (!help && !line.options.pty && line.options.listen.empty()) {
+        std::cerr << "morvane-virtual-printer: --no-pty needs --listen\nTry --help.\n";
+        return false;
+    }
+    if (!help && !line.options.pty && !line.link.empty()) {
+        std::cerr << "morvane-virtual-printer: --link needs the pseudo-terminal (drop --no-pty)\nTry --help.\n";
+        return false;
     }
     return true;
 }
@@ -278,10 +301,17 @@ int main(int argc, char** argv) {
         std::cout << " (" << receipt.width << " x " << receipt.height << " dots)" << std::endl;
     });
     if (!printer.Start()) {
-        std::cerr << "morvane-virtual-printer: cannot open a pseudo-terminal: " << std::strerror(errno) << '\n';
+        const int error = errno;
+        if (line.options.listen.empty())
+            std::cerr << "morvane-virtual-printer: cannot open a pseudo-terminal: ";
+        else
+            std::cerr << "morvane-virtual-printer: cannot open a pseudo-terminal or listen on " << line.options.listen
+                      << ": ";
+        std::cerr << std::strerror(error) << '\n';
         return kExitFailure;
     }
     const std::string& path = printer.DevicePath();
+    const std::string tcp = printer.TcpAddress();
     if (!line.link.empty() && !MakeLink(line.link, path)) {
         std::cerr << "morvane-virtual-printer: cannot create link " << line.link << ": " << std::strerror(errno)
                   << '\n';
@@ -300,12 +330,18 @@ int main(int argc, char** argv) {
 
     {
         const std::lock_guard lock(outputMutex);
-        std::cout << path << '\n' << "MORVANE_COM" << line.port << '=' << path << std::endl;
+        if (!path.empty()) std::cout << path << '\n' << "MORVANE_COM" << line.port << '=' << path << '\n';
+        if (!tcp.empty()) std::cout << tcp << '\n';
+        std::cout << std::flush;
     }
     const auto& model = vp::Models()[static_cast<std::size_t>(line.options.model)];
     std::cerr << "Virtual " << model.modelName << " printer ("
               << (line.options.framed ? "framed protocol" : "raw ESC/POS") << ", firmware " << line.options.firmware
-              << ") on " << path << "; stop with Ctrl-C" << std::endl;
+              << ") on "
+              << (path.empty()  ? tcp
+                  : tcp.empty() ? path
+                                : path + " and " + tcp)
+              << "; stop with Ctrl-C" << std::endl;
 
     // Wait for signals; in between, report commands the printer did not know.
     std::uint64_t unknownReported = 0;
@@ -319,6 +355,11 @@ int main(int argc, char** argv) {
             std::cerr << "morvane-virtual-printer: configuration write " << rejected[rejectedReported]
                       << " not understood, skipped" << std::endl;
         if (signal < 0) {
+            if (!printer.Running()) {
+                // Hung up through the control socket: the printer is off.
+                std::cerr << "morvane-virtual-printer: hung up" << std::endl;
+                break;
+            }
             if (errno == EAGAIN || errno == EINTR) continue;
             break;
         }

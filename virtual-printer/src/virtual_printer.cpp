@@ -1,14 +1,17 @@
-// The pty side of the virtual printer: one serving thread reads what the
-// host writes on the slave, runs it through the transport under the mutex,
-// and writes the replies back. The test thread reads logs and flips faults
-// through the same mutex. The line's opens and closes are watched with
-// inotify so that the printer notices when the host lets go of the port.
+// The lines of the virtual printer: one serving thread reads what the host
+// writes on the pty's slave or sends over the TCP connection, runs it
+// through the transport under the mutex, and writes the replies back on the
+// line the request came from. The test thread reads logs and flips faults
+// through the same mutex. The pty's opens and closes are watched with
+// inotify so that the printer notices when the host lets go of the port; a
+// TCP host letting go is seen by the read that ends.
 #include "morvane/virtual_printer.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -25,6 +28,7 @@
 
 #include "printer_device.h"
 #include "receipt_book.h"
+#include "tcp_line.h"
 #include "transport.h"
 
 namespace morvane::virtualprinter {
@@ -41,6 +45,16 @@ void CloseFd(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
 }
+
+// A line the printer talks on: the pty's master side or a TCP connection
+// (written with send, so that a host gone away is an error, not SIGPIPE).
+struct Line {
+    int fd = -1;
+    bool socket = false;
+};
+
+// What a read from a line brought.
+enum class Input { kNothing, kTaken, kClosed };
 
 int ToPollTimeout(Clock::duration left) {
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
@@ -62,6 +76,7 @@ public:
 
     bool Start();
     void Stop();
+    void HangUp();
     bool Running() const { return running_; }
     void Poke() const;
 
@@ -74,8 +89,11 @@ public:
     const Options options_;
     const ReceiptListener onReceipt_;
     std::string devicePath_;
+    std::string tcpAddress_;  // host:port bound at the latest start
+    uint16_t tcpPort_ = 0;
     mutable std::mutex mutex_;                // guards device_ and transport_
-    mutable std::condition_variable logged_;  // signalled whenever the logs grow
+    mutable std::condition_variable logged_;  // signalled whenever the logs grow, or a TCP host comes or goes
+    bool tcpHostConnected_ = false;           // guarded by mutex_, for those who wait for it
     PrinterDevice device_;
     std::unique_ptr<Transport> transport_;
     ReceiptBook receipts_;
@@ -89,19 +107,28 @@ private:
     }
     bool TearOff() const { return Models()[static_cast<std::size_t>(options_.model)].tearOff; }
     bool OpenPty();
-    void ClosePty();
+    bool OpenLines();
+    void CloseLines();
     void Serve();
-    // Reads what the host wrote; false when nothing was there to read.
-    bool HandleInput();
+    Line PtyLine() const { return {master_, false}; }
+    Line TcpConnection() const { return {tcp_.Connection(), true}; }
+    // Reads what the host wrote on the line and answers it.
+    Input HandleInput(Line line);
     // Paced line: how many bytes to take at once, and the time at which
     // bytes taken now have arrived over the line.
     std::size_t ReadChunk() const;
     Clock::time_point Arrival(std::size_t bytes);
     void WatchHostOpens();
     void HostClosed();
+    // The TCP host has gone, or is sent away.
+    void ConnectionEnded();
+    // A tear-off model's receipt ends when its host lets go of the line.
+    void EndReceiptWithTheHost();
+    // Drops the TCP connection for the hang-ups asked since the last turn.
+    void AnswerHangUps();
     void SendUnprompted();
-    void Send(const std::vector<Reply>& replies, int delayMs);
-    bool WriteAll(const Reply& reply);
+    void Send(const std::vector<Reply>& replies, int delayMs, Line line);
+    bool WriteAll(const Reply& reply, Line line);
     // Sleeps for the given time unless Stop() comes first; false when stopping.
     bool PauseUnlessStopping(Clock::duration duration);
 
@@ -110,6 +137,13 @@ private:
     int wake_ = -1;      // event fd: Stop() and raw output queued from outside
     int watch_ = -1;     // inotify fd: the host opening and closing the slave
     int hostOpens_ = 0;  // the host's opens of the slave not closed yet
+    TcpLine tcp_;        // touched by the serving thread only, once it runs
+    // Hang-ups asked from other threads and answered by the serving thread,
+    // which alone may close the connection it polls.
+    std::mutex hangupMutex_;
+    std::condition_variable hangupAnswered_;
+    uint64_t hangupsAsked_ = 0;
+    uint64_t hangupsAnswered_ = 0;
     std::thread thread_;
     std::atomic<bool> running_{false};
     std::atomic<bool> stopping_{false};
@@ -133,26 +167,48 @@ bool VirtualPrinter::Impl::OpenPty() {
     if (::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK) != 0) return false;
     devicePath_ = name.data();
     ownSlave_ = ::open(devicePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     // Watched after ownSlave_ is open, so only the host's opens are counted.
     watch_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     hostOpens_ = 0;
     if (watch_ >= 0 && ::inotify_add_watch(watch_, devicePath_.c_str(), IN_OPEN | IN_CLOSE) < 0) CloseFd(watch_);
-    return ownSlave_ >= 0 && wake_ >= 0;
+    return ownSlave_ >= 0;
 }
 
-void VirtualPrinter::Impl::ClosePty() {
+bool VirtualPrinter::Impl::OpenLines() {
+    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake_ < 0) return false;
+    if (options_.pty && !OpenPty()) return false;
+    if (options_.listen.empty()) return true;
+    const auto address = ParseListenAddress(options_.listen);
+    if (!address) {
+        errno = EINVAL;
+        return false;
+    }
+    if (!tcp_.Listen(*address)) return false;
+    tcpAddress_ = tcp_.BoundAddress();
+    tcpPort_ = tcp_.BoundPort();
+    return true;
+}
+
+void VirtualPrinter::Impl::CloseLines() {
     CloseFd(master_);
     CloseFd(ownSlave_);
     CloseFd(wake_);
     CloseFd(watch_);
+    tcp_.Close();
 }
 
 bool VirtualPrinter::Impl::Start() {
     if (running_) return true;
     if (options_.model < 0 || options_.model >= static_cast<int>(Models().size())) return false;
-    if (!OpenPty()) {
-        ClosePty();
+    if (!options_.pty && options_.listen.empty()) {
+        errno = EINVAL;
+        return false;
+    }
+    if (!OpenLines()) {
+        const int error = errno;
+        CloseLines();
+        errno = error;
         return false;
     }
     {
@@ -172,8 +228,50 @@ void VirtualPrinter::Impl::Stop() {
     stopping_ = true;
     Poke();
     thread_.join();
-    ClosePty();
+    CloseLines();
     running_ = false;
+    {
+        const std::lock_guard lock(mutex_);
+        tcpHostConnected_ = false;
+    }
+    logged_.notify_all();
+    {
+        // Whoever waits for a hang-up has it: the lines are gone.
+        const std::lock_guard lock(hangupMutex_);
+        hangupsAnswered_ = hangupsAsked_;
+    }
+    hangupAnswered_.notify_all();
+}
+
+void VirtualPrinter::Impl::HangUp() {
+    if (!running_) return;
+    // A pty cannot be taken from its host and given back under the same
+    // name: pulling it away is switching the printer off.
+    if (options_.listen.empty()) {
+        Stop();
+        return;
+    }
+    std::unique_lock lock(hangupMutex_);
+    const uint64_t asked = ++hangupsAsked_;
+    lock.unlock();
+    Poke();
+    lock.lock();
+    hangupAnswered_.wait(lock, [&] { return hangupsAnswered_ >= asked || !running_; });
+}
+
+void VirtualPrinter::Impl::AnswerHangUps() {
+    uint64_t asked = 0;
+    {
+        const std::lock_guard lock(hangupMutex_);
+        if (hangupsAsked_ == hangupsAnswered_) return;
+        asked = hangupsAsked_;
+    }
+    if (tcp_.Connection() >= 0) ConnectionEnded();
+    {
+        const std::lock_guard lock(hangupMutex_);
+        hangupsAnswered_ = asked;
+    }
+    hangupAnswered_.notify_all();
 }
 
 void VirtualPrinter::Impl::Poke() const {
@@ -184,7 +282,12 @@ void VirtualPrinter::Impl::Poke() const {
 
 void VirtualPrinter::Impl::Serve() {
     while (!stopping_) {
-        std::array<pollfd, 3> fds{{{master_, POLLIN, 0}, {wake_, POLLIN, 0}, {watch_, POLLIN, 0}}};
+        // Closed lines are -1, which poll passes over.
+        std::array<pollfd, 5> fds{{{master_, POLLIN, 0},
+                                   {wake_, POLLIN, 0},
+                                   {watch_, POLLIN, 0},
+                                   {tcp_.Listener(), POLLIN, 0},
+                                   {tcp_.Connection(), POLLIN, 0}}};
         if (::poll(fds.data(), fds.size(), kIdlePollMs) < 0) {
             if (errno != EINTR) PauseUnlessStopping(std::chrono::milliseconds(kHangupPauseMs));
             continue;
@@ -195,13 +298,27 @@ void VirtualPrinter::Impl::Serve() {
         }
         if (stopping_) break;
         if (fds[0].revents & POLLIN) {
-            HandleInput();
+            HandleInput(PtyLine());
         } else if (fds[0].revents & (POLLHUP | POLLERR)) {
             // Nobody holds the slave (cannot happen while ownSlave_ is open, but
             // a hang-up must never turn this loop into a spin).
             PauseUnlessStopping(std::chrono::milliseconds(kHangupPauseMs));
         }
         if (fds[2].revents & POLLIN) WatchHostOpens();
+        // A host that closed is seen by the read returning nothing.
+        if ((fds[4].revents & (POLLIN | POLLHUP | POLLERR)) && HandleInput(TcpConnection()) == Input::kClosed)
+            ConnectionEnded();
+        if (fds[3].revents & POLLIN) {
+            if (!tcp_.AcceptWaiting()) PauseUnlessStopping(std::chrono::milliseconds(kHangupPauseMs));
+            if (tcp_.Connection() >= 0) {
+                {
+                    const std::lock_guard lock(mutex_);
+                    tcpHostConnected_ = true;
+                }
+                logged_.notify_all();
+            }
+        }
+        AnswerHangUps();
         SendUnprompted();
     }
 }
@@ -224,8 +341,26 @@ void VirtualPrinter::Impl::WatchHostOpens() {
 void VirtualPrinter::Impl::HostClosed() {
     // What the host wrote before closing may still be on its way through the
     // line discipline; a read waits for it, so read until nothing is left.
-    while (HandleInput()) {
+    while (HandleInput(PtyLine()) == Input::kTaken) {
     }
+    EndReceiptWithTheHost();
+}
+
+void VirtualPrinter::Impl::ConnectionEnded() {
+    tcp_.Drop();
+    EndReceiptWithTheHost();
+    {
+        // A connection is a line of its own: what one host left half-sent
+        // must not run into the bytes of the next.
+        const std::lock_guard lock(mutex_);
+        device_.ResetInput();
+        transport_ = MakeTransport(options_.framed, device_);
+        tcpHostConnected_ = false;
+    }
+    logged_.notify_all();
+}
+
+void VirtualPrinter::Impl::EndReceiptWithTheHost() {
     std::vector<WrittenReceipt> written;
     {
         const std::lock_guard lock(mutex_);
@@ -270,17 +405,21 @@ Clock::time_point VirtualPrinter::Impl::Arrival(std::size_t bytes) {
     return lineFreeAt_;
 }
 
-bool VirtualPrinter::Impl::HandleInput() {
+Input VirtualPrinter::Impl::HandleInput(Line line) {
     std::array<uint8_t, kReadChunk> buffer{};
-    const ssize_t n = ::read(master_, buffer.data(), ReadChunk());
+    const ssize_t n = ::read(line.fd, buffer.data(), ReadChunk());
     if (n <= 0) {
+        if (line.socket) {
+            const bool gone = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+            return gone ? Input::kClosed : Input::kNothing;
+        }
         if (n == 0 || errno == EIO) PauseUnlessStopping(std::chrono::milliseconds(kHangupPauseMs));
-        return false;
+        return Input::kNothing;
     }
     // On a paced line the bytes are not all here before the line has
     // carried them: take them when they have arrived.
     const auto arrived = Arrival(static_cast<std::size_t>(n));
-    if (arrived > Clock::now() && !PauseUnlessStopping(arrived - Clock::now())) return false;
+    if (arrived > Clock::now() && !PauseUnlessStopping(arrived - Clock::now())) return Input::kNothing;
     std::vector<Reply> replies;
     std::vector<WrittenReceipt> written;
     int delayMs = 0;
@@ -294,14 +433,18 @@ bool VirtualPrinter::Impl::HandleInput() {
     logged_.notify_all();
     if (!replies.empty() && options_.latencyMs > 0) {
         const auto due = arrived + std::chrono::milliseconds(options_.latencyMs);
-        if (due > Clock::now() && !PauseUnlessStopping(due - Clock::now())) return false;
+        if (due > Clock::now() && !PauseUnlessStopping(due - Clock::now())) return Input::kNothing;
     }
-    Send(replies, delayMs);
+    Send(replies, delayMs, line);
     Announce(written);
-    return true;
+    return Input::kTaken;
 }
 
 void VirtualPrinter::Impl::SendUnprompted() {
+    // What the printer says unasked goes to the host it serves over TCP, else
+    // to the pty; with neither it waits in the device.
+    const Line line = tcp_.Connection() >= 0 ? TcpConnection() : PtyLine();
+    if (line.fd < 0) return;
     std::vector<Reply> replies;
     int delayMs = 0;
     {
@@ -309,20 +452,22 @@ void VirtualPrinter::Impl::SendUnprompted() {
         replies = transport_->Unprompted();
         delayMs = device_.CurrentFaults().replyDelayMs;
     }
-    Send(replies, delayMs);
+    Send(replies, delayMs, line);
 }
 
-void VirtualPrinter::Impl::Send(const std::vector<Reply>& replies, int delayMs) {
+void VirtualPrinter::Impl::Send(const std::vector<Reply>& replies, int delayMs, Line line) {
     for (const Reply& reply : replies) {
         if (delayMs > 0 && !PauseUnlessStopping(std::chrono::milliseconds(delayMs))) return;
-        if (!WriteAll(reply)) return;
+        if (!WriteAll(reply, line)) return;
     }
 }
 
-bool VirtualPrinter::Impl::WriteAll(const Reply& reply) {
+bool VirtualPrinter::Impl::WriteAll(const Reply& reply, Line line) {
     std::size_t done = 0;
     while (done < reply.size()) {
-        const ssize_t n = ::write(master_, reply.data() + done, reply.size() - done);
+        const std::size_t left = reply.size() - done;
+        const ssize_t n = line.socket ? ::send(line.fd, reply.data() + done, left, MSG_NOSIGNAL | MSG_DONTWAIT)
+                                      : ::write(line.fd, reply.data() + done, left);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
             continue;
@@ -330,7 +475,7 @@ bool VirtualPrinter::Impl::WriteAll(const Reply& reply) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) return true;  // line gone: the reply is lost, as on a real cable
         // The host's input buffer is full: wait until it reads or give up on it.
-        std::array<pollfd, 2> fds{{{master_, POLLOUT, 0}, {wake_, POLLIN, 0}}};
+        std::array<pollfd, 2> fds{{{line.fd, POLLOUT, 0}, {wake_, POLLIN, 0}}};
         if (::poll(fds.data(), fds.size(), kStalledWriteMs) <= 0) return true;
         if (stopping_) return false;
         if (fds[1].revents & POLLIN) {
@@ -363,9 +508,13 @@ VirtualPrinter::~VirtualPrinter() = default;
 
 bool VirtualPrinter::Start() { return impl_->Start(); }
 void VirtualPrinter::Stop() { impl_->Stop(); }
-void VirtualPrinter::HangUp() { impl_->Stop(); }
+void VirtualPrinter::HangUp() { impl_->HangUp(); }
 bool VirtualPrinter::Running() const { return impl_->Running(); }
 const std::string& VirtualPrinter::DevicePath() const { return impl_->devicePath_; }
+std::string VirtualPrinter::TcpAddress() const {
+    return impl_->tcpAddress_.empty() ? std::string() : "tcp://" + impl_->tcpAddress_;
+}
+uint16_t VirtualPrinter::TcpPort() const { return impl_->tcpPort_; }
 const Options& VirtualPrinter::GetOptions() const { return impl_->options_; }
 
 void VirtualPrinter::Visit(const std::function<void(const PrinterView&)>& visit) const {
@@ -432,6 +581,11 @@ void VirtualPrinter::SetContactlessCard(bool present) {
 bool VirtualPrinter::WaitForFrames(std::size_t count, std::chrono::milliseconds limit) const {
     std::unique_lock lock(impl_->mutex_);
     return impl_->logged_.wait_for(lock, limit, [&] { return impl_->device_.Frames().size() >= count; });
+}
+
+bool VirtualPrinter::WaitForTcpHost(bool connected, std::chrono::milliseconds limit) const {
+    std::unique_lock lock(impl_->mutex_);
+    return impl_->logged_.wait_for(lock, limit, [&] { return impl_->tcpHostConnected_ == connected; });
 }
 
 bool VirtualPrinter::WaitForReceived(int channel, std::size_t count, std::chrono::milliseconds limit) const {

@@ -6,6 +6,7 @@
 //   insert-card           put a card in the contact slot
 //   remove-card           take it out
 //   contactless on|off    put the MIFARE card in the reader's field or take it away
+//   hangup                drop the TCP host (a printer on a pty alone stops)
 //   status                what is queued and inserted
 //   help                  this list
 //

@@ -4,11 +4,23 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "morvane/virtual_peripherals.h"
 
 namespace morvane::virtualprinter {
+
+// Where the printer takes TCP connections.
+struct ListenAddress {
+    std::string host;   // a name or an IPv4 or IPv6 address
+    uint16_t port = 0;  // 0: a free port, picked when the printer starts
+};
+
+// "tcp:HOST:PORT" (an IPv6 address may stand in brackets, "tcp:[::1]:9100")
+// or "tcp:PORT", which listens on the IPv4 loopback address.
+std::optional<ListenAddress> ParseListenAddress(std::string_view text);
 
 struct Options {
     int model = 4;                   // model index 0..12 (see printer_models.h)
@@ -36,6 +48,15 @@ struct Options {
     // among the rejected writes and, on a framed line, answered as failed.
     std::map<std::string, std::string> settings;
     std::string configFile;
+    // The lines the host reaches the printer on: a pseudo-terminal, and a TCP
+    // port when listen is given ("tcp:127.0.0.1:9100", see
+    // ParseListenAddress). Both carry the same bytes to the same printer.
+    // Like a real printer's network port the TCP port serves one host at a
+    // time: another connection made meanwhile is reset at once; each
+    // connection starts with no half-received frame or command. At least
+    // one of the two is needed.
+    bool pty = true;
+    std::string listen;
 };
 
 }  // namespace morvane::virtualprinter

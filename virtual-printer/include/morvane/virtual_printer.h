@@ -1,8 +1,10 @@
-// A Morvane printer simulated on a pseudo-terminal.
+// A Morvane printer simulated on a pseudo-terminal, a TCP port or both.
 //
 // The printer serves one pty: the host opens the slave side (DevicePath())
 // like a serial port and talks to it exactly as to a real printer, either in
-// the framed multi-channel protocol or in plain ESC/POS. Everything the
+// the framed multi-channel protocol or in plain ESC/POS. With a listen
+// address in its options it also takes one TCP connection at a time
+// (TcpAddress()), which carries the same bytes as the pty. Everything the
 // printer receives is logged so that tests can check what the host sent
 // (read through Inspect and a PrinterView), and a set of fault switches
 // (printer_faults.h) makes the printer misbehave on purpose. The
@@ -48,20 +50,31 @@ public:
     VirtualPrinter(const VirtualPrinter&) = delete;
     VirtualPrinter& operator=(const VirtualPrinter&) = delete;
 
-    // Opens a fresh pty and starts serving it. False when the options are
-    // invalid (model index outside 0..12) or the pty cannot be set up; true
-    // when the printer is already running.
+    // Opens a fresh pty and the TCP port and starts serving them. False
+    // (with errno set when a line could not be opened) when the options are
+    // invalid (model index outside 0..12, a listen address that does not
+    // parse, neither pty nor TCP) or a line cannot be set up; true when the
+    // printer is already running.
     bool Start();
-    // Stops serving and closes the pty; the host then sees the line hang up.
-    // DevicePath() keeps reporting the last path. Start() may be called again
-    // and serves a new pty.
+    // Stops serving and closes the pty and the TCP port; the host then sees
+    // the line hang up. DevicePath() and TcpAddress() keep reporting the last
+    // ones. Start() may be called again and serves a new pty (and a new TCP
+    // port when the options asked for any free one).
     void Stop();
-    // Pulls the line away from the host: the same as Stop(), named for tests
-    // that simulate a printer that is switched off or unplugged.
+    // Pulls the line away from the host. A printer that listens on TCP
+    // closes the connection it serves (if any) and waits for the next one:
+    // a network printer that dropped its host. A printer on a pty alone
+    // stops, as Stop() does: one switched off or unplugged. Returns once
+    // done; must not be called from a receipt listener.
     void HangUp();
     bool Running() const;
 
-    const std::string& DevicePath() const;  // slave path such as /dev/pts/7
+    const std::string& DevicePath() const;  // slave path such as /dev/pts/7; empty without a pty
+    // The TCP address as a host names it, "tcp://127.0.0.1:9100" or
+    // "tcp://[::1]:9100", with the port picked when the options gave 0;
+    // empty when the printer has not listened.
+    std::string TcpAddress() const;
+    uint16_t TcpPort() const;  // 0 when the printer has not listened
     const Options& GetOptions() const;
 
     // Reads what the printer holds: calls inspect with a view of it (and
@@ -104,6 +117,9 @@ public:
     // a channel, or the time limit passes. True when the count was reached.
     bool WaitForFrames(std::size_t count, std::chrono::milliseconds limit) const;
     bool WaitForReceived(int channel, std::size_t count, std::chrono::milliseconds limit) const;
+    // Sleep until a host is connected over TCP (connected true) or none is,
+    // or the time limit passes. True when it came to that.
+    bool WaitForTcpHost(bool connected, std::chrono::milliseconds limit) const;
 
 private:
     friend class PrinterView;
