@@ -81,7 +81,7 @@ TEST(VocabularyExportsModels, NamesAreTheVirtualPrintersOwn) {
 }
 
 TEST_F(VocabularyExports, PortDeviceIsTheDeviceAnOpenReaches) {
-    vp::VirtualPrinter& printer = StartPrinter("ZL-72", true);
+    [[maybe_unused]] vp::VirtualPrinter& printer = StartPrinter("ZL-72", true);  // its path only on Linux
     char device[512] = {};
     const int32_t length = quil_GetPortDevice(kPort, device, sizeof device);
 #ifdef _WIN32
