@@ -235,6 +235,7 @@ MORVANE_API int32_t MORVANE_CALL quil_SelectPrinter(int32_t handle);
  * handle. A thread whose current printer it was acts on the default
  * printer again if it is the calling thread; any other such thread finds
  * no printer open until it selects another.
+ * @param handle a handle from quil_OpenPrinterAt
  * @retval 0 closed
  * @retval -5 another thread is in the middle of a call on the printer
  * @retval -9 unknown handle
