@@ -93,7 +93,7 @@ std::vector<std::string> Names(settings::OptionLayout layout) {
 TEST(LibraryAgreement, EveryModelIsTheLibrarysModel) {
     ASSERT_EQ(Models().size(), static_cast<std::size_t>(printer::kModelCount));
     for (int i = 0; i < printer::kModelCount; ++i) {
-        const ModelSpec& ours = Models()[static_cast<std::size_t>(i)];
+        const ModelRow& ours = Models()[static_cast<std::size_t>(i)];
         const printer::ModelTraits& library = printer::Model(i);
         SCOPED_TRACE(ours.modelName);
         EXPECT_EQ(std::string_view(ours.modelName), library.name);
@@ -108,7 +108,7 @@ TEST(LibraryAgreement, EveryModelIsTheLibrarysModel) {
 
 TEST(LibraryAgreement, EveryModelKeepsTheSettingsTheLibraryReads) {
     for (int i = 0; i < printer::kModelCount; ++i) {
-        const ModelSpec& ours = Models()[static_cast<std::size_t>(i)];
+        const ModelRow& ours = Models()[static_cast<std::size_t>(i)];
         const settings::ModelSettings& library = *settings::SettingsOfModel(i);
         SCOPED_TRACE(ours.modelName);
         EXPECT_EQ(NameOf(ours.flagsLayout), NameOf(library.printerFlags));

@@ -21,12 +21,12 @@ constexpr int kRQ8 = 3;
 std::vector<uint8_t> PrinterConfiguration::IdentityReply(std::string_view name) const {
     uint8_t capability[2] = {capability_[0], capability_[1]};
     uint8_t config[2] = {config_[0], config_[1]};
-    if (spec_.interfaces.bluetooth) {
+    if (row_.interfaces.bluetooth) {
         capability[0] = static_cast<uint8_t>((capability[0] & ~0x40) | (Get("Bluetooth:Enabled") == "1" ? 0x40 : 0));
     }
-    if (spec_.identityOptions != IdentityOptions::kNone) {
+    if (row_.identityOptions != IdentityOptions::kNone) {
         for (int flag = 0; flag < 10; ++flag) {
-            const char* key = spec_.optionString[static_cast<std::size_t>(flag)];
+            const char* key = row_.optionString[static_cast<std::size_t>(flag)];
             if (key == nullptr) continue;
             const bool set = WireOption(key, Get(key)) == '1';
             const Bit at = kOptionBits[flag];
@@ -39,18 +39,18 @@ std::vector<uint8_t> PrinterConfiguration::IdentityReply(std::string_view name) 
 
 std::vector<uint8_t> PrinterConfiguration::FlagsReply() const {
     std::string options;
-    for (const char* key : spec_.optionString) options += key == nullptr ? '0' : WireOption(key, Get(key));
+    for (const char* key : row_.optionString) options += key == nullptr ? '0' : WireOption(key, Get(key));
     int densityCode = 3;
     for (int code = 0; code < 7; ++code)
         if (kDensityPercent[code] == Number("Print:Density")) densityCode = code;
     int speedCode = 0;
     for (int code = 0; code < 4; ++code)
-        if (spec_.speeds[static_cast<std::size_t>(code)] == Number("Print:Speed")) speedCode = code;
+        if (row_.speeds[static_cast<std::size_t>(code)] == Number("Print:Speed")) speedCode = code;
     const std::string tail = Get("Print:Country") + "," + Get("Print:CodePage") + "," + std::to_string(densityCode) +
                              "," + std::to_string(speedCode) + "," + Get("General:Timeout") + "," +
                              Get("Print:EuroPosition");
     std::string text;
-    switch (spec_.flagsLayout) {
+    switch (row_.flagsLayout) {
         case FlagsLayout::kPlain:
             text = "1,0,0," + tail;
             break;
@@ -84,19 +84,19 @@ std::vector<uint8_t> PrinterConfiguration::InterfaceReply(uint8_t which) const {
     };
     switch (which) {
         case '6':
-            if (!spec_.interfaces.wifi) return {};
+            if (!row_.interfaces.wifi) return {};
             tagged(kWifiTags);
             break;
         case '4':
-            if (!spec_.interfaces.lan) return {};
+            if (!row_.interfaces.lan) return {};
             tagged(kLanTags);
             break;
         case '3':
-            if (!spec_.interfaces.usb) return {};
+            if (!row_.interfaces.usb) return {};
             tagged(kUsbTags);
             break;
         case '5': {
-            if (!spec_.interfaces.bluetooth) return {};
+            if (!row_.interfaces.bluetooth) return {};
             const std::string text = "BT\x01" + Get("Bluetooth:SavePairingInformation") + "\x01" +
                                      Get("Bluetooth:PairingKey") + "\x01" + Get("Bluetooth:DeviceName");
             reply.assign(text.begin(), text.end());
@@ -121,7 +121,7 @@ bool PrinterConfiguration::Handle(std::span<const uint8_t> command, std::vector<
                 reply = InterfaceReply(command[2]);
                 return true;
             case 'N': {
-                if (!spec_.serialNumber) return true;
+                if (!row_.serialNumber) return true;
                 std::string serial = Get("Identification:SerialNumber");
                 std::erase(serial, '-');
                 reply.assign(serial.begin(), serial.end());
@@ -129,7 +129,7 @@ bool PrinterConfiguration::Handle(std::span<const uint8_t> command, std::vector<
                 return true;
             }
             case '`': {
-                if (spec_.battery == Battery::kNone) return true;
+                if (row_.battery == Battery::kNone) return true;
                 const std::string level = Get("Identification:BatteryLevel");
                 const int tenths = static_cast<int>(std::lround(std::atof(level.c_str()) * 10));
                 reply = {static_cast<uint8_t>(tenths + 32),
@@ -163,7 +163,7 @@ bool PrinterConfiguration::Handle(std::span<const uint8_t> command, std::vector<
     }
     switch (command[1]) {
         case 'C': {
-            if (!spec_.clock) return true;
+            if (!row_.clock) return true;
             int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
             std::sscanf(Get("General:RTC").c_str(), "%d/%d/%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s);
             char clock[96];
@@ -176,7 +176,7 @@ bool PrinterConfiguration::Handle(std::span<const uint8_t> command, std::vector<
             if (!ApplyClock(text(2))) Reject("GS c");
             return true;
         case ')':
-            switch (spec_.paren) {
+            switch (row_.paren) {
                 case ParenCommand::kOptionString:
                     if (!ApplyOptionString(command.subspan(2))) Reject("GS )");
                     return true;
@@ -216,8 +216,8 @@ void PrinterConfiguration::Observe(std::span<const uint8_t> command) {
             values_["Print:LineSpace"] = std::to_string(command[2]);
             break;
         case 'X':
-            if (command[2] < 4 && spec_.speeds[command[2]] != 0)
-                values_["Print:Speed"] = std::to_string(spec_.speeds[command[2]]);
+            if (command[2] < 4 && row_.speeds[command[2]] != 0)
+                values_["Print:Speed"] = std::to_string(row_.speeds[command[2]]);
             break;
         default:
             break;
@@ -225,14 +225,14 @@ void PrinterConfiguration::Observe(std::span<const uint8_t> command) {
 }
 
 bool PrinterConfiguration::ApplyOptionString(std::span<const uint8_t> options) {
-    if (options.size() != spec_.optionString.size()) return false;
+    if (options.size() != row_.optionString.size()) return false;
     for (std::size_t i = 0; i < options.size(); ++i) {
-        const char* key = spec_.optionString[i];
+        const char* key = row_.optionString[i];
         const char wire = static_cast<char>(options[i]);
         if (key == nullptr || wire == '.') continue;
         // The HX-44's identity has no room for the protocol mode: it stays 0.
         if (model_ == kHX44 && std::string_view(key) == "General:ProtocolMode") continue;
-        const bool bitsOnly = spec_.identityOptions != IdentityOptions::kNone && i < 10;
+        const bool bitsOnly = row_.identityOptions != IdentityOptions::kNone && i < 10;
         const bool bluetooth = std::string_view(key) == "Bluetooth:Enabled";
         values_[key] = OptionValue(key, bitsOnly || bluetooth ? (wire == '1' ? '1' : '0') : wire);
     }

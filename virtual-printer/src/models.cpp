@@ -51,11 +51,11 @@ constexpr Interfaces kWifiUsbBluetooth{.wifi = true, .usb = true, .bluetooth = t
 
 }  // namespace
 
-const std::vector<ModelSpec>& Models() {
+const std::vector<ModelRow>& Models() {
     // Identity names are what the printers really report; several differ from
     // the marketing name (no hyphen, or a suffix). Models without a knife
     // feed the paper to the tear-off edge instead of cutting.
-    static const std::vector<ModelSpec> models = {
+    static const std::vector<ModelRow> models = {
         {
             .modelName = "MQ-21",
             .identityName = "MQ-21",

@@ -97,14 +97,14 @@ int KnownModel(int model) { return model >= 0 && model < static_cast<int>(Models
 // A new printer of the model; the identity bytes given at start say how
 // Bluetooth stands.
 SettingValues Defaults(int model, const Options& options) {
-    const ModelSpec& spec = Models()[static_cast<std::size_t>(model)];
-    const std::string name = spec.modelName;
+    const ModelRow& row = Models()[static_cast<std::size_t>(model)];
+    const std::string name = row.modelName;
     char serial[32];
     std::snprintf(serial, sizeof serial, "MVN-%06d-01-02", 1000 + model);
     const SettingValues byModel{
         {"Identification:BatteryLevel", model == kHX44 ? "15.2" : "7.8"},
         {"Identification:SerialNumber", serial},
-        {"Print:Speed", std::to_string(spec.speeds[1])},
+        {"Print:Speed", std::to_string(row.speeds[1])},
         {"USB:Model", name},
         {"Bluetooth:Enabled", (options.capability[0] & 0x40) ? "1" : "0"},
         {"Bluetooth:DeviceName", "Morvane " + name},
@@ -124,22 +124,22 @@ std::vector<std::string_view> KeptSettingKeys() {
 }
 
 ParenForm ParenFormOf(int model) {
-    const ModelSpec& spec = Models()[static_cast<std::size_t>(KnownModel(model))];
-    return {spec.paren, spec.optionString.size()};
+    const ModelRow& row = Models()[static_cast<std::size_t>(KnownModel(model))];
+    return {row.paren, row.optionString.size()};
 }
 
 PrinterConfiguration::PrinterConfiguration(const Options& options)
     : model_(KnownModel(options.model)),
-      spec_(Models()[static_cast<std::size_t>(model_)]),
+      row_(Models()[static_cast<std::size_t>(model_)]),
       firmware_(std::atoi(options.firmware.c_str())),
       capability_{options.capability[0], options.capability[1]},
       config_{options.config[0], options.config[1]},
       configFile_(options.configFile),
       values_(Defaults(model_, options)) {
     // The identity bytes given at start say how the options stand.
-    if (spec_.identityOptions != IdentityOptions::kNone) {
+    if (row_.identityOptions != IdentityOptions::kNone) {
         for (int flag = 0; flag < 10; ++flag) {
-            const char* key = spec_.optionString[static_cast<std::size_t>(flag)];
+            const char* key = row_.optionString[static_cast<std::size_t>(flag)];
             if (key == nullptr) continue;
             const bool set = (config_[kOptionBits[flag].byte] >> kOptionBits[flag].bit) & 1;
             values_[key] = OptionValue(key, set ? '1' : '0');
@@ -172,25 +172,25 @@ bool PrinterConfiguration::Store() {
 
 SettingValues PrinterConfiguration::Reported() const {
     std::vector<std::string> keys;
-    if (spec_.serialNumber) keys.push_back("Identification:SerialNumber");
-    if (spec_.clock) keys.push_back("General:RTC");
-    if (spec_.battery == Battery::kFull) keys.push_back("Identification:BatteryLevel");
-    if (spec_.battery != Battery::kNone) keys.push_back("Identification:HeadTemperature");
-    if (spec_.flagsLayout != FlagsLayout::kNone && firmware_ >= kFlagsFirmware) {
+    if (row_.serialNumber) keys.push_back("Identification:SerialNumber");
+    if (row_.clock) keys.push_back("General:RTC");
+    if (row_.battery == Battery::kFull) keys.push_back("Identification:BatteryLevel");
+    if (row_.battery != Battery::kNone) keys.push_back("Identification:HeadTemperature");
+    if (row_.flagsLayout != FlagsLayout::kNone && firmware_ >= kFlagsFirmware) {
         for (const char* key : {"Print:Country", "Print:CodePage", "Print:Density", "Print:Speed", "General:Timeout",
                                 "Print:EuroPosition"})
             keys.push_back(key);
-        if (spec_.flagsLayout == FlagsLayout::kOptionsField0 || spec_.flagsLayout == FlagsLayout::kOptionsField1)
-            for (const char* key : spec_.optionString)
+        if (row_.flagsLayout == FlagsLayout::kOptionsField0 || row_.flagsLayout == FlagsLayout::kOptionsField1)
+            for (const char* key : row_.optionString)
                 if (key != nullptr) keys.push_back(key);
-        if (spec_.flagsLayout == FlagsLayout::kDiscoverableByte13) keys.push_back("Bluetooth:Discoverable");
+        if (row_.flagsLayout == FlagsLayout::kDiscoverableByte13) keys.push_back("Bluetooth:Discoverable");
     }
-    if (spec_.identityOptions != IdentityOptions::kNone)
-        for (std::size_t flag = 0; flag < (spec_.identityOptions == IdentityOptions::kTen ? 10u : 11u); ++flag)
-            if (spec_.optionString[flag] != nullptr) keys.push_back(spec_.optionString[flag]);
-    if (spec_.soundParameter)
+    if (row_.identityOptions != IdentityOptions::kNone)
+        for (std::size_t flag = 0; flag < (row_.identityOptions == IdentityOptions::kTen ? 10u : 11u); ++flag)
+            if (row_.optionString[flag] != nullptr) keys.push_back(row_.optionString[flag]);
+    if (row_.soundParameter)
         for (const char* key : {"Sound:PowerOn", "Sound:MSR", "Sound:Barcode", "Sound:Bell"}) keys.push_back(key);
-    if (spec_.interfaces.bluetooth) {
+    if (row_.interfaces.bluetooth) {
         keys.push_back("Bluetooth:Enabled");
         if (firmware_ >= kBluetoothFirmware)
             for (const Tagged& item : kBluetoothTags) keys.push_back(item.key);
@@ -200,9 +200,9 @@ SettingValues PrinterConfiguration::Reported() const {
         if (enabled != nullptr) keys.push_back(enabled);
         for (const Tagged& item : tags) keys.push_back(item.key);
     };
-    addTagged(spec_.interfaces.wifi, kWifiFirmware, kWifiTags, "WiFi:Enabled");
-    addTagged(spec_.interfaces.lan, kLanFirmware, kLanTags, "LAN:Enabled");
-    addTagged(spec_.interfaces.usb, kUsbFirmware, kUsbTags, nullptr);
+    addTagged(row_.interfaces.wifi, kWifiFirmware, kWifiTags, "WiFi:Enabled");
+    addTagged(row_.interfaces.lan, kLanFirmware, kLanTags, "LAN:Enabled");
+    addTagged(row_.interfaces.usb, kUsbFirmware, kUsbTags, nullptr);
     SettingValues reported;
     for (const std::string& key : keys) reported[key] = Get(key);
     return reported;

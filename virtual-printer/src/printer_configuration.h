@@ -77,7 +77,7 @@ private:
     int Number(const std::string& key) const;
 
     const int model_;
-    const ModelSpec& spec_;
+    const ModelRow& row_;
     const int firmware_;
     uint8_t capability_[2];
     uint8_t config_[2];

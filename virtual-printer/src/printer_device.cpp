@@ -15,7 +15,7 @@ std::string_view IdentityName(const Options& options) {
 }
 
 // A model index outside the list (refused by Start) still gets a usable device.
-const ModelSpec& ModelOf(const Options& options) {
+const ModelRow& ModelOf(const Options& options) {
     const auto& models = Models();
     if (options.model < 0 || options.model >= static_cast<int>(models.size())) return models.front();
     return models[static_cast<std::size_t>(options.model)];

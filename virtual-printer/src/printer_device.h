@@ -73,7 +73,7 @@ private:
     void OnPrintData(std::span<const uint8_t> bytes) override;
 
     const std::string identityName_;
-    const ModelSpec& model_;
+    const ModelRow& model_;
     const std::string firmware_;
     const int printerChannel_;
     uint8_t sensor_;

@@ -47,7 +47,7 @@ struct Interfaces {
 // position the model ignores.
 using OptionLayout = std::span<const char* const>;
 
-struct ModelSpec {
+struct ModelRow {
     const char* modelName;     // the name shown to people
     const char* identityName;  // what the printer itself reports to ESC Z
     int paperWidth;            // dots
@@ -76,7 +76,7 @@ struct ModelSpec {
 };
 
 // The thirteen models; the position in the list is the model index.
-const std::vector<ModelSpec>& Models();
+const std::vector<ModelRow>& Models();
 
 // Model index for a model name or identity name ("HX-41", "zl13"), compared
 // without regard to case; -1 when no model has that name.
