@@ -8,9 +8,6 @@
 
 #include "tarvPPMorvane.h"
 
-static const char* const kModelNames[] = {"MQ-21", "MQ-22", "MQ-23", "RQ-8",  "HX-41", "HX-43", "ZL-11",
-                                          "ZL-12", "ZL-13", "ZL-31", "ZL-71", "ZL-72", "HX-44"};
-
 int main(int argc, char** argv) {
     const int port = argc > 1 ? atoi(argv[1]) : 1;
     const int speed = argc > 2 ? atoi(argv[2]) : 115200;
@@ -21,9 +18,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     PrinterInfo info;
-    if (quil_GetPrinterInfo(&info) == MORVANE_OK && info.model >= 0 && info.model <= 12)
+    char model[32] = "";
+    if (quil_GetPrinterInfo(&info) == MORVANE_OK && quil_GetModelName(info.model, model, (int32_t)sizeof model) >= 0)
         printf("Printer %s connected on port %d at %d bit/s: model %s, firmware %d, paper %d dots\n", info.name, port,
-               speed, kModelNames[info.model], (int)info.firmwareVersion, (int)info.paperWidth);
+               speed, model, (int)info.firmwareVersion, (int)info.paperWidth);
 
     const int32_t sensors = quil_GetPrinterSensors();
     if (sensors == MORVANE_ERR_TIMEOUT)

@@ -13,10 +13,13 @@ flat exports, declared for ctypes; :class:`Printer` is the Pythonic layer::
         p.text("{=C}{+B}Hello{-B}\\n")
         p.barcode(morvane.BarcodeType.CODE128, "ABC-123")
         p.cut()
+
+    kitchen = morvane.Printer(address="tcp://192.168.1.50")   # by address
 """
 
 from ._library import FinancialCardRecord, PrinterInfoRecord, has_export, library, library_name, load_library
 from .errors import PrinterError, Result, TimeoutError, UnknownSettingError, result_text
+from .ports import port_device, set_port_device
 from .printer import Logo, Printer
 from .readers import Contactless, SmartCard
 from .settings import SETTING_NAMES, Settings
@@ -64,5 +67,7 @@ __all__ = [
     "library",
     "library_name",
     "load_library",
+    "port_device",
     "result_text",
+    "set_port_device",
 ]

@@ -92,6 +92,10 @@ _PROTOTYPES: Sequence[_Prototype] = (
     ("quil_OpenPrinter", _i32, (_i32, _i32, _i32)),
     ("PrnClose", _i32, ()),
     ("quil_ClosePrinter", _i32, ()),
+    ("quil_OpenPrinterAt", _i32, (c_char_p, _i32, _i32, _pi32)),
+    ("quil_SelectPrinter", _i32, (_i32,)),
+    ("quil_ClosePrinterHandle", _i32, (_i32,)),
+    ("quil_SetPortDevice", _i32, (_i32, c_char_p)),
     # Sensors, self-test, raw bytes
     ("PrnSensors", _i32, ()),
     ("quil_GetPrinterSensors", _i32, ()),
@@ -246,6 +250,10 @@ _OPTIONAL = frozenset(
         "quil_GetModelCount",
         "quil_GetModelName",
         "quil_GetPortDevice",
+        "quil_OpenPrinterAt",
+        "quil_SelectPrinter",
+        "quil_ClosePrinterHandle",
+        "quil_SetPortDevice",
     }
 )
 

@@ -27,6 +27,9 @@ _TRACK_BUFFER = 1024
 _NO_HANDLER = PROGRESS_HANDLER(0)
 # The scanner's data buffer.
 _SCAN_BUFFER = 4096
+# Flags of quil_OpenPrinterAt.
+_OPEN_HARDWARE_FLOW = 1
+_OPEN_RECONNECT = 2
 
 
 def _as_bytes(data: Union[str, bytes, bytearray], encoding: str = "latin-1") -> bytes:
@@ -40,25 +43,61 @@ class Printer:
     ...     p.text("Hello\\n")
     ...     p.cut()
 
-    The library holds one connection per process: a second open printer
-    fails with :attr:`Result.PORT_OPEN`. Every method raises
-    :class:`PrinterError` with the library's result code on failure.
+    ``port`` opens a numbered port as the process's default printer, which
+    there is one of: a second printer on a port fails with
+    :attr:`Result.PORT_OPEN`. ``address`` opens a printer by its address
+    instead (``"tcp://192.168.1.50"``, ``"/dev/ttyUSB0"``, ``"COM3"``); any
+    number of those may be open at once, and each object makes itself the
+    library's current printer for its own calls, so several work side by
+    side, from one thread or each from its own::
+
+        kitchen = Printer(address="tcp://kitchen-printer:9100")
+        counter = Printer(address="/dev/ttyUSB0", baud=115200)
+
+    ``reconnect=True`` has the library reopen the printer once when a call
+    finds the link gone (a printer switched off and on, a dropped network
+    connection) and retry the call; a ``port`` is then opened by its
+    address. Every method raises :class:`PrinterError` with the library's
+    result code on failure.
     """
 
-    def __init__(self, port: int = 1, baud: int = 115200, hardware_flow: bool = False) -> None:
+    def __init__(
+        self,
+        port: int = 1,
+        baud: int = 115200,
+        hardware_flow: bool = False,
+        *,
+        address: Optional[str] = None,
+        reconnect: bool = False,
+    ) -> None:
         self._lib = library()
         self._open = False
         self._progress = _ProgressRelay()
-        code = self._lib.quil_OpenPrinter(port, baud, 1 if hardware_flow else 0)
-        if code != Result.OK:
-            # A printer that was not recognised leaves the port open; one
-            # that was already open belongs to someone else.
-            if code != Result.PORT_OPEN:
-                self._lib.quil_ClosePrinter()
-            raise PrinterError(code, "quil_OpenPrinter")
-        self._open = True
-        self.port = port
+        # 0 is the default printer; an open by address gets its own handle.
+        self._handle = 0
+        if reconnect and address is None:
+            address = str(port)
+        self.port: Optional[int] = None if address is not None else port
+        self.address = address
         self.baud = baud
+        if address is None:
+            code = self._lib.quil_OpenPrinter(port, baud, 1 if hardware_flow else 0)
+            if code != Result.OK:
+                # A printer that was not recognised leaves the port open; one
+                # that was already open belongs to someone else.
+                if code != Result.PORT_OPEN:
+                    self._lib.quil_ClosePrinter()
+                raise PrinterError(code, "quil_OpenPrinter")
+        else:
+            if not has_export("quil_OpenPrinterAt"):
+                raise NotImplementedError("this tarvPPMorvane library has no quil_OpenPrinterAt")
+            flags = (_OPEN_HARDWARE_FLOW if hardware_flow else 0) | (_OPEN_RECONNECT if reconnect else 0)
+            handle = ctypes.c_int32(0)
+            raw = c_string(address.encode("utf-8"), "address")
+            # A failed open leaves nothing behind to close.
+            check(self._lib.quil_OpenPrinterAt(raw, baud, flags, ctypes.byref(handle)), "quil_OpenPrinterAt")
+            self._handle = handle.value
+        self._open = True
         self.settings = Settings(self._call)
         self.logo = Logo(self._call)
         self.smart_card = SmartCard(self._call)
@@ -71,11 +110,15 @@ class Printer:
         if self._open:
             self._open = False
             try:
+                self._select()
                 if self._progress.callback is not None:
                     self._lib.quil_SetProgressHandler(_NO_HANDLER, None)
                     self._progress.callback = None
             finally:
-                self._lib.quil_ClosePrinter()
+                if self._handle:
+                    self._lib.quil_ClosePrinterHandle(self._handle)
+                else:
+                    self._lib.quil_ClosePrinter()
 
     @property
     def closed(self) -> bool:
@@ -94,12 +137,26 @@ class Printer:
             pass
 
     def __repr__(self) -> str:
-        state = "closed" if self.closed else f"port {self.port}"
+        if self.closed:
+            state = "closed"
+        elif self.address is not None:
+            state = self.address
+        else:
+            state = f"port {self.port}"
         return f"<morvane.Printer {state}>"
+
+    def _select(self) -> None:
+        # The library's current printer is per thread: every call first
+        # makes this printer the calling thread's. A library without
+        # several printers has only the default one.
+        select = getattr(self._lib, "quil_SelectPrinter", None)
+        if select is not None:
+            check(select(self._handle), "quil_SelectPrinter")
 
     def _call(self, name: str, *args: Any, check_code: bool = True) -> int:
         if not self._open:
             raise PrinterError(Result.TIMEOUT, f"{name} (printer closed)")
+        self._select()
         code: int = getattr(self._lib, name)(*args)
         self._progress.raise_failure()
         return check(code, name) if check_code else code

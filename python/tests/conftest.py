@@ -39,9 +39,17 @@ class VirtualPrinter:
         args += ["--control", str(self.control_path), *extra]
         self.process = subprocess.Popen(args, stdout=subprocess.PIPE, text=True)
         assert self.process.stdout is not None
-        self.device = self.process.stdout.readline().strip()
-        assignment = self.process.stdout.readline().strip()
-        assert assignment == f"MORVANE_COM{PORT}={self.device}", assignment
+        # The pseudo-terminal and its port line, unless --no-pty; then the
+        # TCP address when it listens.
+        self.device = ""
+        self.address = ""
+        if "--no-pty" not in extra:
+            self.device = self.process.stdout.readline().strip()
+            assignment = self.process.stdout.readline().strip()
+            assert assignment == f"MORVANE_COM{PORT}={self.device}", assignment
+        if "--listen" in extra:
+            self.address = self.process.stdout.readline().strip()
+            assert self.address.startswith("tcp://"), self.address
         self._receipts: "queue.Queue[pathlib.Path]" = queue.Queue()
         self._reader = threading.Thread(target=self._read_output, daemon=True)
         self._reader.start()
@@ -82,13 +90,18 @@ class VirtualPrinter:
 
 @pytest.fixture
 def start_printer(tmp_path: pathlib.Path, monkeypatch: pytest.MonkeyPatch) -> Iterator:
-    """start_printer(model="ZL-72", *options) starts a virtual printer as port PORT."""
+    """start_printer(model="ZL-72", *options) starts a virtual printer; the
+    last one started with a pseudo-terminal is port PORT."""
     started: List[VirtualPrinter] = []
 
     def start(model: str = "ZL-72", *extra: str) -> VirtualPrinter:
-        printer = VirtualPrinter(tmp_path, model, list(extra))
+        # The first printer keeps the test's folder; any further one has its own.
+        folder = tmp_path if not started else tmp_path / f"printer-{len(started) + 1}"
+        folder.mkdir(exist_ok=True)
+        printer = VirtualPrinter(folder, model, list(extra))
         started.append(printer)
-        monkeypatch.setenv(f"MORVANE_COM{PORT}", printer.device)
+        if printer.device:
+            monkeypatch.setenv(f"MORVANE_COM{PORT}", printer.device)
         return printer
 
     yield start
