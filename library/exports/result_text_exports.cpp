@@ -18,7 +18,7 @@ constexpr ResultText kResultTexts[] = {
     {MORVANE_ERR_UNSUPPORTED_OLD, "Not supported or printer not recognised (older exports)"},
     {MORVANE_ERR_PORT, "Port cannot be opened or configured (older exports: invalid argument or file not loadable)"},
     {MORVANE_ERR_NO_READER, "Card reader not powered or missing"},
-    {MORVANE_ERR_PORT_OPEN, "Serial port already open"},
+    {MORVANE_ERR_PORT_OPEN, "Port already open, or the printer is busy with another thread's call"},
     {MORVANE_ERR_TIMEOUT, "No answer in time or write failed (newer exports: also no printer open)"},
     {MORVANE_ERR_NOT_SUPPORTED, "Not supported by this printer, unknown setting, or printer not recognised"},
     {MORVANE_ERR_OVERFLOW, "Reply longer than the buffer, or out of memory"},

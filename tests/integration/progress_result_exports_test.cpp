@@ -71,7 +71,7 @@ const ResultTextCase kResultTexts[] = {
     {"Ok", MORVANE_OK, "Success"},
     {"Count", 17, "Success"},
     {"General", MORVANE_ERR_GENERAL, "General failure (older exports: also no printer open)"},
-    {"PortOpen", MORVANE_ERR_PORT_OPEN, "Serial port already open"},
+    {"PortOpen", MORVANE_ERR_PORT_OPEN, "Port already open, or the printer is busy with another thread's call"},
     {"Timeout", MORVANE_ERR_TIMEOUT, "No answer in time or write failed (newer exports: also no printer open)"},
     {"Argument", MORVANE_ERR_ARGUMENT, "Invalid argument"},
     {"FrameError", MORVANE_ERR_FRAME_ERROR, "Unexpected reply from the printer"},
