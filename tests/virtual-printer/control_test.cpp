@@ -63,7 +63,7 @@ TEST(ControlCommands, ChangeThePeripheralsOrExplainWhyNot) {
     VirtualPrinter printer(Options{});
     EXPECT_EQ(RunControlCommand(printer, "swipe %B1^A^2512101?"), "ok");
     EXPECT_EQ(RunControlCommand(printer, "scan 8 4006381333931 extra"), "ok");
-    EXPECT_EQ(RunControlCommand(printer, "status"), "ok swipes=1 scans=1");
+    EXPECT_EQ(RunControlCommand(printer, "status"), "ok swipes=1 scans=1 paper=ok cover=closed held=0");
     EXPECT_EQ(RunControlCommand(printer, "insert-card now"), "error: insert-card takes no argument");
     EXPECT_EQ(RunControlCommand(printer, "swipe"), "error: swipe needs tracks such as %B...^...^...? and ;...=...?");
     EXPECT_EQ(RunControlCommand(printer, "scan -1 x"),
@@ -132,11 +132,13 @@ TEST(ControlSocket, AClientThatReadsNothingIsDroppedAndTheOthersAreServed) {
     const int other = ConnectTo(server.Path());
     ASSERT_GE(other, 0);
     ASSERT_EQ(::send(other, "status\n", 7, MSG_NOSIGNAL), 7);
-    EXPECT_EQ(ReadLine(other), "ok swipes=0 scans=0");
+    EXPECT_EQ(ReadLine(other), "ok swipes=0 scans=0 paper=ok cover=closed held=0");
 
     // The deaf client finds its line closed after the answers that made it out.
     std::size_t answers = 0;
-    for (std::string line = ReadLine(deaf); line == "ok swipes=0 scans=0"; line = ReadLine(deaf)) ++answers;
+    for (std::string line = ReadLine(deaf); line == "ok swipes=0 scans=0 paper=ok cover=closed held=0";
+         line = ReadLine(deaf))
+        ++answers;
     EXPECT_LT(answers, 100'000u);
     std::array<char, 16> rest{};
     EXPECT_LE(::recv(deaf, rest.data(), rest.size(), MSG_DONTWAIT), 0);
@@ -184,7 +186,7 @@ TEST(ControlSocket, OutOfDescriptorsTheServerWaitsInsteadOfSpinning) {
             fillers.pop_back();
         }
         if (::send(client, "status\n", 7, MSG_NOSIGNAL) != 7) ::_exit(13);
-        const bool served = ReadLine(client) == "ok swipes=0 scans=0";
+        const bool served = ReadLine(client) == "ok swipes=0 scans=0 paper=ok cover=closed held=0";
         ::_exit(spun ? 1 : served ? 0 : 2);
     }
     int status = 0;

@@ -1,5 +1,7 @@
 #include <charconv>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 #include "morvane/control_socket.h"
 #include "morvane/virtual_peripherals.h"
@@ -16,9 +18,15 @@ std::string_view Trim(std::string_view text) {
 }
 
 constexpr const char* kHelp =
-    "commands: swipe <tracks> | scan <type> <data> | insert-card | remove-card | contactless on|off | hangup | status "
-    "| "
-    "help";
+    "commands: swipe <tracks> | scan <type> <data> | insert-card | remove-card | contactless on|off | paper-out | "
+    "paper-near-end | paper-load | cover-open | cover-close | hangup | status | help";
+
+// The paper and cover commands, by name.
+constexpr std::pair<std::string_view, PaperChange> kPaperCommands[] = {
+    {"paper-out", PaperChange::kOut},          {"paper-near-end", PaperChange::kNearEnd},
+    {"paper-load", PaperChange::kLoad},        {"cover-open", PaperChange::kCoverOpen},
+    {"cover-close", PaperChange::kCoverClose},
+};
 
 }  // namespace
 
@@ -84,6 +92,12 @@ std::string RunControlCommand(VirtualPrinter& printer, std::string_view line) {
         printer.SetContactlessCard(argument == "on");
         return "ok";
     }
+    for (const auto& [name, change] : kPaperCommands) {
+        if (command != name) continue;
+        if (!argument.empty()) return "error: " + std::string(command) + " takes no argument";
+        printer.ChangePaper(change);
+        return "ok";
+    }
     if (command == "hangup") {
         if (!argument.empty()) return "error: hangup takes no argument";
         printer.HangUp();
@@ -92,7 +106,11 @@ std::string RunControlCommand(VirtualPrinter& printer, std::string_view line) {
     if (command == "status") {
         std::ostringstream status;
         printer.Inspect([&status](const PrinterView& view) {
-            status << "ok swipes=" << view.QueuedSwipes() << " scans=" << view.QueuedScans();
+            status << "ok swipes=" << view.QueuedSwipes() << " scans=" << view.QueuedScans() << " paper="
+                   << (view.PaperOut()       ? "out"
+                       : view.PaperNearEnd() ? "near-end"
+                                             : "ok")
+                   << " cover=" << (view.CoverOpen() ? "open" : "closed") << " held=" << view.HeldBytes();
         });
         return status.str();
     }

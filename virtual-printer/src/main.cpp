@@ -51,7 +51,13 @@ void PrintUsage(std::ostream& out) {
            "  --raw            speak plain ESC/POS\n"
            "  --firmware DDD   three-digit firmware version (default 100)\n"
            "  --name TEXT      identity name reported to ESC Z (at most 22 characters)\n"
-           "  --sensor N       sensor byte reported to ESC v, 0-255 (default 0)\n"
+           "  --sensor N       sensor byte reported to ESC v, 0-255 (default 0), beside the\n"
+           "                   paper's bits (0-1 near end, 2-3 out) and the cover's (5 open)\n"
+           "  --paper-length MM  the paper roll's length (default endless); printing\n"
+           "                   stops when it runs out, keeping what arrives (up to 32 KiB,\n"
+           "                   then the printer is busy) until paper is loaded\n"
+           "  --paper-near-end MM  paper left when the near-end sensor trips (default a\n"
+           "                   fifth of the roll)\n"
            "  --port N         n of the MORVANE_COM<n> line printed at start (default 1)\n"
            "  --link PATH      also make PATH a symlink to the device while running\n"
            "  --listen tcp:[HOST:]PORT\n"
@@ -77,8 +83,9 @@ void PrintUsage(std::ostream& out) {
            "  --scan-wait MS   how long a scan waits for a barcode (default 5000)\n"
            "  --control PATH   listen on a Unix socket at PATH for commands, one a line:\n"
            "                   swipe TRACKS, scan N DATA, insert-card, remove-card,\n"
-           "                   contactless on|off, hangup (drop the TCP host; without\n"
-           "                   --listen the printer stops), status, help\n"
+           "                   contactless on|off, paper-out, paper-near-end, paper-load,\n"
+           "                   cover-open, cover-close, hangup (drop the TCP host;\n"
+           "                   without --listen the printer stops), status, help\n"
            "  --baud N         take the host's bytes no faster than a line of N bit/s\n"
            "                   carries them (10 bits a byte; default: unpaced)\n"
            "  --latency MS     send every reply MS milliseconds after its request has\n"
@@ -147,6 +154,12 @@ bool Parse(int argc, char** argv, CommandLine& line, bool& help) {
             const auto number = text ? ParseNumber(*text, 0, 255) : std::nullopt;
             if (!number) return fail("--sensor needs a number from 0 to 255");
             line.options.sensor = static_cast<uint8_t>(*number);
+        } else if (arg == "--paper-length" || arg == "--paper-near-end") {
+            const auto text = value();
+            const auto number = text ? ParseNumber(*text, 0, 1'000'000) : std::nullopt;
+            if (!number) return fail(arg + " needs a length in millimetres from 0 to 1000000");
+            (arg == "--paper-length" ? line.options.paperLengthMm : line.options.paperNearEndMm) =
+                static_cast<int>(*number);
         } else if (arg == "--port") {
             const auto text = value();
             const auto number = text ? ParseNumber(*text, 0, 9999) : std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <variant>
 
 #include "bit_images.h"
 #include "escpos_commands.h"
@@ -16,12 +17,27 @@ int Le16(std::span<const uint8_t> bytes, std::size_t at) { return bytes[at] | by
 
 bool Switch(uint8_t argument) { return (argument & 1) != 0; }  // n and '0' + n both work
 
+// The paper an item moves on; text moves it at the line feed.
+int PaperAdvance(const PageItem& item) {
+    struct Advance {
+        int operator()(const TextRun&) const { return 0; }
+        int operator()(const LineFeed& feed) const { return feed.spacing; }
+        int operator()(const PaperFeed& feed) const { return feed.dots; }
+        int operator()(const RasterBand& band) const { return band.dots.height; }
+        int operator()(const LogoPrint& logo) const { return logo.logo.height; }
+        int operator()(const BarcodeRecord& code) const { return code.settings.height; }
+        int operator()(const PaperCut& cut) const { return cut.feed; }
+    };
+    return std::visit(Advance{}, item);
+}
+
 }  // namespace
 
 PrintEngine::PrintEngine(int paperWidth, LogoFormat logoFormat) : paperWidth_(paperWidth), logoFormat_(logoFormat) {}
 
 void PrintEngine::Add(PageItem item) {
     runOpen_ = false;
+    fedDots_ += PaperAdvance(item);
     items_.push_back(std::move(item));
 }
 

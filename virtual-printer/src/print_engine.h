@@ -36,7 +36,11 @@ public:
     const std::vector<PageItem>& Items() const { return items_; }
     Bitmap Picture() const;
     int LastLogoMode() const { return lastLogoMode_; }
-    int Cuts() const { return cuts_; }              // since ClearLog
+    int Cuts() const { return cuts_; }  // since ClearLog
+    // How far the paper has moved since the engine started, in dots: line
+    // feeds, feeds, cut feeds and the height of pictures and barcodes. Not
+    // cleared with the log: the roll does not come back.
+    std::int64_t FedDots() const { return fedDots_; }
     int LogoPrints() const { return logoPrints_; }  // since ClearLog
     const Bitmap& StoredLogo() const { return logo_; }
     // The code page in force until a code page command comes: the stored
@@ -76,6 +80,7 @@ private:
     const int paperWidth_;
     const LogoFormat logoFormat_;
     Modes modes_;
+    std::int64_t fedDots_ = 0;
     int x_ = 0;             // print position in the current line
     int line_ = 0;          // line feeds since the log was cleared
     bool runOpen_ = false;  // the last item is a text run that may grow

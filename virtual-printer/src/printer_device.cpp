@@ -29,6 +29,8 @@ PrinterDevice::PrinterDevice(const Options& options, int printerChannel)
       firmware_(options.firmware),
       printerChannel_(printerChannel),
       sensor_(options.sensor),
+      paper_(options.paperLengthMm, options.paperNearEndMm),
+      heldLimit_(options.heldLimit),
       engine_(ModelOf(options).paperWidth, ModelOf(options).logoFormat),
       config_(options),
       interpreter_(*this, ModelOf(options).logoFormat, ParenFormOf(options.model)),
@@ -110,11 +112,84 @@ void PrinterDevice::OnIdentityRequest() {
 }
 
 void PrinterDevice::OnSensorRequest() {
-    const uint8_t sensor[] = {sensor_};
+    // Answered at once, even while printing is stopped: the host learns why.
+    const uint8_t sensor[] = {SensorByte()};
     QueueForHost(printerChannel_, sensor);
 }
 
+void PrinterDevice::ChangePaper(PaperChange change) {
+    paper_.Change(change);
+    PrintHeld();
+}
+
+void PrinterDevice::Hold(HeldWork::Kind kind, std::span<const uint8_t> bytes) {
+    held_.push_back({kind, {bytes.begin(), bytes.end()}});
+    heldBytes_ += bytes.size();
+}
+
+void PrinterDevice::PrintHeld() {
+    while (!held_.empty() && !paper_.Stopped()) {
+        HeldWork work = std::move(held_.front());
+        held_.pop_front();
+        heldBytes_ -= work.bytes.size();
+        if (work.kind == HeldWork::Kind::kData) {
+            // Data may run the paper out again part of the way through.
+            const std::size_t printed = PrintData(work.bytes);
+            if (printed < work.bytes.size()) {
+                const std::span<const uint8_t> rest = std::span(work.bytes).subspan(printed);
+                held_.push_front({HeldWork::Kind::kData, {rest.begin(), rest.end()}});
+                heldBytes_ += rest.size();
+            }
+        } else {
+            Print(work);
+        }
+    }
+}
+
+void PrinterDevice::Print(const HeldWork& work) {
+    switch (work.kind) {
+        case HeldWork::Kind::kCommand:
+            engine_.Command(work.bytes);
+            TakePaper();
+            break;
+        case HeldWork::Kind::kData:
+            PrintData(work.bytes);
+            break;
+        case HeldWork::Kind::kSelfTest:
+            PrintSelfTest();
+            break;
+    }
+}
+
+std::size_t PrinterDevice::PrintData(std::span<const uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size() && !paper_.Stopped()) {
+        const auto rest = bytes.subspan(done);
+        const auto feed = std::find(rest.begin(), rest.end(), uint8_t{0x0A});
+        const std::size_t line = feed == rest.end() ? rest.size() : static_cast<std::size_t>(feed - rest.begin()) + 1;
+        const auto piece = rest.first(line);
+        printed_.insert(printed_.end(), piece.begin(), piece.end());
+        engine_.Text(piece);
+        TakePaper();
+        done += line;
+    }
+    return done;
+}
+
+void PrinterDevice::TakePaper() {
+    paper_.Advance(engine_.FedDots() - fedTaken_);
+    fedTaken_ = engine_.FedDots();
+}
+
 void PrinterDevice::OnSelfTest() {
+    if (Holding()) {
+        Hold(HeldWork::Kind::kSelfTest, {});
+        return;
+    }
+    PrintSelfTest();
+}
+
+void PrinterDevice::PrintSelfTest() {
     ++selfTests_;
     const SettingValues& values = config_.Values();
     std::vector<std::string> lines{"SELF-TEST",
@@ -132,6 +207,7 @@ void PrinterDevice::OnSelfTest() {
         if (it != values.end() && !it->second.empty()) lines.push_back(std::string(label) + ": " + it->second);
     }
     engine_.SelfTestPage(lines, !model_.tearOff);
+    TakePaper();
 }
 
 void PrinterDevice::OnCommand(std::span<const uint8_t> command) {
@@ -142,14 +218,19 @@ void PrinterDevice::OnCommand(std::span<const uint8_t> command) {
         return;
     }
     config_.Observe(command);
+    if (Holding()) {
+        Hold(HeldWork::Kind::kCommand, command);
+        return;
+    }
     engine_.Command(command);
+    TakePaper();
 }
 
 void PrinterDevice::OnUnknownCommand(uint8_t prefix, uint8_t code) { engine_.UnknownCommand(prefix, code); }
 
 void PrinterDevice::OnPrintData(std::span<const uint8_t> bytes) {
-    printed_.insert(printed_.end(), bytes.begin(), bytes.end());
-    engine_.Text(bytes);
+    const std::size_t printed = Holding() ? 0 : PrintData(bytes);
+    if (printed < bytes.size()) Hold(HeldWork::Kind::kData, bytes.subspan(printed));
 }
 
 }  // namespace morvane::virtualprinter

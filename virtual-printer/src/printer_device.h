@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "command_interpreter.h"
+#include "paper_roll.h"
 #include "peripheral_bus.h"
 #include "print_engine.h"
 #include "printer_configuration.h"
@@ -31,6 +32,14 @@ public:
     Faults& CurrentFaults() { return faults_; }
     const Faults& CurrentFaults() const { return faults_; }
     void SetSensorByte(uint8_t sensor) { sensor_ = sensor; }
+    // The paper and the cover. A change that lets printing go on prints
+    // what was kept meanwhile.
+    void ChangePaper(PaperChange change);
+    const PaperRoll& Paper() const { return paper_; }
+    uint8_t SensorByte() const { return static_cast<uint8_t>(sensor_ | paper_.SensorBits()); }
+    // Bytes kept while printing is stopped, and whether there is room for more.
+    std::size_t HeldBytes() const { return heldBytes_; }
+    bool Busy() const { return heldBytes_ >= heldLimit_; }
     // Forgets a half-received command (the line was reopened).
     void ResetInput() {
         interpreter_.Reset();
@@ -72,11 +81,33 @@ private:
     void OnUnknownCommand(uint8_t prefix, uint8_t code) override;
     void OnPrintData(std::span<const uint8_t> bytes) override;
 
+    // What printing is stopped from doing, kept in the order it came.
+    struct HeldWork {
+        enum class Kind { kCommand, kData, kSelfTest };
+        Kind kind;
+        std::vector<uint8_t> bytes;
+    };
+    bool Holding() const { return paper_.Stopped() || !held_.empty(); }
+    void Hold(HeldWork::Kind kind, std::span<const uint8_t> bytes);
+    void Print(const HeldWork& work);
+    // Prints data up to each line feed, stopping where the paper ran out;
+    // returns how many bytes were printed.
+    std::size_t PrintData(std::span<const uint8_t> bytes);
+    void PrintSelfTest();
+    // Moves the roll on by what the engine printed since the last call.
+    void TakePaper();
+    void PrintHeld();
+
     const std::string identityName_;
     const ModelRow& model_;
     const std::string firmware_;
     const int printerChannel_;
     uint8_t sensor_;
+    PaperRoll paper_;
+    std::deque<HeldWork> held_;
+    std::size_t heldBytes_ = 0;
+    const std::size_t heldLimit_;
+    std::int64_t fedTaken_ = 0;  // the engine's FedDots() the roll has been moved on by
     Faults faults_;
     PrintEngine engine_;
     PrinterConfiguration config_;

@@ -42,6 +42,8 @@ Reply FramedTransport::Answer(uint8_t channel, uint8_t command, std::span<const 
                 --faults.busyReplies;  // the host has to send this frame again
                 return MakeReply(channel, kFlagBusy, {});
             }
+            // Printing stopped and the buffer full: the host sends it again later.
+            if (device_.Busy() && payload.size() > 0) return MakeReply(channel, kFlagBusy, {});
             device_.LogReceived(channel, payload);
             device_.Deliver(channel, payload);
             return MakeReply(channel, device_.TakeRequestFailed() ? kFlagFailed : 0, {});

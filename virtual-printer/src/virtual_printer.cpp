@@ -406,6 +406,18 @@ Clock::time_point VirtualPrinter::Impl::Arrival(std::size_t bytes) {
 }
 
 Input VirtualPrinter::Impl::HandleInput(Line line) {
+    // A raw printer that is busy (stopped, its buffer full) takes nothing
+    // more: the host's bytes wait on the line until printing goes on, which
+    // wakes this thread. A framed printer answers busy instead.
+    bool busy = false;
+    if (!options_.framed) {
+        const std::lock_guard lock(mutex_);
+        busy = device_.Busy();
+    }
+    if (busy) {
+        PauseUnlessStopping(std::chrono::milliseconds(kHangupPauseMs));
+        return Input::kNothing;
+    }
     std::array<uint8_t, kReadChunk> buffer{};
     const ssize_t n = ::read(line.fd, buffer.data(), ReadChunk());
     if (n <= 0) {
@@ -558,6 +570,20 @@ std::string VirtualPrinter::WriteReceiptNow() {
     return written->path;
 }
 
+void VirtualPrinter::ChangePaper(PaperChange change) {
+    std::vector<WrittenReceipt> written;
+    {
+        const std::lock_guard lock(impl_->mutex_);
+        impl_->device_.ChangePaper(change);
+        written = impl_->receipts_.AfterInput(impl_->device_.Engine().Items());
+        impl_->ForgetEndedReceipts();
+    }
+    impl_->logged_.notify_all();
+    impl_->Announce(written);
+    // A raw line that stopped reading while the printer was busy reads again.
+    impl_->Poke();
+}
+
 void VirtualPrinter::QueueSwipe(const Swipe& swipe) {
     const std::lock_guard lock(impl_->mutex_);
     impl_->device_.Peripherals().QueueSwipe(swipe);
@@ -614,6 +640,12 @@ std::vector<int> PrinterView::Feeds() const {
     return feeds;
 }
 int PrinterView::Cuts() const { return printer_.device_.Engine().Cuts(); }
+bool PrinterView::PaperOut() const { return printer_.device_.Paper().Out(); }
+bool PrinterView::PaperNearEnd() const { return printer_.device_.Paper().NearEnd(); }
+bool PrinterView::CoverOpen() const { return printer_.device_.Paper().CoverOpen(); }
+std::int64_t PrinterView::PaperLeftDots() const { return printer_.device_.Paper().LeftDots(); }
+std::size_t PrinterView::HeldBytes() const { return printer_.device_.HeldBytes(); }
+uint8_t PrinterView::SensorByte() const { return printer_.device_.SensorByte(); }
 int PrinterView::LogoPrints() const { return printer_.device_.Engine().LogoPrints(); }
 int PrinterView::LastLogoMode() const { return printer_.device_.Engine().LastLogoMode(); }
 Bitmap PrinterView::StoredLogo() const { return printer_.device_.Engine().StoredLogo(); }

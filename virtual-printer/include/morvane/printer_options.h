@@ -2,6 +2,7 @@
 // pacing, peripherals and its own configuration.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -29,8 +30,17 @@ struct Options {
     std::string firmware = "100";    // identity reply bytes 22-24, sent as given
     uint8_t capability[2] = {0, 0};  // identity reply bytes 27, 28
     uint8_t config[2] = {0, 0};      // identity reply bytes 30, 31
-    uint8_t sensor = 0;              // answer to ESC v
-    std::string outputDir;           // receipts are written here as PNG files; empty: none
+    uint8_t sensor = 0;              // answer to ESC v, beside the paper's and the cover's bits
+    // The paper roll: its length (0: endless, it runs out only when told
+    // to), and the paper left when the near-end sensor trips (below 0: a
+    // fifth of the roll). While the paper is out or the cover open, nothing
+    // prints: what arrives is kept, as in a real printer's buffer, and
+    // prints when paper is loaded and the cover closed; once heldLimit
+    // bytes are kept the printer is busy and takes nothing more.
+    int paperLengthMm = 0;
+    int paperNearEndMm = -1;
+    std::size_t heldLimit = 32 * 1024;
+    std::string outputDir;  // receipts are written here as PNG files; empty: none
     // Pacing, to measure a host against a real line: with a baud rate the
     // printer takes the host's bytes no faster than the line carries them
     // (10 bits a byte); every reply leaves latencyMs after the bytes that

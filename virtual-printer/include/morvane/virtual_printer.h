@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "morvane/printed_page.h"
+#include "morvane/paper_change.h"
 #include "morvane/printer_faults.h"
 #include "morvane/printer_models.h"
 #include "morvane/printer_options.h"
@@ -90,6 +91,10 @@ public:
 
     void SetFaults(const Faults& faults);
     void SetSensorByte(uint8_t sensor);
+    // Runs the paper out, trips the near-end sensor, loads a fresh roll,
+    // opens or closes the cover. What was kept while printing was stopped
+    // prints as soon as it can go on.
+    void ChangePaper(PaperChange change);
 
     // Makes the device hold bytes for the host on a channel: the framed
     // printer hands them out on fetch requests; the raw printer (channel 0)
@@ -173,6 +178,13 @@ public:
     int CodePage() const;          // latest ESC t / ESC u argument; -1 when none came
     char CodePageCommand() const;  // 't' or 'u' for the command that set it; 0 when none came
     int Density() const;           // latest ESC Y argument; -1 when none came
+    // The paper and the cover, and the bytes kept while printing is stopped.
+    bool PaperOut() const;
+    bool PaperNearEnd() const;
+    bool CoverOpen() const;
+    std::int64_t PaperLeftDots() const;  // -1 for an endless roll
+    std::size_t HeldBytes() const;
+    uint8_t SensorByte() const;  // the answer to ESC v as it stands
     // A note per ESC or GS sequence the printer does not know, such as
     // "ESC 70"; those two bytes were skipped, the rest went on as usual.
     // Only the latest 16 notes are kept, oldest first; the count says how
