@@ -75,6 +75,8 @@ enum MorvaneResult {
     MORVANE_ERR_OVERFLOW = -8,      /**< reply longer than the buffer, or no memory for a transfer buffer */
     MORVANE_ERR_ARGUMENT = -9,      /**< invalid argument (null pointer, value out of range) */
     MORVANE_ERR_SYSTEM = -10,       /**< a call of the serial back end failed */
+    MORVANE_ERR_PAPER_OUT = -11,    /**< newer family, job completion: the printer is out of paper */
+    MORVANE_ERR_COVER_OPEN = -12,   /**< newer family, job completion: the printer's cover is open */
     MORVANE_ERR_FRAME_FAILED = -20, /**< framed protocol: the printer marked the frame as failed */
     MORVANE_ERR_FRAME_ERROR = -21   /**< framed protocol: reply for another command/channel, or error flag */
 };
@@ -1494,6 +1496,106 @@ MORVANE_API int32_t MORVANE_CALL BarcodeType2Text(int32_t symbology, char* name)
  * @retval -9 null buffer
  */
 MORVANE_API int32_t MORVANE_CALL quil_bcr_Type2Text(int32_t symbology, char* name);
+/** @} */
+
+/**
+ * @defgroup status Printer status and job completion
+ * @brief Whether the printer has paper, and whether a receipt was printed.
+ *
+ * The sensor byte is the printer's answer to ESC v. It is decoded by the
+ * common ESC/POS convention for that answer: bits 0-1 paper near end,
+ * bits 2-3 paper out; these printers add bit 5, cover open. A printer whose
+ * byte means something else can be decoded from the raw byte, which the
+ * status keeps beside the decoded fields. The printer answers the question
+ * only once it has processed every byte sent before it, so an answer after
+ * a receipt means the receipt was taken and printed.
+ * @{
+ */
+
+#define MORVANE_SENSOR_NEAR_END 0x03   /**< sensor bits: paper near end */
+#define MORVANE_SENSOR_PAPER_OUT 0x0C  /**< sensor bits: paper out */
+#define MORVANE_SENSOR_COVER_OPEN 0x20 /**< sensor bit: cover open */
+
+/**
+ * @brief What the printer and the connection say of themselves: 16 bytes,
+ * packed, little-endian; flags are 0 or 1.
+ */
+#pragma pack(push, 1)
+typedef struct MorvaneStatus {
+    uint32_t size;          /**< set by the caller to sizeof(MorvaneStatus) before the call */
+    uint8_t sensor;         /**< the raw sensor byte (0 when no answer came) */
+    uint8_t paperNearEnd;   /**< the paper is near its end */
+    uint8_t paperOut;       /**< the paper is out: nothing prints until paper is loaded */
+    uint8_t coverOpen;      /**< the cover is open: nothing prints until it is closed */
+    uint8_t framed;         /**< the printer speaks the framed protocol */
+    uint8_t replyError;     /**< framed protocol: the last reply carried the error flag */
+    uint8_t replyBusy;      /**< framed protocol: the last reply carried the busy flag */
+    int8_t batteryPercent;  /**< battery charge 0-100 on models that report one, else -1 */
+    int32_t link;           /**< the link: MORVANE_CONNECTION_CONNECTED, _LOST or _RECONNECTED */
+} MorvaneStatus;
+#pragma pack(pop)
+MORVANE_STATIC_ASSERT(sizeof(MorvaneStatus) == 16, "MorvaneStatus must be 16 bytes");
+
+/**
+ * @brief Reads the printer's status: asks for the sensor byte and decodes
+ * it, and adds what the connection knows. On models that report a battery
+ * the charge is read through the settings (the first status of a
+ * connection loads them).
+ * @param status the record to fill; its size must be set to
+ * sizeof(MorvaneStatus). Filled also when the printer does not answer (the
+ * sensor fields then 0), so that the link can be read.
+ * @retval 0 read
+ * @retval -9 null status or a size other than sizeof(MorvaneStatus)
+ * @retval -6 no printer open, or no answer
+ * @return another negative code of the line
+ */
+MORVANE_API int32_t MORVANE_CALL quil_GetPrinterStatus(MorvaneStatus* status);
+/**
+ * @brief Waits until the printer has printed everything sent to it: sends
+ * what is still collected, asks for the sensor byte and waits for the
+ * answer, which the printer gives only after processing every byte before
+ * the question.
+ * @param timeoutMs how long to wait for the answer, 1 or more
+ * (milliseconds); a long receipt on a slow printer needs seconds
+ * @retval 0 printed
+ * @retval -11 the paper is out: what was not printed waits in the printer
+ * until paper is loaded
+ * @retval -12 the cover is open (printing waits until it is closed)
+ * @retval -6 no printer open, or no answer within timeoutMs
+ * @retval -9 timeoutMs below 1
+ * @return another negative code of the line
+ */
+MORVANE_API int32_t MORVANE_CALL quil_WaitPrinted(int32_t timeoutMs);
+/**
+ * @brief Makes every printing call of the newer family (text, barcodes,
+ * pictures, logo, delimiter, feed, cut, self-test, raw bytes) end with
+ * quil_WaitPrinted, so that its result says "printed" (0), "out of paper"
+ * (-11) or "cover open" (-12). A call inside a job (quil_BeginJob) does
+ * not wait: the job's end does. Kept for the calling thread's current
+ * printer, also across its closing and opening again.
+ * @param timeoutMs the wait's limit in milliseconds; 0 turns it off
+ * @retval 0 set
+ * @retval -9 timeoutMs below 0
+ */
+MORVANE_API int32_t MORVANE_CALL quil_SetWaitPrinted(int32_t timeoutMs);
+/**
+ * @brief Told when a status read (quil_GetPrinterStatus, quil_WaitPrinted,
+ * the waits of quil_SetWaitPrinted) finds the paper or the cover changed
+ * since the previous read of the connection: near end, out, back, cover
+ * opened or closed. The first read of a connection compares with paper
+ * present and cover closed. Called on the caller's thread from inside that
+ * call. Parameters: status, the status just read (valid during the call);
+ * context, as given to quil_SetStatusHandler.
+ */
+typedef void(MORVANE_CALL* MorvaneStatusHandler)(const MorvaneStatus* status, void* context);
+/**
+ * @brief Sets the status handler of the calling thread's current printer
+ * (kept also across its closing and opening again).
+ * @param handler the handler; null removes it
+ * @param context passed to every call of the handler
+ * @return always 0
+ */
+MORVANE_API int32_t MORVANE_CALL quil_SetStatusHandler(MorvaneStatusHandler handler, void* context);
 /** @} */
 
 /**

@@ -52,6 +52,10 @@ public:
     // -- status: library/print/printer_status.cpp
     // The sensor byte (ESC v), sign-extended; -6 without an answer.
     int GetPrinterSensors();
+    // Asks for the sensor byte and waits up to limitMs for it. The printer
+    // answers once it has processed everything sent before the question.
+    // 0 with the byte in sensor, or the failing step's code (-6 no answer).
+    int ReadSensorByte(int limitMs, std::uint8_t& sensor);
     int PrintSelfTest();
 
     // -- code pages: library/print/code_page_select.cpp

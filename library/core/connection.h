@@ -53,6 +53,12 @@ public:
     const PrinterInfo& Info() const { return printerInfo_; }
     transport::RS232Stream& SerialPort() { return serialPort_; }
     transport::ProtocolStream& PeripheralChannel() { return peripheralChannel_; }
+    // Whether the open found the framed protocol; the printer's output goes
+    // through its printer channel then.
+    bool Framed() const { return printerOutput_.Inner() == &printerChannel_; }
+    // The flags of the printer channel's last reply (framed only).
+    int LastReplyFlags() const { return printerChannel_.LastFlags(); }
+    transport::ProtocolStream& PrinterChannel() { return printerChannel_; }
     // Whether the printer on the open port answers the framed protocol;
     // asked anew on each call (every failure of the probe counts as no).
     bool ProbeFramed();

@@ -42,8 +42,7 @@ MORVANE_API int32_t PrnBarcode(int32_t type, const void* data, int32_t length) {
 }
 
 MORVANE_API int32_t quil_PrintBarcode(int32_t type, const void* data, int32_t length) {
-    return WithPrinter(ExportFamily::kNew,
-                       [&](auto& printer) { return printer.PrintBarcode(type, AsBytes(data), length); });
+    return WithPrinterPrinting([&](auto& printer) { return printer.PrintBarcode(type, AsBytes(data), length); });
 }
 
 MORVANE_API int32_t PrnBarcodePDF417(int32_t p1, int32_t p2, int32_t p3, int32_t p4, const void* data, int32_t length) {
@@ -54,9 +53,8 @@ MORVANE_API int32_t PrnBarcodePDF417(int32_t p1, int32_t p2, int32_t p3, int32_t
 
 MORVANE_API int32_t quil_PrintBarcodePDF417(int32_t p1, int32_t p2, int32_t p3, int32_t p4, const void* data,
                                             int32_t length) {
-    return WithPrinter(ExportFamily::kNew, [&](auto& printer) {
-        return printer.PrintBarcodePDF417(p1, p2, p3, p4, AsBytes(data), length);
-    });
+    return WithPrinterPrinting(
+        [&](auto& printer) { return printer.PrintBarcodePDF417(p1, p2, p3, p4, AsBytes(data), length); });
 }
 
 MORVANE_API int32_t PrnBarcodeQRCode(int32_t q1, int32_t q2, const void* data, int32_t length) {
@@ -79,8 +77,8 @@ MORVANE_API int32_t quil_CheckBarcodeData(int32_t type, const void* data, int32_
 }
 
 MORVANE_API int32_t quil_PrintBarcodeQRCode(int32_t q1, int32_t q2, const void* data, int32_t length) {
-    return WithPrinter(ExportFamily::kNew,
-                       [&](auto& printer) { return printer.PrintBarcodeQRCode(q1, q2, AsBytes(data), length); });
+    return WithPrinterPrinting(
+        [&](auto& printer) { return printer.PrintBarcodeQRCode(q1, q2, AsBytes(data), length); });
 }
 
 }  // extern "C"

@@ -130,11 +130,11 @@ MORVANE_API int32_t quil_GetPrinterSensors(void) {
 }
 
 MORVANE_API int32_t quil_PrintSelfTest(void) {
-    return WithPrinter(ExportFamily::kNew, [](auto& printer) { return printer.PrintSelfTest(); });
+    return WithPrinterPrinting([](auto& printer) { return printer.PrintSelfTest(); });
 }
 
 MORVANE_API int32_t quil_WriteBuffer(const void* bytes, int32_t count) {
-    return WithPrinter(ExportFamily::kNew, [&](auto& printer) {
+    return WithPrinterPrinting([&](auto& printer) {
         if (bytes == nullptr && count > 0) return morvane::kInvalidArgument;
         return morvane::transport::SendCommand(*printer.Stream(), static_cast<const std::uint8_t*>(bytes), count);
     });

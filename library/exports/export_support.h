@@ -11,6 +11,7 @@
 #include "core/connection.h"
 #include "core/job_progress.h"
 #include "exports/process_session.h"
+#include "session/status_reading.h"
 #include "transport/result_codes.h"
 
 namespace morvane::exports {
@@ -61,6 +62,15 @@ int WithPrinter(ExportFamily family, Op op) noexcept {
         if (printer == nullptr) return NoPrinter(family);
         return op(*printer);
     });
+}
+
+// Runs a printing operation of the newer family like WithPrinter: its
+// result, or, when the session asks printing calls to end with a wait for
+// the printer, the wait's.
+template <typename Op>
+int WithPrinterPrinting(Op op) noexcept {
+    return WithPrinter(ExportFamily::kNew,
+                       [&](printer::BasePrinter& printer) { return EndPrinting(CurrentSession(), op(printer)); });
 }
 
 // Runs op(settings) on the settings of the printer in place: the family's

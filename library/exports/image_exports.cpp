@@ -48,13 +48,12 @@ MORVANE_API int32_t PrnImage(const char* fileName, int32_t alignment) {
 }
 
 MORVANE_API int32_t quil_PrintImage(const char* fileName, int32_t alignment) {
-    return WithPrinter(ExportFamily::kNew, [&](auto& printer) {
-        return PrintNarrowNamedFile(printer, fileName, alignment, morvane::kInvalidArgument);
-    });
+    return WithPrinterPrinting(
+        [&](auto& printer) { return PrintNarrowNamedFile(printer, fileName, alignment, morvane::kInvalidArgument); });
 }
 
 MORVANE_API int32_t quil_PrintImage16(const uint16_t* fileName, int32_t alignment) {
-    return WithPrinter(ExportFamily::kNew, [&](auto& printer) {
+    return WithPrinterPrinting([&](auto& printer) {
         // Same units, the C header just cannot name char16_t.
         return PrintPictureFile(printer, reinterpret_cast<const char16_t*>(fileName), alignment,
                                 morvane::kInvalidArgument);

@@ -85,7 +85,7 @@ MORVANE_API int32_t PrnLogo(void) {
 }
 
 MORVANE_API int32_t quil_PrintLogo(void) {
-    return WithPrinter(ExportFamily::kNew, [](auto& printer) { return printer.PrintLogo(0); });
+    return WithPrinterPrinting([](auto& printer) { return printer.PrintLogo(0); });
 }
 
 }  // extern "C"

@@ -21,7 +21,7 @@ MORVANE_API int32_t PrnPaperCut(void) {
 }
 
 MORVANE_API int32_t quil_CutPaper(void) {
-    return WithPrinter(ExportFamily::kNew, [](auto& printer) { return printer.CutPaper(); });
+    return WithPrinterPrinting([](auto& printer) { return printer.CutPaper(); });
 }
 
 MORVANE_API int32_t PrnPaperFeed(int32_t dots) {
@@ -30,7 +30,7 @@ MORVANE_API int32_t PrnPaperFeed(int32_t dots) {
 }
 
 MORVANE_API int32_t quil_FeedPaper(int32_t dots) {
-    return WithPrinter(ExportFamily::kNew, [&](auto& printer) { return printer.FeedPaper(dots); });
+    return WithPrinterPrinting([&](auto& printer) { return printer.FeedPaper(dots); });
 }
 
 MORVANE_API int32_t PrnDelimiter(int32_t character, int32_t font) {
@@ -40,7 +40,7 @@ MORVANE_API int32_t PrnDelimiter(int32_t character, int32_t font) {
 }
 
 MORVANE_API int32_t quil_PrintDelimiter(int32_t character, int32_t font) {
-    return WithPrinter(ExportFamily::kNew, [&](auto& printer) { return printer.PrintDelimiter(character, font); });
+    return WithPrinterPrinting([&](auto& printer) { return printer.PrintDelimiter(character, font); });
 }
 
 MORVANE_API int32_t PrnDensity(int32_t percent) {

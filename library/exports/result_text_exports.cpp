@@ -24,6 +24,8 @@ constexpr ResultText kResultTexts[] = {
     {MORVANE_ERR_OVERFLOW, "Reply longer than the buffer, or out of memory"},
     {MORVANE_ERR_ARGUMENT, "Invalid argument"},
     {MORVANE_ERR_SYSTEM, "Serial port system call failed"},
+    {MORVANE_ERR_PAPER_OUT, "Printer out of paper"},
+    {MORVANE_ERR_COVER_OPEN, "Printer cover open"},
     {MORVANE_ERR_FRAME_FAILED, "Printer reported the request as failed"},
     {MORVANE_ERR_FRAME_ERROR, "Unexpected reply from the printer"},
 };

@@ -34,24 +34,22 @@ MORVANE_API int32_t PrnTextf(const char* format, ...) {
 }
 
 MORVANE_API int32_t quil_PrintText(const char* text) {
-    return WithPrinter(ExportFamily::kNew,
-                       [&](auto& printer) { return PrintJob(printer, [&](auto& p) { return p.PrintText(text); }); });
+    return WithPrinterPrinting(
+        [&](auto& printer) { return PrintJob(printer, [&](auto& p) { return p.PrintText(text); }); });
 }
 
 MORVANE_API int32_t quil_PrintTextf(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    const int result = WithPrinter(ExportFamily::kNew, [&](auto& printer) {
-        return PrintJob(printer, [&](auto& p) { return p.PrintTextf(format, args); });
-    });
+    const int result = WithPrinterPrinting(
+        [&](auto& printer) { return PrintJob(printer, [&](auto& p) { return p.PrintTextf(format, args); }); });
     va_end(args);
     return result;
 }
 
 MORVANE_API int32_t quil_PrintTextUtf8(const char* text) {
-    return WithPrinter(ExportFamily::kNew, [&](auto& printer) {
-        return PrintJob(printer, [&](auto& p) { return p.PrintTextUtf8(text); });
-    });
+    return WithPrinterPrinting(
+        [&](auto& printer) { return PrintJob(printer, [&](auto& p) { return p.PrintTextUtf8(text); }); });
 }
 
 }  // extern "C"

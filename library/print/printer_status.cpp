@@ -13,10 +13,16 @@ constexpr int kSensorReplyLimitMs = 1000;
 }  // namespace
 
 int BasePrinter::GetPrinterSensors() {
-    if (Send(command::kSensorQuery) != kOk) return kTimeout;
     std::uint8_t sensor = 0;
-    if (transport::ReadFully(*stream_, &sensor, 1, kSensorReplyLimitMs) != kOk) return kTimeout;
+    if (ReadSensorByte(kSensorReplyLimitMs, sensor) != kOk) return kTimeout;
     return static_cast<std::int8_t>(sensor);
+}
+
+int BasePrinter::ReadSensorByte(int limitMs, std::uint8_t& sensor) {
+    const int sent = Send(command::kSensorQuery);
+    if (sent != kOk) return sent < 0 ? sent : kTimeout;
+    const int read = transport::ReadFully(*stream_, &sensor, 1, limitMs);
+    return read == kOk ? kOk : (read < 0 ? read : kTimeout);
 }
 
 int BasePrinter::PrintSelfTest() { return Send(command::kSelfTest); }

@@ -6,6 +6,7 @@
 #include "core/job_progress.h"
 #include "peripherals/peripheral_readers.h"
 #include "session/printer_settings_link.h"
+#include "session/status_watch.h"
 #include "settings/printer_settings.h"
 #include "transport/clock.h"
 #include "transport/serial_backend.h"
@@ -35,6 +36,7 @@ public:
     settings::PrinterSettings* Settings();
     peripherals::PeripheralReaders& Readers() { return readers_; }
     printer::ProgressHandler& Progress() { return progress_; }
+    StatusWatch& Status() { return status_; }
 
     // The framed channel the card readers and the scanner talk on.
     transport::Stream& PeripheralStream() { return connection_.PeripheralChannel(); }
@@ -49,6 +51,7 @@ private:
     // After the connection: the readers talk through its channel and go first.
     peripherals::PeripheralReaders readers_;
     printer::ProgressHandler progress_;
+    StatusWatch status_;
 };
 
 }  // namespace morvane

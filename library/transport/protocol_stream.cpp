@@ -33,7 +33,7 @@ int ProtocolStream::SendFrame(std::uint8_t command, const std::uint8_t* payload,
 int ProtocolStream::ReceiveReply() {
     replyLength_ = 0;
     std::uint8_t header[frame::kHeaderSize];
-    int result = transport::ReadFully(*inner_, header, frame::kHeaderSize, frame::kReplyHeaderLimitMs);
+    int result = transport::ReadFully(*inner_, header, frame::kHeaderSize, replyLimitMs_);
     if (result != kOk) return result;
     const auto reply = frame::DecodeReplyHeader(header);
     if (reply.length > frame::kMaxPayload) return kSystemError;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "transport/frame.h"
 #include "transport/stream.h"
 
 namespace morvane::transport {
@@ -27,6 +28,11 @@ public:
     // without touching the line: a new connection must not inherit them.
     void ClearPending();
 
+    // How long a request waits for its reply to begin (frame::kReplyHeaderLimitMs
+    // unless set): a caller with a shorter limit of its own lowers it.
+    void SetReplyLimitMs(int ms) { replyLimitMs_ = ms; }
+    int ReplyLimitMs() const { return replyLimitMs_; }
+
     int Channel() const { return channel_; }
     int LastFlags() const { return lastFlags_; }
     int Pending() const { return pending_; }
@@ -46,6 +52,7 @@ private:
     std::unique_ptr<std::uint8_t[]> received_;
     int pending_ = 0;
     int lastFlags_ = 0;
+    int replyLimitMs_ = frame::kReplyHeaderLimitMs;
 };
 
 // Probes the serial stream with an empty frame. framed = whether the

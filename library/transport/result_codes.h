@@ -15,6 +15,8 @@ inline constexpr int kNotSupported = -7;
 inline constexpr int kOverflow = -8;
 inline constexpr int kInvalidArgument = -9;
 inline constexpr int kSystemError = -10;
+inline constexpr int kPaperOut = -11;
+inline constexpr int kCoverOpen = -12;
 inline constexpr int kFrameFailed = -20;
 inline constexpr int kFrameError = -21;
 

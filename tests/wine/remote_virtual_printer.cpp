@@ -212,6 +212,9 @@ Faults PrinterView::CurrentFaults() const {
     return f;
 }
 void VirtualPrinter::SetSensorByte(uint8_t sensor) { impl_->Ask("SENSOR " + std::to_string(sensor)); }
+void VirtualPrinter::ChangePaper(PaperChange change) {
+    impl_->Ask("PAPER " + std::to_string(static_cast<int>(change)));
+}
 void VirtualPrinter::QueueForHost(int channel, std::span<const uint8_t> bytes) {
     impl_->Ask("QUEUE " + std::to_string(channel) + " " + ToHex(std::vector<uint8_t>(bytes.begin(), bytes.end())));
 }

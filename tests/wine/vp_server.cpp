@@ -143,6 +143,11 @@ private:
                    std::to_string(f.failFlag) + " " + std::to_string(f.errorFlag);
         }
         if (what == "SENSOR" && w.size() == 2) return p.SetSensorByte(static_cast<std::uint8_t>(Number(w[1]))), "OK";
+        if (what == "PAPER" && w.size() == 2) {
+            const int change = Number(w[1]);
+            if (change < 0 || change > static_cast<int>(vp::PaperChange::kCoverClose)) return "ERR bad paper change";
+            return p.ChangePaper(static_cast<vp::PaperChange>(change)), "OK";
+        }
         if (what == "QUEUE" && w.size() == 3) {
             const auto bytes = FromHex(w[2]);
             if (!bytes) return "ERR bad bytes";
