@@ -33,6 +33,7 @@ from .types import (
     Model,
     PrinterInfo,
     ScannedBarcode,
+    Status,
 )
 
 try:
@@ -59,6 +60,7 @@ __all__ = [
     "SETTING_NAMES",
     "ScannedBarcode",
     "Settings",
+    "Status",
     "SmartCard",
     "TimeoutError",
     "UnknownSettingError",

@@ -63,7 +63,26 @@ class FinancialCardRecord(ctypes.Structure):
     ]
 
 
+class StatusRecord(ctypes.Structure):
+    """The packed 16-byte status record (``MorvaneStatus`` in C)."""
+
+    _pack_ = 1
+    _fields_ = [
+        ("size", ctypes.c_uint32),
+        ("sensor", c_uint8),
+        ("paperNearEnd", c_uint8),
+        ("paperOut", c_uint8),
+        ("coverOpen", c_uint8),
+        ("framed", c_uint8),
+        ("replyError", c_uint8),
+        ("replyBusy", c_uint8),
+        ("batteryPercent", ctypes.c_int8),
+        ("link", c_int32),
+    ]
+
+
 assert ctypes.sizeof(PrinterInfoRecord) == 92
+assert ctypes.sizeof(StatusRecord) == 16
 assert ctypes.sizeof(FinancialCardRecord) == 100
 
 #: ``void handler(int32_t bytesSent, int32_t bytesTotal, void* context)``, in
@@ -71,8 +90,11 @@ assert ctypes.sizeof(FinancialCardRecord) == 100
 #: handler of the other convention leaves the stack unbalanced.
 if sys.platform == "win32":
     PROGRESS_HANDLER = ctypes.WINFUNCTYPE(None, c_int32, c_int32, c_void_p)
+    STATUS_HANDLER = ctypes.WINFUNCTYPE(None, POINTER(StatusRecord), c_void_p)
 else:
     PROGRESS_HANDLER = ctypes.CFUNCTYPE(None, c_int32, c_int32, c_void_p)
+    #: ``void handler(const MorvaneStatus* status, void* context)``
+    STATUS_HANDLER = ctypes.CFUNCTYPE(None, POINTER(StatusRecord), c_void_p)
 
 _i32 = c_int32
 _pi32 = POINTER(c_int32)
@@ -96,6 +118,11 @@ _PROTOTYPES: Sequence[_Prototype] = (
     ("quil_SelectPrinter", _i32, (_i32,)),
     ("quil_ClosePrinterHandle", _i32, (_i32,)),
     ("quil_SetPortDevice", _i32, (_i32, c_char_p)),
+    # Status and job completion
+    ("quil_GetPrinterStatus", _i32, (POINTER(StatusRecord),)),
+    ("quil_WaitPrinted", _i32, (_i32,)),
+    ("quil_SetWaitPrinted", _i32, (_i32,)),
+    ("quil_SetStatusHandler", _i32, (STATUS_HANDLER, c_void_p)),
     # Sensors, self-test, raw bytes
     ("PrnSensors", _i32, ()),
     ("quil_GetPrinterSensors", _i32, ()),
@@ -254,6 +281,10 @@ _OPTIONAL = frozenset(
         "quil_SelectPrinter",
         "quil_ClosePrinterHandle",
         "quil_SetPortDevice",
+        "quil_GetPrinterStatus",
+        "quil_WaitPrinted",
+        "quil_SetWaitPrinted",
+        "quil_SetStatusHandler",
     }
 )
 

@@ -25,6 +25,8 @@ class Result(enum.IntEnum):
     OVERFLOW = -8
     ARGUMENT = -9
     SYSTEM = -10
+    PAPER_OUT = -11
+    COVER_OPEN = -12
     FRAME_FAILED = -20
     FRAME_ERROR = -21
 

@@ -8,23 +8,35 @@ import tempfile
 import time
 from typing import Any, Callable, Optional, Union
 
-from ._library import PROGRESS_HANDLER, FinancialCardRecord, PrinterInfoRecord, c_string, has_export, library
+from ._library import (
+    PROGRESS_HANDLER,
+    STATUS_HANDLER,
+    FinancialCardRecord,
+    PrinterInfoRecord,
+    StatusRecord,
+    c_string,
+    has_export,
+    library,
+)
 from .errors import PrinterError, Result, TimeoutError, check
 from .readers import Contactless, SmartCard
 from .settings import Settings
-from .types import Align, BarcodeType, FinancialCard, MagneticCard, Model, PrinterInfo, ScannedBarcode
+from .types import Align, BarcodeType, FinancialCard, MagneticCard, Model, PrinterInfo, ScannedBarcode, Status
 
-__all__ = ["Printer", "Logo", "ImageSource", "ProgressCallback"]
+__all__ = ["Printer", "Logo", "ImageSource", "ProgressCallback", "StatusCallback"]
 
 #: A picture: a file name, a Pillow image, or the bytes of a picture file.
 ImageSource = Union[str, "os.PathLike[str]", bytes, Any]
 #: ``callback(bytes_sent, bytes_total)`` while a print job goes out.
 ProgressCallback = Callable[[int, int], None]
+#: ``callback(status)`` when a status read finds the paper or cover changed.
+StatusCallback = Callable[[Status], None]
 
 # Track buffers: 1024 bytes hold any track the reader sends.
 _TRACK_BUFFER = 1024
-# A null function pointer: what removes the progress handler.
+# Null function pointers: what removes the handlers.
 _NO_HANDLER = PROGRESS_HANDLER(0)
+_NO_STATUS_HANDLER = STATUS_HANDLER(0)
 # The scanner's data buffer.
 _SCAN_BUFFER = 4096
 # Flags of quil_OpenPrinterAt.
@@ -73,6 +85,7 @@ class Printer:
         self._lib = library()
         self._open = False
         self._progress = _ProgressRelay()
+        self._status = _StatusRelay()
         # 0 is the default printer; an open by address gets its own handle.
         self._handle = 0
         if reconnect and address is None:
@@ -114,6 +127,9 @@ class Printer:
                 if self._progress.callback is not None:
                     self._lib.quil_SetProgressHandler(_NO_HANDLER, None)
                     self._progress.callback = None
+                if self._status.callback is not None:
+                    self._lib.quil_SetStatusHandler(_NO_STATUS_HANDLER, None)
+                    self._status.callback = None
             finally:
                 if self._handle:
                     self._lib.quil_ClosePrinterHandle(self._handle)
@@ -159,6 +175,7 @@ class Printer:
         self._select()
         code: int = getattr(self._lib, name)(*args)
         self._progress.raise_failure()
+        self._status.raise_failure()
         return check(code, name) if check_code else code
 
     # ---- identity ----------------------------------------------------------
@@ -188,6 +205,45 @@ class Printer:
         if code == Result.TIMEOUT:
             raise PrinterError(code, "quil_GetPrinterSensors")
         return code & 0xFF
+
+    @property
+    def status(self) -> Status:
+        """The printer's status: paper near end or out, cover open, the raw
+        sensor byte, the protocol, the battery and the link."""
+        _require("quil_GetPrinterStatus")
+        record = StatusRecord()
+        record.size = ctypes.sizeof(record)
+        self._call("quil_GetPrinterStatus", ctypes.byref(record))
+        return Status.from_record(record)
+
+    def wait_printed(self, timeout: float = 10.0) -> None:
+        """Waits until the printer has printed everything sent to it.
+
+        Raises :class:`PrinterError` with :attr:`Result.PAPER_OUT` or
+        :attr:`Result.COVER_OPEN` (what was not printed waits in the
+        printer), or :class:`TimeoutError` when no answer came in time."""
+        _require("quil_WaitPrinted")
+        code = self._call("quil_WaitPrinted", max(1, int(timeout * 1000)), check_code=False)
+        if code == Result.TIMEOUT:
+            raise TimeoutError(code, "quil_WaitPrinted")
+        check(code, "quil_WaitPrinted")
+
+    def wait_printed_after_each(self, timeout: Optional[float]) -> None:
+        """Makes every printing call wait until the printer has printed, so
+        that it raises for paper out or an open cover (``None`` turns it off)."""
+        _require("quil_SetWaitPrinted")
+        self._call("quil_SetWaitPrinted", 0 if timeout is None else max(1, int(timeout * 1000)))
+
+    def on_status(self, callback: Optional[StatusCallback]) -> None:
+        """Has ``callback(status)`` called when a status read finds the paper
+        or the cover changed (None removes it)."""
+        _require("quil_SetStatusHandler")
+        if callback is None:
+            self._call("quil_SetStatusHandler", _NO_STATUS_HANDLER, None)
+            self._status.callback = None
+            return
+        self._status.callback = callback
+        self._call("quil_SetStatusHandler", self._status.handler, None)
 
     # ---- text ----------------------------------------------------------------
 
@@ -422,27 +478,24 @@ class _picture_file:
             os.unlink(self._temporary)
 
 
-class _ProgressRelay:
-    """The handler the library calls, passing progress on to the callback.
+class _Relay:
+    """Passes the library's calls of a handler on to a Python callback.
 
     An exception must not unwind through the library, and ctypes would
     only print it: the first one (a KeyboardInterrupt from Ctrl-C too) is
-    kept, the callback is not called again for that job, and the call that
-    printed raises it once the library returns.
+    kept, the callback is not called again until it is raised, and the call
+    that led to it raises it once the library returns.
     """
 
     def __init__(self) -> None:
-        self.callback: Optional[ProgressCallback] = None
         self.failure: Optional[BaseException] = None
-        # The library keeps only the pointer: this object keeps the handler.
-        self.handler = PROGRESS_HANDLER(self._relay)
 
-    def _relay(self, sent: int, total: int, _context: Optional[int]) -> None:
+    def _guarded(self, call: Callable[[], None]) -> None:
         # Everything inside the try: Ctrl-C during the library call raises
         # KeyboardInterrupt at the first Python line that runs, here.
         try:
-            if self.callback is not None and self.failure is None:
-                self.callback(sent, total)
+            if self.failure is None:
+                call()
         except BaseException as failure:
             if self.failure is None:
                 self.failure = failure
@@ -452,3 +505,38 @@ class _ProgressRelay:
         failure, self.failure = self.failure, None
         if failure is not None:
             raise failure
+
+
+class _ProgressRelay(_Relay):
+    """The progress handler the library calls."""
+
+    def __init__(self) -> None:
+        super().__init__()
+        self.callback: Optional[ProgressCallback] = None
+        # The library keeps only the pointer: this object keeps the handler.
+        self.handler = PROGRESS_HANDLER(self._relay)
+
+    def _relay(self, sent: int, total: int, _context: Optional[int]) -> None:
+        callback = self.callback
+        if callback is not None:
+            self._guarded(lambda: callback(sent, total))
+
+
+class _StatusRelay(_Relay):
+    """The status handler the library calls."""
+
+    def __init__(self) -> None:
+        super().__init__()
+        self.callback: Optional[StatusCallback] = None
+        self.handler = STATUS_HANDLER(self._relay)
+
+    def _relay(self, record: Any, _context: Optional[int]) -> None:
+        callback = self.callback
+        if callback is not None:
+            status = Status.from_record(record.contents)
+            self._guarded(lambda: callback(status))
+
+
+def _require(name: str) -> None:
+    if not has_export(name):
+        raise NotImplementedError(f"this tarvPPMorvane library has no {name}")

@@ -7,12 +7,13 @@ import enum
 from dataclasses import dataclass
 from typing import Optional, Tuple
 
-from ._library import FinancialCardRecord, PrinterInfoRecord, has_export, library
+from ._library import FinancialCardRecord, PrinterInfoRecord, StatusRecord, has_export, library
 
 # A buffer this size holds every model name and its terminator.
 _MODEL_NAME_BUFFER = 16
 
 __all__ = [
+    "Status",
     "Model",
     "BarcodeType",
     "Align",
@@ -181,3 +182,36 @@ class ScannedBarcode:
     def text(self) -> str:
         """The data as text (Latin-1, which keeps every byte)."""
         return self.data.decode("latin-1")
+
+
+@dataclass(frozen=True)
+class Status:
+    """What :attr:`Printer.status` reads: the sensor byte decoded (bits 0-1
+    paper near end, 2-3 paper out, 5 cover open), the raw byte beside it,
+    and what the connection knows."""
+
+    sensor: int
+    paper_near_end: bool
+    paper_out: bool
+    cover_open: bool
+    framed: bool
+    reply_error: bool
+    reply_busy: bool
+    #: battery charge 0-100, or None on models without a battery
+    battery_percent: Optional[int]
+    #: the link: 0 connected, 1 lost, 2 reconnected since last asked
+    link: int
+
+    @classmethod
+    def from_record(cls, record: StatusRecord) -> "Status":
+        return cls(
+            sensor=record.sensor,
+            paper_near_end=bool(record.paperNearEnd),
+            paper_out=bool(record.paperOut),
+            cover_open=bool(record.coverOpen),
+            framed=bool(record.framed),
+            reply_error=bool(record.replyError),
+            reply_busy=bool(record.replyBusy),
+            battery_percent=None if record.batteryPercent < 0 else int(record.batteryPercent),
+            link=record.link,
+        )
