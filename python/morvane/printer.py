@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import ctypes
+import functools
 import os
 import tempfile
 import time
@@ -519,7 +520,7 @@ class _ProgressRelay(_Relay):
     def _relay(self, sent: int, total: int, _context: Optional[int]) -> None:
         callback = self.callback
         if callback is not None:
-            self._guarded(lambda: callback(sent, total))
+            self._guarded(functools.partial(callback, sent, total))
 
 
 class _StatusRelay(_Relay):
@@ -534,7 +535,7 @@ class _StatusRelay(_Relay):
         callback = self.callback
         if callback is not None:
             status = Status.from_record(record.contents)
-            self._guarded(lambda: callback(status))
+            self._guarded(functools.partial(callback, status))
 
 
 def _require(name: str) -> None:
