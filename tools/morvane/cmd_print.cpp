@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "commands.h"
@@ -172,6 +173,20 @@ void AddPrintCommands(CLI::App& app, Context& context) {
     AddBarcode(*print, context);
     AddSymbol(*print, context, true);
     AddSymbol(*print, context, false);
+
+    // --wait, given after any of the subcommands: once printed, wait until
+    // the printer says it printed it (or is out of paper).
+    auto waitSeconds = std::make_shared<double>(0.0);
+    print->add_option("--wait", *waitSeconds, "Then wait up to SECONDS for the printer to have printed it")
+        ->check(CLI::Range(0.001, 3600.0))
+        ->option_text("SECONDS");
+    for (CLI::App* subcommand : print->get_subcommands({})) subcommand->fallthrough();
+    // The group's callback runs after its subcommand's.
+    print->callback([&context, waitSeconds] {
+        if (*waitSeconds <= 0) return;
+        Check("waiting for the printer to print", quil_WaitPrinted(static_cast<int32_t>(*waitSeconds * 1000)));
+        context.Say("The printer printed it.");
+    });
 }
 
 }  // namespace morvane::cli

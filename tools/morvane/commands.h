@@ -12,6 +12,7 @@ namespace morvane::cli {
 
 void AddPortsCommand(CLI::App& app, Context& context);
 void AddInfoCommand(CLI::App& app, Context& context);
+void AddStatusCommand(CLI::App& app, Context& context);
 void AddPrintCommands(CLI::App& app, Context& context);
 void AddLogoCommands(CLI::App& app, Context& context);
 void AddPaperCommands(CLI::App& app, Context& context);

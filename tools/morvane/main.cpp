@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
 
     AddPortsCommand(app, context);
     AddInfoCommand(app, context);
+    AddStatusCommand(app, context);
     AddPrintCommands(app, context);
     AddLogoCommands(app, context);
     AddPaperCommands(app, context);
