@@ -23,6 +23,7 @@ from .settings import SETTING_NAMES, Settings
 from .types import (
     Align,
     BarcodeType,
+    ConnectionState,
     FinancialCard,
     HriPosition,
     KeyType,
@@ -40,6 +41,7 @@ except ImportError:  # run from the source tree without installing
 __all__ = [
     "Align",
     "BarcodeType",
+    "ConnectionState",
     "Contactless",
     "FinancialCard",
     "FinancialCardRecord",

@@ -12,7 +12,7 @@ from ._library import PROGRESS_HANDLER, FinancialCardRecord, PrinterInfoRecord, 
 from .errors import PrinterError, Result, TimeoutError, check
 from .readers import Contactless, SmartCard
 from .settings import Settings
-from .types import Align, BarcodeType, FinancialCard, MagneticCard, Model, PrinterInfo, ScannedBarcode
+from .types import Align, BarcodeType, ConnectionState, FinancialCard, MagneticCard, Model, PrinterInfo, ScannedBarcode
 
 __all__ = ["Printer", "Logo", "ImageSource", "ProgressCallback"]
 
@@ -76,6 +76,15 @@ class Printer:
                     self._progress.callback = None
             finally:
                 self._lib.quil_ClosePrinter()
+
+    def connection_state(self) -> ConnectionState:
+        """How the link to the printer stands: ``LOST`` once a call found it
+        gone (or this query finds it hung up), ``RECONNECTED`` once after
+        the library opened it again by itself (the printer is then as after
+        power-on). Needs a library with ``quil_GetConnectionState``."""
+        if not has_export("quil_GetConnectionState"):
+            raise NotImplementedError("this tarvPPMorvane library has no quil_GetConnectionState")
+        return ConnectionState(self._call("quil_GetConnectionState"))
 
     @property
     def closed(self) -> bool:
