@@ -192,7 +192,22 @@ MORVANE_API int32_t MORVANE_CALL quil_OpenPrinter(int32_t port, int32_t baudRate
  * nothing. */
 
 #define MORVANE_OPEN_HARDWARE_FLOW 1 /**< RTS/CTS, as hardwareFlow 1 of quil_OpenPrinter (serial lines only) */
-#define MORVANE_OPEN_RECONNECT 2     /**< reserved; accepted and ignored for now */
+/**
+ * Reopen a link found gone (a network printer that dropped the connection
+ * or was switched off and on, a terminal hung up, an adapter unplugged and
+ * plugged in again): a printer export that fails on such a link opens the
+ * same address again with the same speed and flags, identifies the printer
+ * and, when the same model answers, runs once more on it. The printer then
+ * is as after power-on, with nothing of what the application set on it
+ * (code page, density, barcode settings, settings not yet committed); see
+ * quil_GetConnectionState. The settings exports (get, set, commit) reopen
+ * the link but do not run again. When the printer does not answer, or
+ * another model answers, the call reports its own failure, the port stays
+ * closed and the state reads lost; the next failing call tries again.
+ * Without this flag a call on a lost link fails as it would otherwise, and
+ * the state reads lost until the printer is closed and opened again.
+ */
+#define MORVANE_OPEN_RECONNECT 2
 
 /**
  * @brief Opens a printer by its address and identifies it, as
@@ -255,6 +270,28 @@ MORVANE_API int32_t MORVANE_CALL quil_ClosePrinterHandle(int32_t handle);
  * @retval -9 malformed address, or a port below 1 or above 99999
  */
 MORVANE_API int32_t MORVANE_CALL quil_SetPortDevice(int32_t port, const char* address);
+
+#define MORVANE_CONNECTION_CONNECTED 0   /**< the link is up */
+#define MORVANE_CONNECTION_LOST 1        /**< the link was found gone and is not back */
+#define MORVANE_CONNECTION_RECONNECTED 2 /**< the link was lost and reopened since the last query */
+
+/**
+ * @brief How the current printer's link stands. A loss is found by a call
+ * that fails on it (a network peer that closed or reset the connection, a
+ * terminal hung up, a device gone), or by this query, which looks at the
+ * line without sending anything. A printer that is only slow to answer is
+ * no lost link.
+ * @retval 0 MORVANE_CONNECTION_CONNECTED: the link is up
+ * @retval 1 MORVANE_CONNECTION_LOST: the link was found gone and is not
+ * back
+ * @retval 2 MORVANE_CONNECTION_RECONNECTED: the link was lost and reopened
+ * (MORVANE_OPEN_RECONNECT) since the last query; the printer is as after
+ * power-on. Reading it turns the state back to
+ * MORVANE_CONNECTION_CONNECTED.
+ * @retval -5 another thread is in the middle of a call on the printer
+ * @retval -6 no printer open (or its port closed with PrnClose)
+ */
+MORVANE_API int32_t MORVANE_CALL quil_GetConnectionState(void);
 
 /** @brief Closes the port; the printer object stays. @return always 0 */
 MORVANE_API int32_t MORVANE_CALL PrnClose(void);

@@ -23,6 +23,8 @@ constexpr int kIdentityAttempts = 2;
 constexpr int kIdentityLimitMs = 1000;
 constexpr int kFlowHardware = 1;
 
+}  // namespace
+
 // Times the steps of the newer family's open for the debug trace.
 class StepTimer {
 public:
@@ -44,8 +46,6 @@ private:
     std::int64_t start_;
     std::int64_t mark_;
 };
-
-}  // namespace
 
 Connection::Connection(std::unique_ptr<transport::SerialBackend> backend, transport::Clock& clock)
     : serialPort_(std::move(backend), clock),
@@ -104,12 +104,37 @@ int Connection::OpenAt(ExportFamily family, std::string_view address, int baudRa
 int Connection::OpenLine(ExportFamily family, int baudRate, int hardwareFlow) {
     const bool newer = family == ExportFamily::kNew;
     StepTimer timer(serialPort_.GetClock(), newer);
-    serialPort_.SetBaudRate(baudRate);
     const int flag = newer ? (hardwareFlow & 0xFF) : hardwareFlow;
+    // A new open is a new link, whatever became of the last one.
+    linkState_ = LinkState::kConnected;
+    if (newer) ReleasePrinter();
+    const int started = StartLine(baudRate, flag, timer);
+    if (started != kOk) return started;
+
+    std::uint8_t reply[printer::kIdentityReplySize] = {};
+    if (!Identify(reply)) {
+        if (newer)
+            CloseAndRelease();
+        else
+            ClosePort();
+        return kTimeout;
+    }
+    timer.Step("Time for get printer info");
+
+    if (!printer::ParsePrinterInfo(reply, printerInfo_)) return kNotSupported;
+    timer.Step("Time for parse printer info");
+
+    lineSpeed_ = baudRate;
+    lineFlow_ = flag;
+    family_ = family;
+    StartPrinter(family, timer);
+    return kOk;
+}
+
+int Connection::StartLine(int baudRate, int flag, StepTimer& timer) {
+    serialPort_.SetBaudRate(baudRate);
     serialPort_.SetReadTimeout(kLineTimeLimitMs);
     serialPort_.SetWriteTimeout(kLineTimeLimitMs);
-    if (newer) ReleasePrinter();
-
     const int opened = serialPort_.Open();
     if (opened != kOk) return opened;
     // Flow control exists only on an open port, so it is asked for once the
@@ -126,25 +151,14 @@ int Connection::OpenLine(ExportFamily family, int baudRate, int hardwareFlow) {
     printerOutput_.Attach(framed ? static_cast<transport::Stream*>(&printerChannel_) : &serialPort_);
     activeStream_ = &printerOutput_;
     timer.Step("Time for check protocol");
+    return kOk;
+}
 
-    std::uint8_t reply[printer::kIdentityReplySize] = {};
-    if (!Identify(reply)) {
-        if (newer)
-            CloseAndRelease();
-        else
-            ClosePort();
-        return kTimeout;
-    }
-    timer.Step("Time for get printer info");
-
-    if (!printer::ParsePrinterInfo(reply, printerInfo_)) return kNotSupported;
-    timer.Step("Time for parse printer info");
-
+void Connection::StartPrinter(ExportFamily family, StepTimer& timer) {
     // The reset and start-up commands below go out together.
     transport::OutputHold hold(activeStream_);
     printer_ = printer::MakePrinter(printerInfo_.model, activeStream_, printerInfo_);
     ++printerGeneration_;
-    lineSpeed_ = baudRate;
     if (printer_) printer_->Initialize(activeStream_, printerInfo_);
     timer.Step("Time for init printer");
 
@@ -154,13 +168,55 @@ int Connection::OpenLine(ExportFamily family, int baudRate, int hardwareFlow) {
     timer.Step("Time for set left margin");
     timer.Step("Time for init printer");
 
-    if (!newer) {
+    if (family == ExportFamily::kOld) {
         const auto& model = printer::Model(printerInfo_.model);
         WriteUnchecked(model.legacyOpenCommand.data(), model.legacyOpenCommandLength);
         if (printer_) printer_->SetEuroCode(0);
     }
     if (printer_) printer_->BeginConnection();
+}
+
+int Connection::Reopen() {
+    if (!printer_) return kTimeout;
+    serialPort_.Close();
+    StepTimer quiet(serialPort_.GetClock(), false);
+    const int started = StartLine(lineSpeed_, lineFlow_, quiet);
+    if (started != kOk) return started;
+    std::uint8_t reply[printer::kIdentityReplySize] = {};
+    if (!Identify(reply)) {
+        ClosePort();
+        return kTimeout;
+    }
+    // Another printer at the address is no reconnection: the application
+    // laid out its work for this model.
+    PrinterInfo found{};
+    if (!printer::ParsePrinterInfo(reply, found) || found.model != printerInfo_.model) {
+        ClosePort();
+        return kNotSupported;
+    }
+    printerInfo_ = found;
+    StartPrinter(family_, quiet);
+    linkState_ = LinkState::kReconnected;
     return kOk;
+}
+
+bool Connection::FindLinkLoss() {
+    if (linkState_ == LinkState::kLost || !serialPort_.LinkLost()) return false;
+    linkState_ = LinkState::kLost;
+    return true;
+}
+
+void Connection::ProbeLink() {
+    // Asking what waits reads nothing away, but meets a hang-up the line
+    // has to report.
+    if (serialPort_.IsOpen()) serialPort_.Available();
+    FindLinkLoss();
+}
+
+LinkState Connection::TakeLinkState() {
+    const LinkState state = linkState_;
+    if (state == LinkState::kReconnected) linkState_ = LinkState::kConnected;
+    return state;
 }
 
 void Connection::ClosePort() { serialPort_.Close(); }

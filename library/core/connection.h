@@ -16,6 +16,15 @@ namespace morvane {
 // steps of the open and in how results are reported.
 enum class ExportFamily { kOld, kNew };
 
+// How the line to the printer stands, as an application is told.
+enum class LinkState {
+    kConnected,    // up, as far as anyone has found
+    kLost,         // found gone, and not opened again
+    kReconnected,  // found gone, then opened again onto the same model
+};
+
+class StepTimer;
+
 // One printer connection: the serial port, the two framed channels on it,
 // and the printer object of the model found at open. Every time limit
 // counts on the clock given here, which must outlive the connection.
@@ -59,6 +68,24 @@ public:
     // The flags of the printer channel's last reply (framed only).
     int LastReplyFlags() const { return printerChannel_.LastFlags(); }
     transport::ProtocolStream& PrinterChannel() { return printerChannel_; }
+    // Opens the line of the last successful open again (same address,
+    // speed and flow control) after it was found gone, and identifies the
+    // printer anew. Only the same model counts: the new printer object,
+    // fresh as the printer after power-on, takes the old one's place and
+    // the link reads reconnected. On any failure the port is left closed
+    // and the old object stays, so every later call fails until the next
+    // reopen or open; -6 no identity (or nothing to reopen), -3 port
+    // failed, -7 another model answered.
+    int Reopen();
+    // Whether the line found its other end gone: true when that is found
+    // only now (the link then reads lost until an open or a reopen).
+    bool FindLinkLoss();
+    // Looks at the open line for a hang-up without sending anything.
+    void ProbeLink();
+    LinkState GetLinkState() const { return linkState_; }
+    // The state as an application reads it: once read, reconnected turns
+    // back to connected.
+    LinkState TakeLinkState();
     // Whether the printer on the open port answers the framed protocol;
     // asked anew on each call (every failure of the probe counts as no).
     bool ProbeFramed();
@@ -70,6 +97,12 @@ private:
     // The open sequence from the line's open on, once the port knows what
     // to open.
     int OpenLine(ExportFamily family, int baudRate, int hardwareFlow);
+    // Opens the port with the line settings and finds out which stream the
+    // printer talks on; 0 or the port's failure.
+    int StartLine(int baudRate, int flag, StepTimer& timer);
+    // Makes the printer object for printerInfo_ and brings the printer to
+    // its start-up state.
+    void StartPrinter(ExportFamily family, StepTimer& timer);
     void ReleasePrinter();
 
     transport::RS232Stream serialPort_;
@@ -86,6 +119,10 @@ private:
     std::unique_ptr<printer::BasePrinter> printer_;
     std::uint64_t printerGeneration_ = 0;
     int lineSpeed_ = 0;
+    // What the last successful open asked for, for a reopen.
+    int lineFlow_ = 0;
+    ExportFamily family_ = ExportFamily::kNew;
+    LinkState linkState_ = LinkState::kConnected;
 };
 
 }  // namespace morvane

@@ -76,6 +76,7 @@ MORVANE_API int32_t quil_OpenPrinterAt(const char* address, int32_t speed, int32
         const int hardwareFlow = (flags & MORVANE_OPEN_HARDWARE_FLOW) != 0 ? 1 : 0;
         const int result = printer->GetSession().Connection().OpenAt(ExportFamily::kNew, address, speed, hardwareFlow);
         if (result != morvane::kOk) return result;
+        printer->GetSession().SetReconnect((flags & MORVANE_OPEN_RECONNECT) != 0);
         const int32_t opened = RegisterPrinter(printer);
         if (opened == 0) return morvane::kOverflow;
         SelectForThread(std::move(printer));
@@ -115,6 +116,22 @@ MORVANE_API int32_t quil_SetPortDevice(int32_t port, const char* address) {
             return morvane::kInvalidArgument;
         MapPortDevice(port, address != nullptr ? address : "");
         return morvane::kOk;
+    });
+}
+
+MORVANE_API int32_t quil_GetConnectionState(void) {
+    return Guard(morvane::kOverflow, [] {
+        const auto state = CurrentSession().TakeLinkState();
+        if (!state) return morvane::kTimeout;
+        switch (*state) {
+            case morvane::LinkState::kLost:
+                return MORVANE_CONNECTION_LOST;
+            case morvane::LinkState::kReconnected:
+                return MORVANE_CONNECTION_RECONNECTED;
+            case morvane::LinkState::kConnected:
+                break;
+        }
+        return MORVANE_CONNECTION_CONNECTED;
     });
 }
 

@@ -55,12 +55,18 @@ int Guard(int onException, Body body) noexcept {
 }
 
 // Runs op(printer) for the family: its no-printer code when there is none.
+// When the session reopened a lost link after it, op runs once more on the
+// new printer object.
 template <typename Op>
 int WithPrinter(ExportFamily family, Op op) noexcept {
     return Guard(family == ExportFamily::kOld ? kFailed : kOverflow, [&] {
-        printer::BasePrinter* printer = CurrentSession().Printer();
+        Session& session = CurrentSession();
+        printer::BasePrinter* printer = session.Printer();
         if (printer == nullptr) return NoPrinter(family);
-        return op(*printer);
+        const int result = op(*printer);
+        if (!session.RecoverLink(result)) return result;
+        printer = session.Printer();
+        return printer != nullptr ? static_cast<int>(op(*printer)) : result;
     });
 }
 
@@ -75,12 +81,18 @@ int WithPrinterPrinting(Op op) noexcept {
 
 // Runs op(settings) on the settings of the printer in place: the family's
 // no-printer code when there is none.
+// A lost link is reopened after it, but op does not run again: what the
+// application had set and not yet committed was in the settings of the
+// printer object that was lost.
 template <typename Op>
 int WithSettings(ExportFamily family, Op op) noexcept {
     return Guard(family == ExportFamily::kOld ? kFailed : kOverflow, [&] {
-        settings::PrinterSettings* settings = CurrentSession().Settings();
+        Session& session = CurrentSession();
+        settings::PrinterSettings* settings = session.Settings();
         if (settings == nullptr) return NoPrinter(family);
-        return op(*settings);
+        const int result = op(*settings);
+        session.RecoverLink(result);
+        return result;
     });
 }
 

@@ -8,6 +8,9 @@ using morvane::ExportFamily;
 using namespace morvane::exports;
 
 static_assert(MORVANE_ERR_PAPER_OUT == morvane::kPaperOut && MORVANE_ERR_COVER_OPEN == morvane::kCoverOpen);
+static_assert(MORVANE_CONNECTION_CONNECTED == static_cast<int>(morvane::LinkState::kConnected) &&
+              MORVANE_CONNECTION_LOST == static_cast<int>(morvane::LinkState::kLost) &&
+              MORVANE_CONNECTION_RECONNECTED == static_cast<int>(morvane::LinkState::kReconnected));
 static_assert(MORVANE_SENSOR_NEAR_END == 0x03 && MORVANE_SENSOR_PAPER_OUT == 0x0C && MORVANE_SENSOR_COVER_OPEN == 0x20);
 
 namespace {
@@ -27,7 +30,9 @@ MORVANE_API int32_t quil_GetPrinterStatus(MorvaneStatus* status) {
 
 MORVANE_API int32_t quil_WaitPrinted(int32_t timeoutMs) {
     if (timeoutMs < 1) return morvane::kInvalidArgument;
-    return Guard(morvane::kOverflow, [&] { return morvane::WaitPrinted(CurrentSession(), timeoutMs); });
+    return WithPrinter(ExportFamily::kNew, [&](morvane::printer::BasePrinter&) {
+        return morvane::WaitPrinted(CurrentSession(), timeoutMs);
+    });
 }
 
 MORVANE_API int32_t quil_SetWaitPrinted(int32_t timeoutMs) {

@@ -1,5 +1,7 @@
 #include "session/session.h"
 
+#include "transport/result_codes.h"
+
 namespace morvane {
 
 Session::Session(std::unique_ptr<transport::SerialBackend> backend, transport::Clock& clock)
@@ -16,6 +18,23 @@ settings::PrinterSettings* Session::Settings() {
         configuredGeneration_ = connection_.PrinterGeneration();
     }
     return &configured_->Settings();
+}
+
+bool Session::RecoverLink(int result) {
+    const bool foundNow = connection_.FindLinkLoss();
+    if (connection_.GetLinkState() != LinkState::kLost) return false;
+    if (result >= 0 && !foundNow) return false;
+    if (!reconnect_ || !RetryAllowed()) return false;
+    return connection_.Reopen() == kOk;
+}
+
+std::optional<LinkState> Session::TakeLinkState() {
+    if (connection_.Printer() == nullptr) return std::nullopt;
+    connection_.ProbeLink();
+    // A port closed on purpose is no link at all; one closed by a failed
+    // reopen is a lost one.
+    if (!connection_.SerialPort().IsOpen() && connection_.GetLinkState() != LinkState::kLost) return std::nullopt;
+    return connection_.TakeLinkState();
 }
 
 }  // namespace morvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "core/connection.h"
 #include "core/job_progress.h"
@@ -43,11 +44,29 @@ public:
     // Whether the printer answers the framed protocol (asked anew).
     bool PrinterIsFramed() { return connection_.ProbeFramed(); }
 
+    // Whether a link found gone is opened again by itself (chosen at open).
+    void SetReconnect(bool on) { reconnect_ = on; }
+    // Whether a call that failed on a lost link may run again once the
+    // link is back: not where part of its work may already have reached
+    // the printer and would come out twice.
+    bool RetryAllowed() const { return true; }
+    // After a printer operation: notes a link the line found gone and, when
+    // the session reconnects by itself and the call failed (or the loss
+    // was found during it, so its bytes went nowhere), opens the link
+    // again. True when the call is to run again, on the printer object now
+    // in place.
+    bool RecoverLink(int result);
+    // The link as an application reads it (a hang-up the line already
+    // knows of counts); reading "reconnected" turns it back to connected.
+    // Nothing when no printer is open.
+    std::optional<LinkState> TakeLinkState();
+
 private:
     transport::Clock& clock_;
     morvane::Connection connection_;
     std::unique_ptr<ConfigurablePrinter> configured_;
     std::uint64_t configuredGeneration_ = 0;
+    bool reconnect_ = false;
     // After the connection: the readers talk through its channel and go first.
     peripherals::PeripheralReaders readers_;
     printer::ProgressHandler progress_;

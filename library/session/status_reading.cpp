@@ -64,7 +64,13 @@ int ReadStatus(Session& session, int limitMs, bool withBattery, MorvaneStatus& s
     const int flags = connection.LastReplyFlags();
     status.replyError = (flags & transport::frame::kFlagError) != 0 ? 1 : 0;
     status.replyBusy = (flags & transport::frame::kFlagBusy) != 0 ? 1 : 0;
-    if (read != kOk) return read;
+    // Read, not taken: "reconnected" stays for quil_GetConnectionState to tell.
+    status.link = static_cast<std::int32_t>(connection.GetLinkState());
+    if (read != kOk) {
+        connection.FindLinkLoss();
+        status.link = static_cast<std::int32_t>(connection.GetLinkState());
+        return read;
+    }
 
     const auto decoded = printer::SensorStatus::Decode(sensor);
     status.sensor = sensor;

@@ -19,12 +19,33 @@ constexpr std::size_t kAheadSize = 4096;
 // sending without end cannot keep it going.
 constexpr std::size_t kPurgeLimit = 1 << 20;
 
+// What a descriptor reports once the peer or the device is gone: a
+// connection closed or reset (ETIMEDOUT: the keep-alive probes went
+// unanswered), a device unplugged.
+bool MeansLinkGone(int error) {
+    switch (error) {
+        case ECONNRESET:
+        case ECONNABORTED:
+        case EPIPE:
+        case ENOTCONN:
+        case ETIMEDOUT:
+        case EIO:
+        case ENXIO:
+        case ENODEV:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 PosixDescriptorLine::~PosixDescriptorLine() { Close(); }
 
 bool PosixDescriptorLine::Fail(const char* operation, int error) {
     lastError_ = error;
+    // A connect that failed is no lost link: there was none yet.
+    if (IsOpen() && MeansLinkGone(error)) linkLost_ = true;
     char text[96];
     std::snprintf(text, sizeof text, "%s %s", Kind(), operation);
     TraceSystemError(text, error);
@@ -37,6 +58,7 @@ void PosixDescriptorLine::Adopt(int fd) {
     limits_ = TimeLimits{};
     ahead_.clear();
     idleAtEnd_ = false;
+    linkLost_ = false;
 }
 
 bool PosixDescriptorLine::Close() {

@@ -35,6 +35,7 @@ public:
     bool InputQueue(int& count) override;
     bool WaitReadable(int ms) override;
     int LastError() const override { return lastError_; }
+    bool LinkLost() const override { return linkLost_; }
 
     // Takes over an open non-blocking descriptor, which it closes.
     void Adopt(int fd);
@@ -58,6 +59,7 @@ private:
 
     int fd_ = -1;
     int lastError_ = 0;
+    bool linkLost_ = false;
     LineState state_;
     TimeLimits limits_;
     // Bytes read ahead to tell how many wait: neither a printer-class

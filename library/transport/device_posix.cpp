@@ -59,6 +59,10 @@ int PosixDeviceBackend::LastError() const {
     return openError_ != 0 ? openError_ : PosixDescriptorLine::LastError();
 }
 
+bool PosixDeviceBackend::LinkLost() const {
+    return terminal_ ? terminal_->LinkLost() : PosixDescriptorLine::LinkLost();
+}
+
 bool PosixDeviceBackend::GetLineState(LineState& state) {
     return terminal_ ? terminal_->GetLineState(state) : PosixDescriptorLine::GetLineState(state);
 }

@@ -29,6 +29,7 @@ public:
     bool InputQueue(int& count) override;
     bool WaitReadable(int ms) override;
     int LastError() const override;
+    bool LinkLost() const override;
 
     // Whether the open device is a terminal with line settings.
     bool IsTerminal() const { return terminal_ != nullptr; }

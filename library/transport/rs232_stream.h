@@ -54,6 +54,8 @@ public:
     int ReadTimeout() const { return readTimeoutMs_; }
     int WriteTimeout() const { return writeTimeoutMs_; }
     SerialBackend& Backend() { return *backend_; }
+    // Whether the back end found the line's other end gone since the open.
+    bool LinkLost() const { return backend_->LinkLost(); }
     // Puts another back end in place of the platform's (an in-memory line
     // for measurements). Only while closed; false when open.
     bool ReplaceBackend(std::unique_ptr<SerialBackend> backend);

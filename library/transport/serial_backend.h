@@ -71,6 +71,11 @@ public:
     // The operating system's error number of the last failed operation; 0
     // when unknown.
     virtual int LastError() const { return 0; }
+    // Whether the line found its other end gone since it was opened: a
+    // network peer that closed or reset the connection, a terminal hung
+    // up, a device unplugged. A time limit that ran out is no such
+    // finding: a printer may only be slow. A new open clears it.
+    virtual bool LinkLost() const { return false; }
 
     // The clock the back end's time limits and sleeps count with: the
     // stream that owns the back end hands over its own.

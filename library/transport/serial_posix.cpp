@@ -44,6 +44,10 @@ std::optional<speed_t> StandardRate(std::uint32_t rate) {
 // ioctl errors that mean "this device has no modem lines" (a pseudo-terminal).
 bool IsUnsupported(int error) { return error == ENOTTY || error == EINVAL || error == ENOTSUP || error == EIO; }
 
+// What a terminal reports once its other end is gone: a pseudo-terminal
+// whose master closed, a USB adapter pulled out.
+bool MeansLineGone(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
+
 bool SetModemLine(int fd, int line, bool on) {
     if (ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &line) == 0) return true;
     return IsUnsupported(errno);
@@ -71,6 +75,7 @@ PosixSerialBackend::~PosixSerialBackend() { Close(); }
 
 bool PosixSerialBackend::Fail(const char* operation, int error) {
     lastError_ = error;
+    if (IsOpen() && MeansLineGone(error)) linkLost_ = true;
     TraceSystemError(operation, error);
     return false;
 }
@@ -101,6 +106,7 @@ bool PosixSerialBackend::Adopt(int fd) {
         return Fail(refused, error);
     }
     fd_ = fd;
+    linkLost_ = false;
     limits_ = TimeLimits{};
     dtrControl_ = 1;
     rtsControl_ = 1;

@@ -41,6 +41,7 @@ public:
     bool InputQueue(int& count) override;
     bool WaitReadable(int ms) override;
     int LastError() const override { return lastError_; }
+    bool LinkLost() const override { return linkLost_; }
 
 private:
     bool ApplyModemLines(const LineState& state);
@@ -52,6 +53,7 @@ private:
 
     int fd_ = -1;
     int lastError_ = 0;
+    bool linkLost_ = false;
     TimeLimits limits_;
     // termios does not report how DTR and RTS are driven; remember it.
     std::uint8_t dtrControl_ = 1;

@@ -25,12 +25,29 @@ bool IsUnsupported(DWORD error) {
     return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_PARAMETER;
 }
 
+// What a port reports once its device is gone (a USB adapter pulled out,
+// a virtual port whose other side went away).
+bool MeansPortGone(DWORD error) {
+    switch (error) {
+        case ERROR_BAD_COMMAND:
+        case ERROR_GEN_FAILURE:
+        case ERROR_ACCESS_DENIED:
+        case ERROR_DEVICE_NOT_CONNECTED:
+        case ERROR_DEVICE_REMOVED:
+        case ERROR_BROKEN_PIPE:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 Win32SerialBackend::~Win32SerialBackend() { Close(); }
 
 bool Win32SerialBackend::Fail(const char* operation, DWORD error) {
     lastError_ = error;
+    if (IsOpen() && MeansPortGone(error)) linkLost_ = true;
     TraceSystemError(operation, static_cast<int>(error));
     return false;
 }
@@ -45,6 +62,7 @@ bool Win32SerialBackend::Open(const char* deviceName) {
         CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return FailLast("serial open");
     handle_ = handle;
+    linkLost_ = false;
     return true;
 }
 

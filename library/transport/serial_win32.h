@@ -31,6 +31,7 @@ public:
     bool PurgeInput() override;
     bool InputQueue(int& count) override;
     int LastError() const override { return static_cast<int>(lastError_); }
+    bool LinkLost() const override { return linkLost_; }
 
 private:
     // Records and traces why an operation failed; always false.
@@ -40,6 +41,7 @@ private:
 
     HANDLE handle_ = INVALID_HANDLE_VALUE;
     DWORD lastError_ = 0;
+    bool linkLost_ = false;
 };
 
 }  // namespace morvane::transport

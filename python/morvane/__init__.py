@@ -26,6 +26,7 @@ from .settings import SETTING_NAMES, Settings
 from .types import (
     Align,
     BarcodeType,
+    ConnectionState,
     FinancialCard,
     HriPosition,
     KeyType,
@@ -44,6 +45,7 @@ except ImportError:  # run from the source tree without installing
 __all__ = [
     "Align",
     "BarcodeType",
+    "ConnectionState",
     "Contactless",
     "FinancialCard",
     "FinancialCardRecord",

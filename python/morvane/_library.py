@@ -255,6 +255,7 @@ _PROTOTYPES: Sequence[_Prototype] = (
     ("quil_GetModelCount", _i32, ()),
     ("quil_GetModelName", _i32, (_i32, c_char_p, _i32)),
     ("quil_GetPortDevice", _i32, (_i32, c_char_p, _i32)),
+    ("quil_GetConnectionState", _i32, ()),
 )
 
 # The printf-style exports take a variable argument list: only the fixed
@@ -285,6 +286,7 @@ _OPTIONAL = frozenset(
         "quil_WaitPrinted",
         "quil_SetWaitPrinted",
         "quil_SetStatusHandler",
+        "quil_GetConnectionState",
     }
 )
 

@@ -22,7 +22,17 @@ from ._library import (
 from .errors import PrinterError, Result, TimeoutError, check
 from .readers import Contactless, SmartCard
 from .settings import Settings
-from .types import Align, BarcodeType, FinancialCard, MagneticCard, Model, PrinterInfo, ScannedBarcode, Status
+from .types import (
+    Align,
+    BarcodeType,
+    ConnectionState,
+    FinancialCard,
+    MagneticCard,
+    Model,
+    PrinterInfo,
+    ScannedBarcode,
+    Status,
+)
 
 __all__ = ["Printer", "Logo", "ImageSource", "ProgressCallback", "StatusCallback"]
 
@@ -136,6 +146,15 @@ class Printer:
                     self._lib.quil_ClosePrinterHandle(self._handle)
                 else:
                     self._lib.quil_ClosePrinter()
+
+    def connection_state(self) -> ConnectionState:
+        """How the link to the printer stands: ``LOST`` once a call found it
+        gone (or this query finds it hung up), ``RECONNECTED`` once after
+        the library opened it again by itself (the printer is then as after
+        power-on). Needs a library with ``quil_GetConnectionState``."""
+        if not has_export("quil_GetConnectionState"):
+            raise NotImplementedError("this tarvPPMorvane library has no quil_GetConnectionState")
+        return ConnectionState(self._call("quil_GetConnectionState"))
 
     @property
     def closed(self) -> bool:

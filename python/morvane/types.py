@@ -55,6 +55,14 @@ class Model(enum.IntEnum):
         return self.name[:2] + "-" + self.name[2:]
 
 
+class ConnectionState(enum.IntEnum):
+    """How the printer's link stands (:meth:`Printer.connection_state`)."""
+
+    CONNECTED = 0  #: the link is up
+    LOST = 1  #: the link was found gone and is not back
+    RECONNECTED = 2  #: the link was lost and opened again since the last query
+
+
 class BarcodeType(enum.IntEnum):
     """Linear barcode types of :meth:`Printer.barcode`."""
 

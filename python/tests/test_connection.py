@@ -69,3 +69,15 @@ def test_progress_handler_has_the_calling_convention_of_the_exports() -> None:
 
     exports = type(morvane.library().quil_SetProgressHandler)
     assert getattr(_library.PROGRESS_HANDLER, "_flags_") == getattr(exports, "_flags_")
+
+
+def test_connection_state_tells_a_printer_that_hung_up(vp) -> None:
+    with morvane.Printer(port=PORT) as p:
+        assert p.connection_state() is morvane.ConnectionState.CONNECTED
+        assert vp.control("hangup") == "ok"
+        with pytest.raises(morvane.PrinterError):
+            p.cut()
+        assert p.connection_state() is morvane.ConnectionState.LOST
+    with pytest.raises(morvane.PrinterError) as failure:
+        p.connection_state()
+    assert failure.value.code == morvane.Result.TIMEOUT

@@ -23,18 +23,6 @@ namespace {
 using morvane::test::CaseName;
 using morvane::test::PrintTo;
 
-// The text the printer printed on the receipt in progress, line by line.
-std::string PrintedText(const vp::VirtualPrinter& printer) {
-    std::string text;
-    int line = -1;
-    for (const vp::TextRun& run : printer.Inspect(&vp::PrinterView::TextRuns)) {
-        if (line >= 0 && run.line != line) text += '\n';
-        line = run.line;
-        text += run.text;
-    }
-    return text;
-}
-
 // Each test leaves no handle open and the thread on the default printer.
 class AddressTest : public VirtualPrinterTest {
 protected:

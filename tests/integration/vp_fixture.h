@@ -14,6 +14,18 @@ namespace morvane::test {
 
 namespace vp = morvane::virtualprinter;
 
+// The text the printer printed on the receipt in progress, line by line.
+inline std::string PrintedText(const vp::VirtualPrinter& printer) {
+    std::string text;
+    int line = -1;
+    for (const vp::TextRun& run : printer.Inspect(&vp::PrinterView::TextRuns)) {
+        if (line >= 0 && run.line != line) text += '\n';
+        line = run.line;
+        text += run.text;
+    }
+    return text;
+}
+
 // A virtual printer on a pseudo-terminal, reachable by the library as
 // port kPort (under Wine: COM7 of the prefix, the printer running natively). Every test ends with the connection closed
 // and released.

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/connection.h"
+#include "session/session.h"
 #include "transport/result_codes.h"
 #include "support/fake_clock.h"
 #include "support/test_bytes.h"
@@ -225,6 +226,147 @@ TEST_F(ConnectionTest, AnUnrecognisedPrinterLeavesThePortOpenAndTheOldObjectInPl
     EXPECT_EQ(connection->Open(ExportFamily::kOld, 2, 9600, 0), kNotSupported);
     EXPECT_TRUE(device->open);
     EXPECT_EQ(connection->Printer(), printer);
+}
+
+// A link found gone and opened again: the same model comes back as a new
+// printer object on the same port, speed and flow control; another model
+// or silence leaves the port closed, the old object in place and the link
+// lost.
+struct ReopenCase {
+    const char* name;
+    const char* answer;  // identity of the printer found at the address; null: none answers
+    int result;
+    LinkState state;
+    bool newObject;
+};
+
+class LinkReopen : public ConnectionTest, public ::testing::WithParamInterface<ReopenCase> {};
+
+TEST_P(LinkReopen, OnlyTheSameModelReconnects) {
+    const ReopenCase& c = GetParam();
+    AnswerIdentity(*device, "HX-41");
+    ASSERT_EQ(connection->Open(ExportFamily::kNew, 3, 19200, 1), kOk);
+    const auto generation = connection->PrinterGeneration();
+    EXPECT_FALSE(connection->FindLinkLoss()) << "nothing is lost on a healthy line";
+    device->lost = true;
+    EXPECT_TRUE(connection->FindLinkLoss());
+    EXPECT_FALSE(connection->FindLinkLoss()) << "a loss is found once";
+    EXPECT_EQ(connection->GetLinkState(), LinkState::kLost);
+
+    if (c.answer != nullptr)
+        AnswerIdentity(*device, c.answer);
+    else
+        device->respond = nullptr;
+    device->written.clear();
+    const int opens = device->opens;
+    EXPECT_EQ(connection->Reopen(), c.result);
+    EXPECT_EQ(device->opens, opens + 1);
+    EXPECT_EQ(device->openedName, "COM3");
+    EXPECT_EQ(device->open, c.newObject);
+    EXPECT_EQ(connection->GetLinkState(), c.state);
+    EXPECT_EQ(connection->PrinterGeneration(), generation + (c.newObject ? 1 : 0));
+    ASSERT_NE(connection->Printer(), nullptr) << "the old object stays when no new one came";
+    EXPECT_EQ(connection->Info().model, MORVANE_MODEL_HX41);
+    if (c.newObject) {
+        EXPECT_EQ(device->line.baudRate, 19200u);
+        EXPECT_EQ(device->line.rtsControl, 2) << "RTS/CTS again, as the open asked";
+        // Identified anew, then reset as after an open.
+        const Bytes reset{0x1B, 0x40, 0x1D, 0x4C, 0x00, 0x00};
+        ASSERT_GE(device->written.size(), reset.size());
+        EXPECT_EQ(Bytes(device->written.end() - static_cast<long>(reset.size()), device->written.end()), reset);
+        EXPECT_FALSE(connection->FindLinkLoss()) << "the new open cleared the old line's loss";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, LinkReopen,
+                         ::testing::Values(ReopenCase{"SameModel", "HX-41", kOk, LinkState::kReconnected, true},
+                                           ReopenCase{"OtherModel", "ZL-11", kNotSupported, LinkState::kLost, false},
+                                           ReopenCase{"Silent", nullptr, kTimeout, LinkState::kLost, false}),
+                         CaseName());
+
+TEST_F(ConnectionTest, ANewOpenStartsAConnectedLinkAndThereIsNothingToReopenWithoutAPrinter) {
+    EXPECT_EQ(connection->Reopen(), kTimeout);
+    EXPECT_EQ(device->opens, 0);
+    AnswerIdentity(*device, "HX-41");
+    ASSERT_EQ(connection->Open(ExportFamily::kNew, 1, 9600, 0), kOk);
+    device->lost = true;
+    ASSERT_TRUE(connection->FindLinkLoss());
+    connection->CloseAndRelease();
+    ASSERT_EQ(connection->Open(ExportFamily::kNew, 1, 9600, 0), kOk);
+    EXPECT_EQ(connection->GetLinkState(), LinkState::kConnected);
+}
+
+// After a printer call, as the exports ask: a lost link is noted, and
+// reopened for the call to run again only when the session reconnects by
+// itself and the call failed or lost its bytes on the way.
+struct RecoverCase {
+    const char* name;
+    bool reconnect;
+    bool lostBefore;  // found before the call (by a query)
+    bool lost;        // the line reports its other end gone
+    int result;       // of the call
+    bool runAgain;
+    LinkState state;
+};
+
+class LinkRecovery : public ::testing::TestWithParam<RecoverCase> {};
+
+TEST_P(LinkRecovery, RunsAgainOnlyOnAReopenedLink) {
+    const RecoverCase& c = GetParam();
+    FakeClock clock;
+    auto owned = std::make_unique<FakeSerialBackend>();
+    FakeSerialBackend& device = *owned;
+    Session session(std::move(owned), clock);
+    AnswerIdentity(device, "HX-41");
+    ASSERT_EQ(session.Connection().Open(ExportFamily::kNew, 1, 9600, 0), kOk);
+    session.SetReconnect(c.reconnect);
+    if (c.lostBefore) {
+        device.lost = true;
+        ASSERT_EQ(session.TakeLinkState(), LinkState::kLost);
+    }
+    device.lost = c.lost;
+    const int opens = device.opens;
+
+    EXPECT_EQ(session.RecoverLink(c.result), c.runAgain);
+    EXPECT_EQ(device.opens, opens + (c.runAgain ? 1 : 0));
+    EXPECT_EQ(session.Connection().GetLinkState(), c.state);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, LinkRecovery,
+    ::testing::Values(
+        // A printer that only does not answer has not gone.
+        RecoverCase{"TimeOutOnAHealthyLine", true, false, false, kTimeout, false, LinkState::kConnected},
+        RecoverCase{"FailedWithoutReconnect", false, false, true, kSystemError, false, LinkState::kLost},
+        RecoverCase{"FailedWithReconnect", true, false, true, kSystemError, true, LinkState::kReconnected},
+        // The loss came to light during a call that wrote into the void.
+        RecoverCase{"LossFoundDuringASucceededCall", true, false, true, kOk, true, LinkState::kReconnected},
+        // A call that needs no line on a link lost before.
+        RecoverCase{"SucceededOnALinkLostBefore", true, true, true, kOk, false, LinkState::kLost},
+        RecoverCase{"FailedOnALinkLostBefore", true, true, true, kSystemError, true, LinkState::kReconnected}),
+    CaseName());
+
+TEST(LinkState, ReconnectedIsToldOnceAndNothingIsToldWithoutAnOpenLink) {
+    FakeClock clock;
+    auto owned = std::make_unique<FakeSerialBackend>();
+    FakeSerialBackend& device = *owned;
+    Session session(std::move(owned), clock);
+    EXPECT_EQ(session.TakeLinkState(), std::nullopt) << "no printer";
+    AnswerIdentity(device, "HX-41");
+    ASSERT_EQ(session.Connection().Open(ExportFamily::kNew, 1, 9600, 0), kOk);
+    session.SetReconnect(true);
+    EXPECT_EQ(session.TakeLinkState(), LinkState::kConnected);
+
+    // The query itself finds a loss the line reports.
+    device.lost = true;
+    EXPECT_EQ(session.TakeLinkState(), LinkState::kLost);
+    ASSERT_TRUE(session.RecoverLink(kSystemError));
+    EXPECT_EQ(session.TakeLinkState(), LinkState::kReconnected);
+    EXPECT_EQ(session.TakeLinkState(), LinkState::kConnected);
+
+    // A port closed on purpose is no link.
+    session.Connection().ClosePort();
+    EXPECT_EQ(session.TakeLinkState(), std::nullopt);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -169,6 +170,72 @@ TEST(TcpLine, CarriesBytesBothWaysAndReportsThePeerGone) {
     }
     EXPECT_TRUE(backend.LastError() == EPIPE || backend.LastError() == ECONNRESET) << backend.LastError();
 }
+
+// A line tells a lost link from a silent one: the peer or the terminal's
+// other side gone, not a time limit that ran out; a new open forgets it.
+enum class Line { kTcp, kTerminal };
+struct LossCase {
+    const char* name;
+    Line line;
+    bool otherEndGoes;
+};
+
+class LinkLoss : public ::testing::TestWithParam<LossCase> {};
+
+TEST_P(LinkLoss, IsReportedOnlyWhenTheOtherEndIsGone) {
+    const LossCase& c = GetParam();
+    Listener listener;
+    int master = -1;
+    std::string path;
+    std::unique_ptr<transport::SerialBackend> backend;
+    int peer = -1;
+    if (c.line == Line::kTcp) {
+        backend = std::make_unique<PosixTcpBackend>();
+        path = listener.Address();
+        ASSERT_TRUE(backend->Open(path.c_str()));
+        peer = listener.Accept();
+    } else {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        path = ptsname(master);
+        backend = std::make_unique<PosixDeviceBackend>();
+        ASSERT_TRUE(backend->Open(path.c_str()));
+        peer = master;
+    }
+    ASSERT_GE(peer, 0);
+    transport::TimeLimits limits;
+    limits.readTotalConstant = 50;
+    limits.writeTotalConstant = 50;
+    ASSERT_TRUE(backend->SetTimeLimits(limits));
+    if (c.otherEndGoes) close(peer);
+
+    // Whatever the read and the writes report, only the loss is asked.
+    std::uint8_t byte = 0;
+    int got = 0;
+    backend->Read(&byte, 1, got);
+    const std::uint8_t bytes[] = {0x1B, 0x76};
+    int put = 0;
+    for (int i = 0; i < 3; ++i) backend->Write(bytes, 2, put);
+    EXPECT_EQ(backend->LinkLost(), c.otherEndGoes);
+    if (!c.otherEndGoes) close(peer);
+
+    if (c.line == Line::kTcp) {
+        // Opened again to a listening peer, the line is whole again.
+        ASSERT_TRUE(backend->Close());
+        Listener next;
+        ASSERT_TRUE(backend->Open(next.Address().c_str()));
+        EXPECT_FALSE(backend->LinkLost());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LinkLoss,
+                         ::testing::Values(LossCase{"TcpPeerCloses", Line::kTcp, true},
+                                           LossCase{"TcpPeerSilent", Line::kTcp, false},
+                                           LossCase{"TerminalHungUp", Line::kTerminal, true},
+                                           LossCase{"TerminalSilent", Line::kTerminal, false}),
+                         CaseName());
 
 struct ConnectFailure {
     const char* name;

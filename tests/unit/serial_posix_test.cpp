@@ -87,6 +87,7 @@ TEST_F(PseudoTerminal, ReadLimitRunsOnTheLibrarysClock) {
     int got = -1;
     EXPECT_TRUE(backend.Read(&byte, 1, got));
     EXPECT_EQ(got, 0);
+    EXPECT_FALSE(backend.LinkLost()) << "a time limit that ran out is no lost link";
 }
 
 TEST_F(PseudoTerminal, ReadHandsOverWhatArrivedWithinTheLimit) {
@@ -129,6 +130,7 @@ TEST_F(PseudoTerminal, HungUpLineFailsTheReadWithAnInputOutputError) {
     int got = 0;
     EXPECT_FALSE(backend.Read(&byte, 1, got));
     EXPECT_EQ(backend.LastError(), EIO);
+    EXPECT_TRUE(backend.LinkLost());
 }
 
 TEST(SerialDevice, PortNamesResolveThroughTheEnvironmentOrTheStandardPorts) {

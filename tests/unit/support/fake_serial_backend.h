@@ -17,6 +17,7 @@ struct FakeSerialBackend final : transport::SerialBackend {
     bool open = false;
     bool failOpen = false;
     bool failSetLineState = false;
+    bool lost = false;               // the device reports its other end gone (until the next open)
     std::uint32_t rejectedRate = 0;  // the driver refuses this speed
     std::string openedName;
     int opens = 0;
@@ -31,6 +32,7 @@ struct FakeSerialBackend final : transport::SerialBackend {
         if (failOpen || open) return false;
         openedName = name;
         open = true;
+        lost = false;
         ++opens;
         line = transport::LineState{};
         line.outxCtsFlow = true;  // whatever the driver had before
@@ -86,6 +88,7 @@ struct FakeSerialBackend final : transport::SerialBackend {
         count = static_cast<int>(input.size());
         return open;
     }
+    bool LinkLost() const override { return lost; }
 };
 
 }  // namespace morvane::test
