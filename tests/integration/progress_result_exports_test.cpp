@@ -75,7 +75,7 @@ const ResultTextCase kResultTexts[] = {
     {"Timeout", MORVANE_ERR_TIMEOUT, "No answer in time or write failed (newer exports: also no printer open)"},
     {"Argument", MORVANE_ERR_ARGUMENT, "Invalid argument"},
     {"FrameError", MORVANE_ERR_FRAME_ERROR, "Unexpected reply from the printer"},
-    {"Unknown", -11, "Unknown result code"},
+    {"Unknown", -13, "Unknown result code"},
     {"VeryNegative", INT32_MIN, "Unknown result code"},
 };
 
@@ -86,7 +86,7 @@ TEST_P(ResultText, IsTheMessageOfTheCode) { EXPECT_STREQ(quil_GetResultText(GetP
 INSTANTIATE_TEST_SUITE_P(Codes, ResultText, ::testing::ValuesIn(kResultTexts), CaseName());
 
 TEST(ResultTexts, EveryLibraryCodeHasItsOwnMessage) {
-    const int32_t codes[] = {0, -1, -2, -3, -4, -5, -6, -7, -8, -9, -10, -20, -21};
+    const int32_t codes[] = {0, -1, -2, -3, -4, -5, -6, -7, -8, -9, -10, -11, -12, -20, -21};
     std::vector<std::string> seen;
     for (int32_t code : codes) {
         const std::string text = quil_GetResultText(code);
