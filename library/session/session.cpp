@@ -18,4 +18,19 @@ settings::PrinterSettings* Session::Settings() {
     return &configured_->Settings();
 }
 
+void Session::SendJobOutput() {
+    // A failure is kept for the job's end.
+    if (connection_.JobOpen() && connection_.ActiveStream() != nullptr) connection_.ActiveStream()->Flush();
+}
+
+transport::Stream& Session::PeripheralStream() {
+    SendJobOutput();
+    return connection_.PeripheralChannel();
+}
+
+bool Session::PrinterIsFramed() {
+    SendJobOutput();
+    return connection_.ProbeFramed();
+}
+
 }  // namespace morvane

@@ -36,12 +36,16 @@ public:
     peripherals::PeripheralReaders& Readers() { return readers_; }
     printer::ProgressHandler& Progress() { return progress_; }
 
-    // The framed channel the card readers and the scanner talk on.
-    transport::Stream& PeripheralStream() { return connection_.PeripheralChannel(); }
+    // The framed channel the card readers and the scanner talk on. A print
+    // job's collected output goes out first, as before any other exchange
+    // with the printer.
+    transport::Stream& PeripheralStream();
     // Whether the printer answers the framed protocol (asked anew).
-    bool PrinterIsFramed() { return connection_.ProbeFramed(); }
+    bool PrinterIsFramed();
 
 private:
+    void SendJobOutput();
+
     transport::Clock& clock_;
     morvane::Connection connection_;
     std::unique_ptr<ConfigurablePrinter> configured_;

@@ -97,6 +97,9 @@ _PROTOTYPES: Sequence[_Prototype] = (
     ("quil_GetPrinterSensors", _i32, ()),
     ("quil_PrintSelfTest", _i32, ()),
     ("quil_WriteBuffer", _i32, (c_char_p, _i32)),
+    # Print jobs
+    ("quil_BeginJob", _i32, ()),
+    ("quil_EndJob", _i32, ()),
     # Identity
     ("PrnPaperWidth", _i32, ()),
     ("quil_GetPaperWidth", _i32, ()),
@@ -246,6 +249,8 @@ _OPTIONAL = frozenset(
         "quil_GetModelCount",
         "quil_GetModelName",
         "quil_GetPortDevice",
+        "quil_BeginJob",
+        "quil_EndJob",
     }
 )
 
