@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -169,7 +170,8 @@ void RunWorkload(Workload workload, int receipts) {
         case Workload::kW3Job: {
             const auto& all = W3Receipts();
             for (int i = 0; i < receipts && i < static_cast<int>(all.size()); ++i) {
-                if (quil_BeginJob() != MORVANE_OK || quil_PrintText(all[static_cast<std::size_t>(i)].c_str()) != 0 ||
+                if (quil_BeginJob() != MORVANE_OK ||
+                    quil_PrintText(all[static_cast<std::size_t>(i)].c_str()) != MORVANE_OK ||
                     quil_CutPaper() != MORVANE_OK || quil_EndJob() != MORVANE_OK)
                     throw std::runtime_error("W3 receipt job failed");
             }
@@ -459,7 +461,7 @@ void BM_W1_TcpTwoPrinters(benchmark::State& state) {
     double alone = 0;
     double together[2] = {0, 0};
     double slowest = 0;
-    bool failed = false;
+    std::atomic<bool> failed{false};
     const auto printOn = [&failed](std::int32_t handle, double& seconds) {
         try {
             if (quil_SelectPrinter(handle) != MORVANE_OK) throw std::runtime_error("select failed");
