@@ -281,10 +281,14 @@ struct RunTimes {
     double cpuSeconds = 0;
 };
 
-RunTimes TimedRun(Workload workload, int receipts) {
+// A raw line takes bytes without answering: with sync, a sensor query
+// after the workload waits until the printer has read everything, as the
+// last acknowledgement does on a framed line.
+RunTimes TimedRun(Workload workload, int receipts, bool sync = false) {
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = ThreadCpuSeconds();
     RunWorkload(workload, receipts);
+    if (sync && quil_GetPrinterSensors() < 0) throw std::runtime_error("no answer after the workload");
     return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
             ThreadCpuSeconds() - cpuStart};
 }
@@ -309,7 +313,7 @@ void MeasureOnLine(benchmark::State& state, vp::VirtualPrinter& printer, Workloa
     try {
         for (auto _ : state) {
             printer.ClearLog();
-            const RunTimes run = TimedRun(workload, kLineReceipts);
+            const RunTimes run = TimedRun(workload, kLineReceipts, !printer.GetOptions().framed);
             total.wallSeconds += run.wallSeconds;
             total.cpuSeconds += run.cpuSeconds;
             if (printer.GetOptions().framed)
