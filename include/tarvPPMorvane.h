@@ -369,6 +369,52 @@ MORVANE_API int32_t MORVANE_CALL quil_GetPrinterInfo(PrinterInfo* info);
  * @{
  */
 
+/* ---- Print jobs ------------------------------------------------------------
+ * A print job gathers the output of the calls that follow on the current
+ * printer (text, paper, barcodes, pictures, the logo, raw writes; either
+ * family) and sends it in full frames, the last one when the job ends: a
+ * receipt and its cut cost one acknowledged exchange with a framed printer
+ * instead of one per call. The bytes the printer gets, and their order,
+ * are those of the same calls made outside a job.
+ *
+ * Inside a job a print call returns 0 once its bytes are collected, or the
+ * code of a frame that filled up and failed on the way out; quil_EndJob
+ * reports the first such failure again, so a program that checks only the
+ * end of the job learns of it. A call that asks the printer something
+ * (sensors, settings, identity, the card readers and the scanner) sends
+ * what was collected first, so its answer follows everything printed
+ * before it. A progress handler hears of a call's bytes as the job collects
+ * them. The job belongs to the printer, not to the thread that began it;
+ * closing the printer (PrnClose, quil_ClosePrinter,
+ * quil_ClosePrinterHandle) with a job open sends the job first, without
+ * reporting the result. */
+
+/**
+ * @brief Starts a print job on the current printer: the output of the
+ * calls that follow is collected and goes out in full frames, the last one
+ * at quil_EndJob.
+ * @retval 0 started
+ * @retval -5 a job is already open on this printer; it goes on unchanged
+ * (jobs do not nest: end it first), or another thread is in the middle of
+ * a call on the printer
+ * @retval -6 no printer open (no printer object, or its port closed)
+ */
+MORVANE_API int32_t MORVANE_CALL quil_BeginJob(void);
+/**
+ * @brief Ends the print job of the current printer and sends what it
+ * collected.
+ * @retval 0 every send of the job succeeded
+ * @retval -6 no printer open
+ * @retval -9 no job open on this printer
+ * @return otherwise the code of the job's first send that failed (-6 the
+ * printer does not answer, -20 or -21 the printer refused a frame, -10 the
+ * line failed), whether that send was the last one or one that a call
+ * inside the job was already told of; the job is over either way. With
+ * quil_SetWaitPrinted, a job whose sends succeeded ends with that wait:
+ * -11 out of paper, -12 cover open.
+ */
+MORVANE_API int32_t MORVANE_CALL quil_EndJob(void);
+
 /* ---- Tagged text ---------------------------------------------------------- */
 
 /** @cond INTERNAL */

@@ -2,7 +2,11 @@
 # Builds the benchmarks in Release and runs the standard workloads (W1, W2b,
 # W3) through the exports: in memory, raw and framed, and over a
 # pseudo-terminal against the virtual printer paced at 115200 bit/s with
-# 1 ms and 30 ms reply latency. Prints one table: wall and CPU time, bytes,
+# 1 ms and 30 ms reply latency; W3 also with each receipt in a print job;
+# over an unpaced pseudo-terminal (raw and framed) and over TCP on loopback
+# against the virtual printer listening there, with wall and CPU time per
+# receipt; two TCP printers printed by two threads at once against one
+# alone. Prints one table: wall and CPU time, bytes,
 # frames, write calls and purges per run, and on the paced line the line
 # time and wall time / line time. The paced runs take a few minutes.
 #   scripts/bench.sh

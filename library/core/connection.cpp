@@ -149,6 +149,7 @@ int Connection::StartLine(int baudRate, int flag, StepTimer& timer) {
     bool framed = false;
     transport::DetectProtocol(serialPort_, framed);
     printerOutput_.Attach(framed ? static_cast<transport::Stream*>(&printerChannel_) : &serialPort_);
+    jobOpen_ = false;
     activeStream_ = &printerOutput_;
     timer.Step("Time for check protocol");
     return kOk;
@@ -219,7 +220,30 @@ LinkState Connection::TakeLinkState() {
     return state;
 }
 
-void Connection::ClosePort() { serialPort_.Close(); }
+
+void Connection::ClosePort() {
+    // Like closing a file: what the job collected is not thrown away.
+    if (jobOpen_) EndJob();
+    serialPort_.Close();
+}
+
+int Connection::BeginJob() {
+    if (!printer_ || !serialPort_.IsOpen()) return kTimeout;
+    if (jobOpen_) return kPortAlreadyOpen;
+    // Failures before the job were told to their callers.
+    printerOutput_.TakeFirstFailure();
+    printerOutput_.HoldOutput();
+    jobOpen_ = true;
+    return kOk;
+}
+
+int Connection::EndJob() {
+    if (!jobOpen_) return kInvalidArgument;
+    jobOpen_ = false;
+    printerOutput_.ReleaseOutput();
+    // The last send's failure is among those recorded.
+    return printerOutput_.TakeFirstFailure();
+}
 
 bool Connection::ProbeFramed() {
     bool framed = false;
@@ -228,6 +252,7 @@ bool Connection::ProbeFramed() {
 }
 
 void Connection::CloseAndRelease() {
+    if (jobOpen_) EndJob();
     ReleasePrinter();
     serialPort_.Close();
 }

@@ -46,10 +46,23 @@ public:
     // malformed address (nothing changed), -7 when this platform cannot
     // reach that kind of address, -3 when it cannot be reached.
     int OpenAt(ExportFamily family, std::string_view address, int baudRate, int hardwareFlow);
-    // Closes the port; the printer object stays.
+    // Closes the port; the printer object stays. Both closes send an open
+    // print job first.
     void ClosePort();
     // Releases the printer object and closes the port.
     void CloseAndRelease();
+
+    // A print job holds the printer's output from its begin to its end, so
+    // that the operations in between share full frames and the job's last
+    // frame goes out at its end: a receipt and its cut cost one exchange.
+    // Begin: 0; -6 with no printer on an open line; -5 while a job is open
+    // (that job goes on untouched).
+    int BeginJob();
+    // Sends the rest of the job: 0, or the code of the job's first send
+    // that failed, even one an operation of the job was already told of;
+    // -9 when no job is open.
+    int EndJob();
+    bool JobOpen() const { return jobOpen_; }
 
     printer::BasePrinter* Printer() const { return printer_.get(); }
     // Counts the printer objects this connection has made and released:
@@ -123,6 +136,7 @@ private:
     int lineFlow_ = 0;
     ExportFamily family_ = ExportFamily::kNew;
     LinkState linkState_ = LinkState::kConnected;
+    bool jobOpen_ = false;
 };
 
 }  // namespace morvane

@@ -37,4 +37,19 @@ std::optional<LinkState> Session::TakeLinkState() {
     return connection_.TakeLinkState();
 }
 
+void Session::SendJobOutput() {
+    // A failure is kept for the job's end.
+    if (connection_.JobOpen() && connection_.ActiveStream() != nullptr) connection_.ActiveStream()->Flush();
+}
+
+transport::Stream& Session::PeripheralStream() {
+    SendJobOutput();
+    return connection_.PeripheralChannel();
+}
+
+bool Session::PrinterIsFramed() {
+    SendJobOutput();
+    return connection_.ProbeFramed();
+}
+
 }  // namespace morvane

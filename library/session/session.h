@@ -39,17 +39,20 @@ public:
     printer::ProgressHandler& Progress() { return progress_; }
     StatusWatch& Status() { return status_; }
 
-    // The framed channel the card readers and the scanner talk on.
-    transport::Stream& PeripheralStream() { return connection_.PeripheralChannel(); }
+    // The framed channel the card readers and the scanner talk on. A print
+    // job's collected output goes out first, as before any other exchange
+    // with the printer.
+    transport::Stream& PeripheralStream();
     // Whether the printer answers the framed protocol (asked anew).
-    bool PrinterIsFramed() { return connection_.ProbeFramed(); }
+    bool PrinterIsFramed();
 
     // Whether a link found gone is opened again by itself (chosen at open).
     void SetReconnect(bool on) { reconnect_ = on; }
-    // Whether a call that failed on a lost link may run again once the
-    // link is back: not where part of its work may already have reached
-    // the printer and would come out twice.
-    bool RetryAllowed() const { return true; }
+    // Whether a call that failed on a lost link may reopen it and run
+    // again: not inside a job, whose earlier calls' bytes went with the
+    // lost link (a retry would print half a receipt); the job's end reports
+    // the failure.
+    bool RetryAllowed() const { return !connection_.JobOpen(); }
     // After a printer operation: notes a link the line found gone and, when
     // the session reconnects by itself and the call failed (or the loss
     // was found during it, so its bytes went nowhere), opens the link
@@ -62,6 +65,8 @@ public:
     std::optional<LinkState> TakeLinkState();
 
 private:
+    void SendJobOutput();
+
     transport::Clock& clock_;
     morvane::Connection connection_;
     std::unique_ptr<ConfigurablePrinter> configured_;

@@ -94,7 +94,8 @@ int WaitPrinted(Session& session, int limitMs) {
 
 int EndPrinting(Session& session, int result) {
     const int waitMs = session.Status().WaitPrintedMs();
-    if (result != kOk || waitMs <= 0) return result;
+    // Inside a job the bytes are still collected: the job's end waits.
+    if (result != kOk || waitMs <= 0 || session.Connection().JobOpen()) return result;
     return WaitPrinted(session, waitMs);
 }
 

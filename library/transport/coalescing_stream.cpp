@@ -12,6 +12,7 @@ void CoalescingStream::Attach(Stream* inner) {
     inner_ = inner;
     size_ = 0;
     deferredFailure_ = kOk;
+    firstFailure_ = kOk;
     purgePending_ = false;
     holds_ = 0;
 }
@@ -40,7 +41,15 @@ int CoalescingStream::SendCollected() {
     if (size_ == 0) return kOk;
     const int n = size_;
     size_ = 0;
-    return WriteFully(*inner_, buffer_.data(), n);
+    const int sent = WriteFully(*inner_, buffer_.data(), n);
+    if (sent != kOk && firstFailure_ == kOk) firstFailure_ = sent;
+    return sent;
+}
+
+int CoalescingStream::TakeFirstFailure() {
+    const int failure = firstFailure_;
+    firstFailure_ = kOk;
+    return failure;
 }
 
 int CoalescingStream::Available() {

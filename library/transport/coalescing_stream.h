@@ -33,6 +33,11 @@ public:
     Stream* Inner() const { return inner_; }
     // Bytes collected and not yet sent.
     int Collected() const { return size_; }
+    // The code of the first send that failed since the last call, 0 when
+    // none did. A hold that spans many operations (a print job) reports
+    // with it a failure that one of them was told and the job's owner was
+    // not.
+    int TakeFirstFailure();
 
     int Available() override;
     int Read(std::uint8_t* buffer, int n) override;
@@ -64,6 +69,7 @@ private:
     bool purgePending_ = false;
     int holds_ = 0;
     int deferredFailure_ = 0;  // a send before a wait failed: told to the next caller
+    int firstFailure_ = 0;
 };
 
 }  // namespace morvane::transport

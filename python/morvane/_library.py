@@ -128,6 +128,9 @@ _PROTOTYPES: Sequence[_Prototype] = (
     ("quil_GetPrinterSensors", _i32, ()),
     ("quil_PrintSelfTest", _i32, ()),
     ("quil_WriteBuffer", _i32, (c_char_p, _i32)),
+    # Print jobs
+    ("quil_BeginJob", _i32, ()),
+    ("quil_EndJob", _i32, ()),
     # Identity
     ("PrnPaperWidth", _i32, ()),
     ("quil_GetPaperWidth", _i32, ()),
@@ -287,6 +290,8 @@ _OPTIONAL = frozenset(
         "quil_SetWaitPrinted",
         "quil_SetStatusHandler",
         "quil_GetConnectionState",
+        "quil_BeginJob",
+        "quil_EndJob",
     }
 )
 

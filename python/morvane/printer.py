@@ -2,12 +2,13 @@
 
 from __future__ import annotations
 
+import contextlib
 import ctypes
 import functools
 import os
 import tempfile
 import time
-from typing import Any, Callable, Optional, Union
+from typing import Any, Callable, Iterator, Optional, Union
 
 from ._library import (
     PROGRESS_HANDLER,
@@ -197,6 +198,34 @@ class Printer:
         self._progress.raise_failure()
         self._status.raise_failure()
         return check(code, name) if check_code else code
+
+    @contextlib.contextmanager
+    def job(self) -> Iterator["Printer"]:
+        """A print job: what the calls inside the block print goes out in
+        full frames, the last one when the block ends, so that a receipt and
+        its cut cost the printer one exchange instead of one per call.
+
+        >>> with printer.job():  # doctest: +SKIP
+        ...     printer.text("Total 4.20\\n")
+        ...     printer.cut()
+
+        Raises :class:`PrinterError` when a job is already open
+        (:attr:`Result.PORT_OPEN`; that job goes on) and, at the end of the
+        block, with the code of the job's first send that failed. When the
+        block raises, what it collected is still sent and the block's
+        exception is what propagates. With a library that has no print
+        jobs, the calls go out one by one: the receipt is the same.
+        """
+        if not has_export("quil_BeginJob"):
+            yield self
+            return
+        self._call("quil_BeginJob")
+        try:
+            yield self
+        except BaseException:
+            self._lib.quil_EndJob()
+            raise
+        self._call("quil_EndJob")
 
     # ---- identity ----------------------------------------------------------
 

@@ -196,3 +196,44 @@ def test_barcode_the_printer_would_leave_out_is_refused(
     printer.text("AFTER\n")
     printer.cut()
     assert ink(Receipt(vp.next_receipt()))
+
+
+RECEIPT = "{=C}{+B}CORNER SHOP{-B}\n{=L}bread        1.20\nmilk         0.90\n{+B}total        2.10{-B}\n"
+
+
+def test_a_job_prints_the_receipt_the_calls_print_alone(printer: morvane.Printer, vp) -> None:
+    printer.text(RECEIPT)
+    printer.cut()
+    alone = Receipt(vp.next_receipt())
+    with printer.job() as same:
+        assert same is printer
+        printer.text(RECEIPT)
+        printer.cut()
+    in_job = Receipt(vp.next_receipt())
+    assert alone.ink_box() is not None
+    assert list(in_job.gray.getdata()) == list(alone.gray.getdata())
+
+
+def test_jobs_do_not_nest_and_the_outer_job_goes_on(printer: morvane.Printer, vp) -> None:
+    if not morvane.has_export("quil_BeginJob"):
+        pytest.skip("library without print jobs")
+    with printer.job():
+        printer.text(RECEIPT)
+        with pytest.raises(morvane.PrinterError) as nested:
+            with printer.job():
+                pass
+        assert nested.value.code == morvane.Result.PORT_OPEN
+        printer.cut()
+    assert Receipt(vp.next_receipt()).ink_box() is not None
+
+
+def test_a_send_that_fails_raises_at_the_end_of_the_job(printer: morvane.Printer, vp) -> None:
+    if not morvane.has_export("quil_BeginJob"):
+        pytest.skip("library without print jobs")
+    with pytest.raises(morvane.PrinterError) as failure:
+        with printer.job():
+            printer.text(RECEIPT)  # collected: nothing is on the line yet
+            assert vp.control("hangup") == "ok"
+            printer.cut()
+    assert failure.value.function == "quil_EndJob"
+    assert failure.value.code < 0

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -269,6 +270,33 @@ TEST_F(MorvaneCli, PrintTextTaggedFromAFileAndUtf8FromStandardInput) {
     EXPECT_NE(text.find("\x8F\xE0\xA8\xA2\xA5\xE2"), std::string::npos);  // code page 866
     EXPECT_EQ(printer.Inspect(&vp::PrinterView::CodePageCommand), 'u');
     EXPECT_EQ(printer.Inspect(&vp::PrinterView::CodePage), 9);
+}
+
+// With --cut the text and the cut go out together: the cut costs no frame
+// of its own.
+TEST_F(MorvaneCli, PrintTextWithCutSendsTheCutInTheTextsFrame) {
+    vp::VirtualPrinter& printer = Start();
+    const fs::path file = File("receipt.txt", "{=C}{+B}Total{-B} 5.00\nthank you\n");
+    const auto dataFrames = [&printer] {
+        int count = 0;
+        for (const auto& frame : printer.Inspect(&vp::PrinterView::Frames))
+            if (frame.size() >= 4 && frame[0] == 1 && frame[1] == 2) ++count;
+        return count;
+    };
+    CliResult result = Run({"print", "text", file.string()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const int withoutCut = dataFrames();
+    const auto textAlone = printer.Inspect(&vp::PrinterView::Received, 1);
+    printer.ClearLog();
+
+    result = Run({"print", "text", "--cut", file.string()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Printed 33 bytes of text and cut the paper.\n");
+    EXPECT_EQ(printer.Inspect(&vp::PrinterView::Cuts), 1);
+    EXPECT_EQ(dataFrames(), withoutCut);
+    const auto received = printer.Inspect(&vp::PrinterView::Received, 1);
+    ASSERT_GT(received.size(), textAlone.size());
+    EXPECT_TRUE(std::equal(textAlone.begin(), textAlone.end(), received.begin()));
 }
 
 struct ActionCase {

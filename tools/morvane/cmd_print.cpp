@@ -23,6 +23,7 @@ const std::map<std::string, int> kHriPositions{{"none", 0}, {"above", 1}, {"belo
 struct TextOptions {
     std::string file;
     bool utf8 = false;
+    bool cut = false;
 };
 
 struct ImageOptions {
@@ -67,15 +68,23 @@ void AddText(CLI::App& print, Context& context) {
     text->add_option("FILE", options->file, "Text file, or - for standard input")->required();
     text->add_flag("--utf8", options->utf8,
                    "The file is UTF-8: the printer's code page is chosen to hold its characters");
+    text->add_flag("--cut", options->cut, "Cut the paper after the text");
     text->callback([&context, options] {
         const std::string content = ReadInput(options->file);
         if (content.find('\0') != std::string::npos) FailInput(options->file + ": holds a zero byte; not a text");
         context.OpenPrinter();
         context.ShowProgress();
+        // Text and cut in one job: the cut rides in the text's last frame.
+        if (options->cut) Check("starting the print job", quil_BeginJob());
         const int32_t result = options->utf8 ? quil_PrintTextUtf8(content.c_str()) : quil_PrintText(content.c_str());
         if (result == MORVANE_ERR_ARGUMENT && options->utf8) FailCode(options->file + ": not valid UTF-8", result);
         Check("printing the text", result);
-        context.Say("Printed " + std::to_string(content.size()) + " bytes of text.");
+        if (options->cut) {
+            Check("cutting the paper", quil_CutPaper());
+            Check("sending the text and the cut", quil_EndJob());
+        }
+        context.Say("Printed " + std::to_string(content.size()) + " bytes of text" +
+                    (options->cut ? " and cut the paper." : "."));
     });
 }
 
