@@ -240,8 +240,8 @@ void BM_FitLargeJpeg(benchmark::State& state) {
         width = kWidth;
         height = kNoHeightLimit;
         auto pixels = morvane::picture::LoadPicture(
-            [&](int w, int h, morvane::picture::RowSink& sink) { return decoder.DecodeMemory(jpeg, w, h, sink); },
-            fit, &width, &height);
+            [&](int w, int h, morvane::picture::RowSink& sink) { return decoder.DecodeMemory(jpeg, w, h, sink); }, fit,
+            &width, &height);
         if (!pixels) {
             state.SkipWithError("the photo did not load");
             return;

@@ -164,8 +164,8 @@ void RunWorkload(Workload workload, int receipts) {
         }
         case Workload::kW2c: {
             const RgbaPhoto& photo = W2cPhoto();
-            if (quil_PrintRaster(photo.pixels.data(), photo.width, photo.height, photo.width * 4,
-                                 MORVANE_RASTER_RGBA32, 0, 0) != MORVANE_OK)
+            if (quil_PrintRaster(photo.pixels.data(), photo.width, photo.height, photo.width * 4, MORVANE_RASTER_RGBA32,
+                                 0, 0) != MORVANE_OK)
                 throw std::runtime_error("W2c picture failed");
             if (quil_CutPaper() != MORVANE_OK) throw std::runtime_error("W2c cut failed");
             break;

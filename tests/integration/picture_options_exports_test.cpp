@@ -38,7 +38,8 @@ Grey Shades(int width, int height) {
     Grey grey{width, height, {}};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            grey.levels.push_back(static_cast<std::uint8_t>(x < width / 3 ? (x * 7 + y * 3) % 256 : (y % 5 == 0 ? 0 : 200)));
+            grey.levels.push_back(
+                static_cast<std::uint8_t>(x < width / 3 ? (x * 7 + y * 3) % 256 : (y % 5 == 0 ? 0 : 200)));
     return grey;
 }
 
@@ -70,7 +71,8 @@ Bytes EncodeBmp(const Grey& g) {
 }
 
 // The start of a PNG: signature and the first bytes of its header chunk.
-const Bytes kTruncatedPng{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 'I', 'H', 'D', 'R', 0x00};
+const Bytes kTruncatedPng{0x89, 'P',  'N',  'G', 0x0D, 0x0A, 0x1A, 0x0A, 0x00,
+                          0x00, 0x00, 0x0D, 'I', 'H',  'D',  'R',  0x00};
 
 class PictureOptionsExports : public VirtualPrinterTest {
 protected:
@@ -125,8 +127,7 @@ TEST_F(PictureOptionsExports, TheSamePictureSendsTheSameBytesWhicheverWayItComes
               MORVANE_OK);
     EXPECT_EQ(Sent(printer), reference);
 
-    const int32_t optionSets[] = {MORVANE_IMAGE_FIT,
-                                  MORVANE_DITHER_ATKINSON,
+    const int32_t optionSets[] = {MORVANE_IMAGE_FIT, MORVANE_DITHER_ATKINSON,
                                   MORVANE_IMAGE_FIT | MORVANE_DITHER_ORDERED,
                                   MORVANE_DITHER_THRESHOLD | MORVANE_THRESHOLD_LEVEL(90)};
     std::vector<Bytes> seen{reference};
@@ -136,9 +137,9 @@ TEST_F(PictureOptionsExports, TheSamePictureSendsTheSameBytesWhicheverWayItComes
         const Bytes fromFile = Sent(printer);
         ASSERT_EQ(quil_PrintImageBuffer(bmp.data(), length, 2, options), MORVANE_OK);
         EXPECT_EQ(Sent(printer), fromFile);
-        ASSERT_EQ(quil_PrintRaster(grey.levels.data(), grey.width, grey.height, grey.width, MORVANE_RASTER_GREY8, 2,
-                                   options),
-                  MORVANE_OK);
+        ASSERT_EQ(
+            quil_PrintRaster(grey.levels.data(), grey.width, grey.height, grey.width, MORVANE_RASTER_GREY8, 2, options),
+            MORVANE_OK);
         EXPECT_EQ(Sent(printer), fromFile);
         // Each option changes what is printed.
         for (const Bytes& earlier : seen) EXPECT_NE(fromFile, earlier);
@@ -177,8 +178,7 @@ TEST_F(PictureOptionsExports, RgbaPixelsAreLaidOverWhite) {
             const std::uint8_t level = x < 12 ? 0 : 255;
             rgba.insert(rgba.end(), {level, level, level, alpha});
         }
-    ASSERT_EQ(quil_PrintRaster(rgba.data(), 16, 2, 64, MORVANE_RASTER_RGBA32, 0, MORVANE_DITHER_THRESHOLD),
-              MORVANE_OK);
+    ASSERT_EQ(quil_PrintRaster(rgba.data(), 16, 2, 64, MORVANE_RASTER_RGBA32, 0, MORVANE_DITHER_THRESHOLD), MORVANE_OK);
     SyncWithPrinter();
     const vp::Bitmap picture = printer.Inspect(&vp::PrinterView::Picture);
     ASSERT_EQ(picture.height, 2);
@@ -228,7 +228,9 @@ const BadCall kBadCalls[] = {
     {"FileMissing",
      [](const Bytes&, const std::string& f) { return quil_PrintImageEx((f + ".missing").c_str(), 0, 0); }},
     {"RasterNull",
-     [](const Bytes&, const std::string&) { return quil_PrintRaster(nullptr, 16, 16, 16, MORVANE_RASTER_GREY8, 0, 0); }},
+     [](const Bytes&, const std::string&) {
+         return quil_PrintRaster(nullptr, 16, 16, 16, MORVANE_RASTER_GREY8, 0, 0);
+     }},
     {"RasterNoWidth",
      [](const Bytes&, const std::string&) {
          return quil_PrintRaster(kGrey.data(), 0, 16, 16, MORVANE_RASTER_GREY8, 0, 0);

@@ -53,7 +53,8 @@ Bytes PlainDiffusion(Bytes grey, int width, int height, const std::vector<Neighb
                 const int nx = x + n.dx;
                 const int ny = y + n.dy;
                 if (nx < 0 || nx >= width || ny >= height) continue;
-                at(nx, ny) = static_cast<std::uint8_t>(std::clamp(at(nx, ny) + error * n.numerator / denominator, 0, 255));
+                at(nx, ny) =
+                    static_cast<std::uint8_t>(std::clamp(at(nx, ny) + error * n.numerator / denominator, 0, 255));
             }
         }
     return grey;
@@ -80,8 +81,8 @@ Bytes PlainAreaAverage(const Bytes& grey, int w, int h, int W, int H) {
         for (int X = 0; X < W; ++X) {
             std::int64_t sum = 0;
             for (int y = 0; y < h; ++y) {
-                const std::int64_t down = overlap(std::int64_t{y} * H, std::int64_t{y + 1} * H, std::int64_t{Y} * h,
-                                                  std::int64_t{Y + 1} * h);
+                const std::int64_t down =
+                    overlap(std::int64_t{y} * H, std::int64_t{y + 1} * H, std::int64_t{Y} * h, std::int64_t{Y + 1} * h);
                 if (down == 0) continue;
                 for (int x = 0; x < w; ++x) {
                     const std::int64_t across = overlap(std::int64_t{x} * W, std::int64_t{x + 1} * W,
@@ -110,7 +111,8 @@ Bytes ShadedGrey(int width, int height) {
     Bytes grey;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            grey.push_back(static_cast<std::uint8_t>(std::clamp((x * 255) / std::max(1, width - 1) + grain(random), 0, 255)));
+            grey.push_back(
+                static_cast<std::uint8_t>(std::clamp((x * 255) / std::max(1, width - 1) + grain(random), 0, 255)));
     return grey;
 }
 
@@ -176,16 +178,23 @@ Bytes Repeat(const Bytes& row, int times) {
 
 const ExactDitherCase kExactDither[] = {
     {"ThresholdAtTheDefaultLevel", Threshold(128), 4, 1, {0, 127, 128, 255}, {0, 0, 255, 255}},
-    {"ThresholdAtLevel100", Threshold(100), 4, 2, {0, 127, 128, 255, 99, 100, 101, 200},
+    {"ThresholdAtLevel100",
+     Threshold(100),
+     4,
+     2,
+     {0, 127, 128, 255, 99, 100, 101, 200},
      {0, 255, 255, 255, 0, 255, 255, 255}},
     {"ThresholdAtLevel255", Threshold(255), 3, 1, {254, 255, 0}, {0, 255, 0}},
     {"ThresholdAtLevel1", Threshold(1), 3, 1, {0, 1, 2}, {0, 255, 255}},
     // Mid grey: half the dots, in the matrix's checkerboard.
-    {"OrderedMidGrey", kOrdered, 8, 2, Bytes(16, 128),
+    {"OrderedMidGrey",
+     kOrdered,
+     8,
+     2,
+     Bytes(16, 128),
      {255, 0, 255, 0, 255, 0, 255, 0, 0, 255, 0, 255, 0, 255, 0, 255}},
     // Levels against row 0's thresholds: black only below each.
-    {"OrderedAgainstRowZero", kOrdered, 8, 1, {1, 130, 33, 161, 10, 138, 42, 169},
-     {0, 255, 0, 0, 255, 255, 255, 0}},
+    {"OrderedAgainstRowZero", kOrdered, 8, 1, {1, 130, 33, 161, 10, 138, 42, 169}, {0, 255, 0, 0, 255, 255, 255, 0}},
     // Columns 8-11 and rows 8-9 take the matrix again from its start.
     {"OrderedRepeatsEveryEightPixels", kOrdered, 12, 10,
      [] {
@@ -199,9 +208,9 @@ const ExactDitherCase kExactDither[] = {
          // 100 against r1 (194 66 226 98 202 74 234 106): black at 194 226 202 234 106.
          // Other rows at 150 (r2-r7) worked out from the matrix below.
          const int bayer[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
-                                  {12, 44, 4, 36, 14, 46, 6, 38},  {60, 28, 52, 20, 62, 30, 54, 22},
-                                  {3, 35, 11, 43, 1, 33, 9, 41},   {51, 19, 59, 27, 49, 17, 57, 25},
-                                  {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21}};
+                                  {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+                                  {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+                                  {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
          Bytes dots;
          for (int y = 0; y < 10; ++y)
              for (int x = 0; x < 12; ++x) {
@@ -210,8 +219,7 @@ const ExactDitherCase kExactDither[] = {
              }
          return dots;
      }()},
-    {"OrderedBlackAndWhiteStayAsTheyAre", kOrdered, 8, 2, Repeat({0, 255, 1, 254}, 4),
-     Repeat({0, 255, 0, 255}, 4)},
+    {"OrderedBlackAndWhiteStayAsTheyAre", kOrdered, 8, 2, Repeat({0, 255, 1, 254}, 4), Repeat({0, 255, 0, 255}, 4)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExactDither, ::testing::ValuesIn(kExactDither), CaseName());
@@ -272,9 +280,8 @@ TEST_P(Diffusion, LoaderMatchesThePlainWalkWhateverTheRowOrder) {
     std::vector<int> interlaced;  // rows 0, 8, 16.., 4, 12.., 2, 6.., 1, 3..
     for (const auto& [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
         for (int y = start; y < c.height; y += step) interlaced.push_back(y);
-    for (const auto& [dither, plain] :
-         {std::pair{Dither::kFloydSteinberg, PlainFloyd(c.grey, c.width, c.height)},
-          std::pair{Dither::kAtkinson, PlainAtkinson(c.grey, c.width, c.height)}}) {
+    for (const auto& [dither, plain] : {std::pair{Dither::kFloydSteinberg, PlainFloyd(c.grey, c.width, c.height)},
+                                        std::pair{Dither::kAtkinson, PlainAtkinson(c.grey, c.width, c.height)}}) {
         for (const auto& order : {topDown, bottomUp, interlaced}) {
             const auto dots = LoadGrey(c.grey, c.width, c.height, {false, dither, 128}, 576, order);
             ASSERT_NE(dots, nullptr);
@@ -307,9 +314,9 @@ TEST(FittedSize, ScalesDownKeepingTheAspectRatioAndNeverUp) {
         PictureSize expected;
     };
     const Case cases[] = {
-        {{1200, 900}, 576, {576, 432}},  {{4000, 3000}, 576, {576, 432}}, {{1152, 48}, 576, {576, 24}},
-        {{577, 1}, 576, {576, 1}},       {{10000, 5}, 576, {576, 1}},     {{1000, 7}, 576, {576, 4}},
-        {{1000, 9}, 576, {576, 5}},      {{576, 100}, 576, {576, 100}},   {{200, 3000}, 576, {200, 3000}},
+        {{1200, 900}, 576, {576, 432}}, {{4000, 3000}, 576, {576, 432}}, {{1152, 48}, 576, {576, 24}},
+        {{577, 1}, 576, {576, 1}},      {{10000, 5}, 576, {576, 1}},     {{1000, 7}, 576, {576, 4}},
+        {{1000, 9}, 576, {576, 5}},     {{576, 100}, 576, {576, 100}},   {{200, 3000}, 576, {200, 3000}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FittedSize(c.source, c.width), c.expected) << c.source.width << " x " << c.source.height;
@@ -376,8 +383,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Fit,
                          ::testing::Values(FitCase{"Half", 24, 10, 12}, FitCase{"Thirteenths", 13, 5, 4},
                                            FitCase{"OneColumnTooWide", 17, 6, 16},
                                            FitCase{"TallAndNarrowed", 11, 40, 7},
-                                           FitCase{"HeightRoundsToOne", 50, 1, 9},
-                                           FitCase{"OddRatio", 1000, 7, 576}),
+                                           FitCase{"HeightRoundsToOne", 50, 1, 9}, FitCase{"OddRatio", 1000, 7, 576}),
                          CaseName());
 
 TEST(Fit, ColourRowsAreAveragedAsTheirGrey) {
@@ -453,8 +459,8 @@ TEST(RasterPixels, RgbaIsLaidOverWhiteAsAPictureFileIs) {
     for (int y = 0; y < kHeight; ++y) {
         Bytes row;
         for (int x = 0; x < kWidth * 4; ++x) row.push_back(static_cast<std::uint8_t>(byte(random)));
-        row[3] = 0;      // fully transparent
-        row[7] = 255;    // opaque
+        row[3] = 0;    // fully transparent
+        row[7] = 255;  // opaque
         rows.push_back(row);
         raster.insert(raster.end(), row.begin(), row.end());
         raster.insert(raster.end(), {1, 2, 3});
@@ -465,13 +471,14 @@ TEST(RasterPixels, RgbaIsLaidOverWhiteAsAPictureFileIs) {
         int fileWidth = 576;
         int fileHeight = 9999999;
         const auto fromFile = LoadPicture(
-            [&](int w, int h, RowSink& sink) { return DefaultPictureDecoder{}.DecodeMemory(png, w, h, sink); },
-            options, &fileWidth, &fileHeight);
+            [&](int w, int h, RowSink& sink) { return DefaultPictureDecoder{}.DecodeMemory(png, w, h, sink); }, options,
+            &fileWidth, &fileHeight);
         int rasterWidth = 576;
         int rasterHeight = 9999999;
         const RasterPixels pixels{raster.data(), kWidth, kHeight, kWidth * 4 + 3, RasterFormat::kRgba32};
-        const auto fromRaster = LoadPicture([&](int w, int h, RowSink& sink) { return DeliverRaster(pixels, w, h, sink); },
-                                            options, &rasterWidth, &rasterHeight);
+        const auto fromRaster =
+            LoadPicture([&](int w, int h, RowSink& sink) { return DeliverRaster(pixels, w, h, sink); }, options,
+                        &rasterWidth, &rasterHeight);
         ASSERT_TRUE(fromFile && fromRaster);
         EXPECT_EQ(rasterWidth, kWidth);
         EXPECT_EQ(rasterHeight, kHeight);
@@ -534,7 +541,8 @@ TEST(FitMemory, LargeJpegFromMemoryHoldsNoMoreThanThreeTimesThePrint) {
             p[1] = static_cast<std::uint8_t>(y * 255 / kHeight);
             p[2] = static_cast<std::uint8_t>((x ^ y) & 0xFF);
         }
-    const Bytes jpeg = testing::EncodeJpeg(kWidth, kHeight, rgb, {.components = 3, .progressive = false, .quality = 85});
+    const Bytes jpeg =
+        testing::EncodeJpeg(kWidth, kHeight, rgb, {.components = 3, .progressive = false, .quality = 85});
     rgb = Bytes();
     const DefaultPictureDecoder decoder;
     int width = 576;
@@ -542,9 +550,9 @@ TEST(FitMemory, LargeJpegFromMemoryHoldsNoMoreThanThreeTimesThePrint) {
     std::size_t peak = 0;
     {
         const AllocationBudget budget(3 * 576 * 432);
-        const auto dots = LoadPicture(
-            [&](int w, int h, RowSink& sink) { return decoder.DecodeMemory(jpeg, w, h, sink); },
-            {true, Dither::kFloydSteinberg, 128}, &width, &height);
+        const auto dots =
+            LoadPicture([&](int w, int h, RowSink& sink) { return decoder.DecodeMemory(jpeg, w, h, sink); },
+                        {true, Dither::kFloydSteinberg, 128}, &width, &height);
         peak = budget.Peak();
         ASSERT_NE(dots, nullptr);
     }

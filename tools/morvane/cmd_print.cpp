@@ -68,8 +68,8 @@ int DitherOption(const std::string& word) {
     const int dither = Choice(kDithers, word.substr(0, equals), "dither");
     if (equals == std::string::npos) return dither;
     const std::string level = word.substr(equals + 1);
-    const bool digits = !level.empty() && level.size() <= 3 &&
-                        level.find_first_not_of("0123456789") == std::string::npos;
+    const bool digits =
+        !level.empty() && level.size() <= 3 && level.find_first_not_of("0123456789") == std::string::npos;
     if (dither != MORVANE_DITHER_THRESHOLD || !digits || std::stoi(level) < 1 || std::stoi(level) > 255)
         throw Failure(kExitUsage, "dither '" + word + "': only threshold takes a level, threshold=N with N 1-255");
     return dither | MORVANE_THRESHOLD_LEVEL(std::stoi(level));

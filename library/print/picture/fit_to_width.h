@@ -63,19 +63,19 @@ private:
     bool started_ = false;
     bool scaling_ = false;
     PictureSize source_;
-    PictureSize printed_;  // the fitted size, cut to maxHeight
+    PictureSize printed_;   // the fitted size, cut to maxHeight
     int fittedHeight_ = 0;  // the fitted height before the cut
 
     // Across: picture column x puts weight firstWeight_[x] on printed column
     // firstColumn_[x] and the rest of its printed-width units on the next.
     std::vector<int> firstColumn_;
     std::vector<std::uint32_t> firstWeight_;
-    std::vector<std::uint8_t> grey_;       // one picture row
-    std::vector<std::uint32_t> across_;    // one picture row summed across, printed width + 1
-    std::vector<std::uint8_t> out_;        // one printed row
-    std::vector<bool> seen_;               // picture rows that have arrived
-    std::vector<int> missing_;             // per printed row: picture rows under it still to come
-    std::vector<std::unique_ptr<std::uint64_t[]>> sums_;  // per printed row, while it is open
+    std::vector<std::uint8_t> grey_;                       // one picture row
+    std::vector<std::uint32_t> across_;                    // one picture row summed across, printed width + 1
+    std::vector<std::uint8_t> out_;                        // one printed row
+    std::vector<bool> seen_;                               // picture rows that have arrived
+    std::vector<int> missing_;                             // per printed row: picture rows under it still to come
+    std::vector<std::unique_ptr<std::uint64_t[]>> sums_;   // per printed row, while it is open
     std::vector<std::unique_ptr<std::uint64_t[]>> spare_;  // sums of closed rows, for reuse
 };
 

@@ -99,7 +99,9 @@ public:
     explicit MonochromeSink(const PictureOptions& options)
         : options_(options),
           // Rows below a row that take its error must be in place before it is dithered.
-          lookahead_(options.dither == Dither::kFloydSteinberg ? 1 : options.dither == Dither::kAtkinson ? 2 : 0) {}
+          lookahead_(options.dither == Dither::kFloydSteinberg ? 1
+                     : options.dither == Dither::kAtkinson     ? 2
+                                                               : 0) {}
 
     bool Start(PictureSize, PictureSize kept) override {
         if (kept.width <= 0 || kept.height <= 0) return false;

@@ -36,7 +36,8 @@ bool IsValidRaster(const RasterPixels& raster, const DecodeLimits& limits) {
     if (raster.format != RasterFormat::kGrey8 && raster.format != RasterFormat::kRgba32) return false;
     if (raster.width > limits.maxSide || raster.height > limits.maxSide) return false;
     if (static_cast<std::int64_t>(raster.width) * raster.height > limits.maxPixels) return false;
-    const auto rowBytes = static_cast<std::int64_t>(raster.width) * static_cast<std::int64_t>(BytesPerPixel(raster.format));
+    const auto rowBytes =
+        static_cast<std::int64_t>(raster.width) * static_cast<std::int64_t>(BytesPerPixel(raster.format));
     if (raster.stride < rowBytes) return false;
     // The last row ends (height - 1) strides and one row past the start.
     const auto stride = static_cast<std::uint64_t>(raster.stride);

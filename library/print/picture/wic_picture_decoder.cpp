@@ -160,8 +160,8 @@ bool WicPictureDecoder::DecodeMemory(std::span<const std::uint8_t> bytes, int ma
         if (FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()))))
             return false;
         ComRef<IWICBitmapDecoder> decoder;
-        if (FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand,
-                                                    decoder.Out())))
+        if (FAILED(
+                factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.Out())))
             return false;
         return DecodeFirstFrame(*decoder.Get(), {maxWidth, maxHeight, limits_}, sink);
     } catch (const std::bad_alloc&) {

@@ -17,8 +17,7 @@ public:
     bool Decode(const char16_t* fileName, int maxWidth, int maxHeight, RowSink& sink) override;
     // Reads the caller's bytes in place through a WIC stream over memory
     // (no copy, no temporary file).
-    bool DecodeMemory(std::span<const std::uint8_t> bytes, int maxWidth, int maxHeight,
-                      RowSink& sink) const override;
+    bool DecodeMemory(std::span<const std::uint8_t> bytes, int maxWidth, int maxHeight, RowSink& sink) const override;
 
 private:
     DecodeLimits limits_;
