@@ -1,4 +1,5 @@
-// Printing picture files.
+// Printing pictures: picture files by name or held in memory, and pixels
+// the application holds.
 
 #include <cstdint>
 #include <memory>

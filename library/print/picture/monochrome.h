@@ -1,7 +1,8 @@
 #pragma once
 
-// Turns a picture file into the printer's black and white dots: decode, crop
-// to the paper, convert to grey, Floyd-Steinberg dither.
+// Turns a picture into the printer's black and white dots: decode, crop (or
+// scale down) to the paper, convert to grey, dither (Floyd-Steinberg unless
+// the options choose another).
 
 #include <cstdint>
 #include <functional>
