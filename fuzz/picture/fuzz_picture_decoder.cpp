@@ -1,7 +1,7 @@
 // libFuzzer entry: any bytes through the picture decoder and the
-// black-and-white loader, from memory, cropped and fitted. Besides the sanitizers' checks it
-// traps when a successful decode breaks the sink contract (every kept row
-// delivered exactly once, within the announced size).
+// black-and-white loader, from memory, cropped and fitted. Besides the
+// sanitizers' checks it traps when a successful decode breaks the sink
+// contract (every kept row delivered exactly once, within the announced size).
 
 #include <cstddef>
 #include <cstdint>
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int fitWidth = 48;
     int fitHeight = 9999999;
     morvane::picture::LoadPicture(
-        [&](int w, int h, morvane::picture::RowSink& sink) { return decoder.DecodeMemory(bytes, w, h, sink); }, options,
-        &fitWidth, &fitHeight);
+        [&](int w, int h, morvane::picture::RowSink& fitted) { return decoder.DecodeMemory(bytes, w, h, fitted); },
+        options, &fitWidth, &fitHeight);
     return 0;
 }
