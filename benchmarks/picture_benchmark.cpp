@@ -4,6 +4,7 @@
 // paper: time, and the process's peak memory above what it held before.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <png.h>
 #include <stdio.h>
 // jpeglib.h needs size_t and FILE declared first.
@@ -220,8 +221,13 @@ long long StatusBytes(const char* field) {
     return -1;
 }
 
-// Starts a new peak at the present resident size.
-bool ResetPeak() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
+// Hands memory the allocator keeps from earlier runs back to the system
+// (or it would serve this run unseen), then starts a new peak at the
+// present resident size.
+bool ResetPeak() {
+    malloc_trim(0);
+    return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5");
+}
 
 // Fit to 576 dots, dither, pack and compress: the whole path of
 // quil_PrintImageBuffer with MORVANE_IMAGE_FIT but the line.
