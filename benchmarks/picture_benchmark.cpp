@@ -1,14 +1,20 @@
 // Printing a photo: decode, grey, dither, pack and compress a 576 x 2000
 // greyscale PNG for a 576-dot printer, with the printer line discarding
-// what it is sent.
+// what it is sent. And fitting a 4000 x 3000 JPEG held in memory to the
+// paper: time, and the process's peak memory above what it held before.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <png.h>
+#include <stdio.h>
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -17,6 +23,7 @@
 #include "core/base_printer.h"
 #include "core/model_table.h"
 #include "core/printer_factory.h"
+#include "print/picture/default_picture_decoder.h"
 #include "print/picture/monochrome.h"
 #include "counting_stream.h"
 #include "support/temp_dir.h"
@@ -159,6 +166,102 @@ void BM_PackAndCompress(benchmark::State& state) {
     ReportSizes(state, line.written(), width, height);
 }
 BENCHMARK(BM_PackAndCompress)->Unit(benchmark::kMicrosecond);
+
+// ---- fitting a large photo to the paper -------------------------------------
+
+constexpr int kLargeWidth = 4000;
+constexpr int kLargeHeight = 3000;
+
+// A 4000 x 3000 colour photo (gradients with grain, fixed seed) as JPEG
+// bytes, compressed one row at a time.
+std::vector<std::uint8_t> LargeJpeg() {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr jerr{};
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = kLargeWidth;
+    cinfo.image_height = kLargeHeight;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::mt19937 random(4000);
+    std::uniform_int_distribution<int> grain(-24, 24);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(kLargeWidth) * 3);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const int y = static_cast<int>(cinfo.next_scanline);
+        for (int x = 0; x < kLargeWidth; ++x) {
+            const double shade = 0.5 + 0.35 * std::sin(x / 300.0) * std::cos(y / 450.0);
+            const double base[3] = {255.0 * shade, 255.0 * x / kLargeWidth, 255.0 * y / kLargeHeight};
+            for (int c = 0; c < 3; ++c)
+                row[static_cast<std::size_t>(x) * 3 + static_cast<std::size_t>(c)] =
+                    static_cast<JSAMPLE>(std::lround(std::clamp(base[c] + grain(random), 0.0, 255.0)));
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::vector<std::uint8_t> bytes(buffer, buffer + size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return bytes;
+}
+
+// Resident memory in bytes from /proc/self/status: "VmRSS" now, "VmHWM" the
+// peak since the last reset; -1 when it cannot be read.
+long long StatusBytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field, 0) == 0) return std::stoll(line.substr(std::strlen(field) + 1)) * 1024;
+    }
+    return -1;
+}
+
+// Hands memory the allocator keeps from earlier runs back to the system
+// (or it would serve this run unseen), then starts a new peak at the
+// present resident size.
+bool ResetPeak() {
+    malloc_trim(0);
+    return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5");
+}
+
+// Fit to 576 dots, dither, pack and compress: the whole path of
+// quil_PrintImageBuffer with MORVANE_IMAGE_FIT but the line.
+void BM_FitLargeJpeg(benchmark::State& state) {
+    const std::vector<std::uint8_t> jpeg = LargeJpeg();
+    morvane::bench::CountingStream line;
+    auto printer = MakePrinter(line);
+    const morvane::picture::DefaultPictureDecoder decoder;
+    const morvane::picture::PictureOptions fit{true, morvane::picture::Dither::kFloydSteinberg, 128};
+    long long peak = -1;
+    int width = 0;
+    int height = 0;
+    for (auto _ : state) {
+        line.Reset();
+        const long long before = ResetPeak() ? StatusBytes("VmRSS:") : -1;
+        width = kWidth;
+        height = kNoHeightLimit;
+        auto pixels = morvane::picture::LoadPicture(
+            [&](int w, int h, morvane::picture::RowSink& sink) { return decoder.DecodeMemory(jpeg, w, h, sink); }, fit,
+            &width, &height);
+        if (!pixels) {
+            state.SkipWithError("the photo did not load");
+            return;
+        }
+        benchmark::DoNotOptimize(printer->PrintImage(pixels.get(), width, height, 1));
+        if (before >= 0) peak = std::max(peak, StatusBytes("VmHWM:") - before);
+    }
+    state.counters["jpeg_bytes"] = static_cast<double>(jpeg.size());
+    state.counters["printed_height"] = height;
+    state.counters["peak_above_baseline_bytes"] = static_cast<double>(peak);
+    // The goal: under 3 bytes a printed dot.
+    state.counters["peak_per_printed_dot"] = static_cast<double>(peak) / (static_cast<double>(width) * height);
+}
+BENCHMARK(BM_FitLargeJpeg)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The standard workloads through the exports, on a ZL-72 (576 dots):
 //   W1  one 2000-line receipt, word wrap, centred and bold lines, then a cut
 //   W2b a 576 x 2000 greyscale PNG photo, left-aligned, then a cut
+//   W2c the same photo as RGBA pixels in memory (quil_PrintRaster), then a cut
 //   W3  10,000 ten-line receipts, each its own job with its own cut: the
 //       text and the cut as two calls (W3), or the two in one print job
 //       (W3Job, quil_BeginJob / quil_EndJob)
@@ -35,6 +36,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -44,6 +46,7 @@
 #include "exports/process_session.h"
 #include "memory_printer.h"
 #include "morvane/virtual_printer.h"
+#include "print/picture/default_picture_decoder.h"
 #include "tarvPPMorvane.h"
 
 #ifndef MORVANE_WORKLOADS_DIR
@@ -137,7 +140,32 @@ const std::vector<std::string>& W3Receipts() {
     return receipts;
 }
 
-enum class Workload { kW1, kW2b, kW3, kW3Job };
+// W2c: the W2b photo decoded once, as an application holding it would have
+// it: red, green, blue and alpha.
+struct RgbaPhoto {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+const RgbaPhoto& W2cPhoto() {
+    static const RgbaPhoto photo = [] {
+        const std::string file = ReadFile("photo576x2000.png");
+        morvane::picture::RgbPictureSink sink;
+        const morvane::picture::DefaultPictureDecoder decoder;
+        const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+        if (!decoder.DecodeMemory(bytes, 65535, 65535, sink)) throw std::runtime_error("W2c photo did not decode");
+        const auto& rgb = sink.Picture();
+        RgbaPhoto rgba{rgb.size.width, rgb.size.height, {}};
+        rgba.pixels.reserve(rgb.rgb.size() / 3 * 4);
+        for (std::size_t i = 0; i < rgb.rgb.size(); i += 3)
+            rgba.pixels.insert(rgba.pixels.end(), {rgb.rgb[i], rgb.rgb[i + 1], rgb.rgb[i + 2], 255});
+        return rgba;
+    }();
+    return photo;
+}
+
+enum class Workload { kW1, kW2b, kW2c, kW3, kW3Job };
 
 // Receipts a run of the workload prints.
 int Jobs(Workload workload, int receipts) {
@@ -156,6 +184,14 @@ void RunWorkload(Workload workload, int receipts) {
             static const std::string photo = WorkloadPath("photo576x2000.png");
             if (quil_PrintImage(photo.c_str(), 0) != MORVANE_OK) throw std::runtime_error("W2b picture failed");
             if (quil_CutPaper() != MORVANE_OK) throw std::runtime_error("W2b cut failed");
+            break;
+        }
+        case Workload::kW2c: {
+            const RgbaPhoto& photo = W2cPhoto();
+            if (quil_PrintRaster(photo.pixels.data(), photo.width, photo.height, photo.width * 4, MORVANE_RASTER_RGBA32,
+                                 0, 0) != MORVANE_OK)
+                throw std::runtime_error("W2c picture failed");
+            if (quil_CutPaper() != MORVANE_OK) throw std::runtime_error("W2c cut failed");
             break;
         }
         case Workload::kW3: {
@@ -505,9 +541,11 @@ void BM_W1_TcpTwoPrinters(benchmark::State& state) {
 
 void BM_W1_Memory(benchmark::State& s) { InMemory(s, Workload::kW1, false); }
 void BM_W2b_Memory(benchmark::State& s) { InMemory(s, Workload::kW2b, false); }
+void BM_W2c_Memory(benchmark::State& s) { InMemory(s, Workload::kW2c, false); }
 void BM_W3_Memory(benchmark::State& s) { InMemory(s, Workload::kW3, false); }
 void BM_W1_MemoryFramed(benchmark::State& s) { InMemory(s, Workload::kW1, true); }
 void BM_W2b_MemoryFramed(benchmark::State& s) { InMemory(s, Workload::kW2b, true); }
+void BM_W2c_MemoryFramed(benchmark::State& s) { InMemory(s, Workload::kW2c, true); }
 void BM_W3_MemoryFramed(benchmark::State& s) { InMemory(s, Workload::kW3, true); }
 void BM_W3Job_Memory(benchmark::State& s) { InMemory(s, Workload::kW3Job, false); }
 void BM_W3Job_MemoryFramed(benchmark::State& s) { InMemory(s, Workload::kW3Job, true); }
@@ -541,9 +579,11 @@ double Minimum(const std::vector<double>& values) {
         ->ComputeStatistics("min", Minimum)
 IN_MEMORY(BM_W1_Memory);
 IN_MEMORY(BM_W2b_Memory);
+IN_MEMORY(BM_W2c_Memory);
 IN_MEMORY(BM_W3_Memory);
 IN_MEMORY(BM_W1_MemoryFramed);
 IN_MEMORY(BM_W2b_MemoryFramed);
+IN_MEMORY(BM_W2c_MemoryFramed);
 IN_MEMORY(BM_W3_MemoryFramed);
 IN_MEMORY(BM_W3Job_Memory);
 IN_MEMORY(BM_W3Job_MemoryFramed);

@@ -775,6 +775,87 @@ MORVANE_API int32_t MORVANE_CALL quil_PrintImage(const char* fileName, int32_t a
  */
 MORVANE_API int32_t MORVANE_CALL quil_PrintImage16(const uint16_t* fileName, int32_t alignment);
 
+/* Pictures from memory, scaled to the paper, with a choice of dither.
+ * `options` of quil_PrintImageEx, quil_PrintImageBuffer and quil_PrintRaster
+ * is MORVANE_IMAGE_FIT or not, one MORVANE_DITHER_ value and, for
+ * MORVANE_DITHER_THRESHOLD, a MORVANE_THRESHOLD_LEVEL; 0 is today's cropped
+ * Floyd-Steinberg print. Any other bit, or a dither value above 3, is an
+ * invalid argument (-9, nothing sent). Grey is (19 R + 38 G + 7 B) >> 6
+ * after laying transparent pixels over white; 0 is black. */
+
+/** Scale a picture wider than the paper down to the paper width, keeping
+ * the aspect ratio (each dot the exact area average of the picture under
+ * it; the height rounded to nearest), instead of cropping it. Never
+ * scales up. */
+#define MORVANE_IMAGE_FIT 0x100
+/** Floyd-Steinberg error diffusion (what the older exports print). */
+#define MORVANE_DITHER_FLOYD 0x0
+/** Atkinson error diffusion: 1/8 of the error to each of six neighbours. */
+#define MORVANE_DITHER_ATKINSON 0x1
+/** Bayer 8 x 8 ordered dither: a dot where grey < 4 x B + 2, B the matrix entry (0-63). */
+#define MORVANE_DITHER_ORDERED 0x2
+/** A dot where grey is below the MORVANE_THRESHOLD_LEVEL (128 when none is given). */
+#define MORVANE_DITHER_THRESHOLD 0x3
+/** The bits of `options` that hold the dither. */
+#define MORVANE_DITHER_MASK 0xF
+/** The level of MORVANE_DITHER_THRESHOLD, 1-255, in bits 16-23; 0 means 128. */
+#define MORVANE_THRESHOLD_LEVEL(n) (((n)&0xFF) << 16)
+/** quil_PrintRaster: one byte a pixel, 0 black to 255 white. */
+#define MORVANE_RASTER_GREY8 1
+/** quil_PrintRaster: four bytes a pixel, red, green, blue, alpha (not premultiplied). */
+#define MORVANE_RASTER_RGBA32 2
+
+/**
+ * @brief As quil_PrintImage, with options.
+ * @param fileName file name in the locale's encoding
+ * @param alignment 0 left, 1 centre, 2 right
+ * @param options MORVANE_IMAGE_FIT, a MORVANE_DITHER_ value, a MORVANE_THRESHOLD_LEVEL
+ * @retval 0 printed
+ * @retval -6 no printer open
+ * @retval -9 unknown options, file not loadable (or null/unconvertible name)
+ * @retval -8 no memory
+ * @return the stream's code when a write fails, as quil_PrintImage
+ */
+MORVANE_API int32_t MORVANE_CALL quil_PrintImageEx(const char* fileName, int32_t alignment, int32_t options);
+/**
+ * @brief Prints a picture file held in memory (JPEG, PNG, GIF or BMP, as the
+ * file exports take). The bytes are only read, during the call.
+ * @param data the file's bytes
+ * @param length number of bytes, at least 1
+ * @param alignment 0 left, 1 centre, 2 right
+ * @param options MORVANE_IMAGE_FIT, a MORVANE_DITHER_ value, a MORVANE_THRESHOLD_LEVEL
+ * @retval 0 printed
+ * @retval -6 no printer open
+ * @retval -9 null data, length below 1, unknown options, or bytes that are not
+ * a whole picture (nothing sent)
+ * @retval -8 no memory
+ * @return the stream's code when a write fails, as quil_PrintImage
+ */
+MORVANE_API int32_t MORVANE_CALL quil_PrintImageBuffer(const uint8_t* data, int32_t length, int32_t alignment,
+                                                       int32_t options);
+/**
+ * @brief Prints pixels the application holds. Rows top to bottom, pixels left
+ * to right; transparent pixels are white. Wider than the paper: cropped, or
+ * scaled down with MORVANE_IMAGE_FIT.
+ * @param pixels the first row
+ * @param width pixels a row, 1-65535
+ * @param height rows, 1-65535
+ * @param stride bytes from the start of one row to the next, at least width
+ * times the bytes of a pixel
+ * @param format MORVANE_RASTER_GREY8 or MORVANE_RASTER_RGBA32
+ * @param alignment 0 left, 1 centre, 2 right
+ * @param options MORVANE_IMAGE_FIT, a MORVANE_DITHER_ value, a MORVANE_THRESHOLD_LEVEL
+ * @retval 0 printed
+ * @retval -6 no printer open
+ * @retval -9 null pixels, a size out of range, a stride too short (or one that
+ * takes the rows past the end of memory), an unknown format or unknown
+ * options (nothing sent)
+ * @retval -8 no memory
+ * @return the stream's code when a write fails, as quil_PrintImage
+ */
+MORVANE_API int32_t MORVANE_CALL quil_PrintRaster(const uint8_t* pixels, int32_t width, int32_t height, int32_t stride,
+                                                  int32_t format, int32_t alignment, int32_t options);
+
 /* ---- Logo ------------------------------------------------------------------
  * The printer keeps one logo. A picture file is stored cropped to the
  * model's logo limits (paperWidth x logoMaxHeight of PrinterInfo); a null

@@ -1,7 +1,7 @@
 // libFuzzer entry: any bytes through the picture decoder and the
-// black-and-white loader, from memory. Besides the sanitizers' checks it
-// traps when a successful decode breaks the sink contract (every kept row
-// delivered exactly once, within the announced size).
+// black-and-white loader, from memory, cropped and fitted. Besides the
+// sanitizers' checks it traps when a successful decode breaks the sink
+// contract (every kept row delivered exactly once, within the announced size).
 
 #include <cstddef>
 #include <cstdint>
@@ -59,5 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int width = 576;  // a wide printer's paper
     int height = 9999999;
     morvane::picture::LoadMonochromeImageFromMemory(decoder, bytes, &width, &height);
+
+    // Scaled down to narrow paper, with the dither the last byte picks: the
+    // scaling takes rows in whatever order the readers deliver them.
+    const morvane::picture::PictureOptions options{
+        true, static_cast<morvane::picture::Dither>(size > 0 ? data[size - 1] & 3 : 0), 100};
+    int fitWidth = 48;
+    int fitHeight = 9999999;
+    morvane::picture::LoadPicture(
+        [&](int w, int h, morvane::picture::RowSink& fitted) { return decoder.DecodeMemory(bytes, w, h, fitted); },
+        options, &fitWidth, &fitHeight);
     return 0;
 }

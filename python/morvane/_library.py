@@ -174,6 +174,9 @@ _PROTOTYPES: Sequence[_Prototype] = (
     ("PrnImage", _i32, (c_char_p, _i32)),
     ("quil_PrintImage", _i32, (c_char_p, _i32)),
     ("quil_PrintImage16", _i32, (_pu16, _i32)),
+    ("quil_PrintImageEx", _i32, (c_char_p, _i32, _i32)),
+    ("quil_PrintImageBuffer", _i32, (c_char_p, _i32, _i32, _i32)),
+    ("quil_PrintRaster", _i32, (c_char_p, _i32, _i32, _i32, _i32, _i32, _i32)),
     ("PrnSetLogo", _i32, (c_char_p,)),
     ("quil_SetLogo", _i32, (c_char_p,)),
     ("quil_SetLogo16", _i32, (_pu16,)),
@@ -272,6 +275,9 @@ _VARIADIC: Sequence[_Prototype] = (
 # Exports the first library versions lack; everything else must be there.
 _OPTIONAL = frozenset(
     {
+        "quil_PrintImageEx",
+        "quil_PrintImageBuffer",
+        "quil_PrintRaster",
         "quil_GetResultText",
         "quil_PrintTextUtf8",
         "quil_SetProgressHandler",

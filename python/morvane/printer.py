@@ -401,14 +401,47 @@ class Printer:
 
     # ---- pictures --------------------------------------------------------------
 
-    def image(self, source: ImageSource, align: Union[Align, int] = Align.LEFT) -> None:
+    def image(
+        self,
+        source: ImageSource,
+        align: Union[Align, int] = Align.LEFT,
+        fit: bool = False,
+        dither: str = "floyd",
+    ) -> None:
         """Prints a picture (JPEG, PNG, GIF or BMP) in black and white dots.
 
         ``source`` is a file name, a Pillow image, or the bytes of a
-        picture file; the latter two are written to a temporary file first.
+        picture file. A picture wider than the paper is cropped, or with
+        ``fit`` scaled down to the paper width. ``dither`` is "floyd",
+        "atkinson", "ordered" (Bayer 8 x 8) or "threshold" (black below
+        grey 128; "threshold=N" for level N, 1-255).
+
+        Pillow images and bytes go to the library from memory; a library
+        without the memory exports gets them as a temporary file, and can
+        neither fit nor dither otherwise than "floyd".
         """
-        with _picture_file(source) as path:
-            self._call("quil_PrintImage", path, int(align))
+        options = _image_options(fit, dither)
+        if not has_export("quil_PrintImageEx"):
+            if options != 0:
+                raise NotImplementedError("this tarvPPMorvane library can neither fit pictures nor choose a dither")
+            with _picture_file(source) as path:
+                self._call("quil_PrintImage", path, int(align))
+            return
+        if isinstance(source, (str, os.PathLike)):
+            name = c_string(os.fsencode(source), "picture file name")
+            self._call("quil_PrintImageEx", name, int(align), options)
+        elif isinstance(source, (bytes, bytearray, memoryview)):
+            raw = bytes(source)
+            self._call("quil_PrintImageBuffer", raw, len(raw), int(align), options)
+        elif hasattr(source, "tobytes") and hasattr(source, "mode"):  # a Pillow image
+            grey = source.mode in _GREY_MODES
+            pixels = source if source.mode == ("L" if grey else "RGBA") else source.convert("L" if grey else "RGBA")
+            width, height = pixels.size
+            stride = width * (1 if grey else 4)
+            raster = _RASTER_GREY8 if grey else _RASTER_RGBA32
+            self._call("quil_PrintRaster", pixels.tobytes(), width, height, stride, raster, int(align), options)
+        else:
+            raise TypeError(f"not a picture: {type(source).__name__}")
 
     # ---- progress --------------------------------------------------------------
 
@@ -498,6 +531,28 @@ class Logo:
         self._call("quil_PrintLogo")
 
     __call__ = print
+
+
+# Options of the picture exports (tarvPPMorvane.h).
+_IMAGE_FIT = 0x100
+_DITHERS = {"floyd": 0x0, "atkinson": 0x1, "ordered": 0x2, "threshold": 0x3}
+_RASTER_GREY8 = 1
+_RASTER_RGBA32 = 2
+# Pillow modes without colour or transparency: sent one byte a pixel.
+_GREY_MODES = frozenset({"1", "L", "I", "I;16", "F"})
+
+
+def _image_options(fit: bool, dither: str) -> int:
+    name, equals, level = dither.partition("=")
+    code = _DITHERS.get(name.strip().lower())
+    if code is None:
+        raise ValueError(f"unknown dither {dither!r} (one of {', '.join(_DITHERS)}, threshold=N)")
+    options = code | (_IMAGE_FIT if fit else 0)
+    if equals:
+        if code != _DITHERS["threshold"] or not level.isdigit() or not 1 <= int(level) <= 255:
+            raise ValueError(f"dither {dither!r}: only threshold takes a level, threshold=N with N 1-255")
+        options |= int(level) << 16
+    return options
 
 
 class _picture_file:

@@ -237,3 +237,75 @@ def test_a_send_that_fails_raises_at_the_end_of_the_job(printer: morvane.Printer
             printer.cut()
     assert failure.value.function == "quil_EndJob"
     assert failure.value.code < 0
+
+
+def halves(width: int = 1152, height: int = 96, mode: str = "L"):
+    """A picture twice the paper's width, its left half black."""
+    picture = Image.new(mode, (width, height), "white")
+    picture.paste("black", (0, 0, width // 2, height))
+    return picture
+
+
+def needs_picture_options() -> None:
+    if not morvane.has_export("quil_PrintImageEx"):
+        pytest.skip("library without the picture option exports")
+
+
+def as_png(picture) -> bytes:
+    data = io.BytesIO()
+    picture.save(data, format="PNG")
+    return data.getvalue()
+
+
+FIT_SOURCES = {
+    "pillow_grey": lambda _: halves(),
+    "pillow_rgb": lambda _: halves(mode="RGB"),
+    "pillow_bilevel": lambda _: halves(mode="1"),
+    "png_bytes": lambda _: as_png(halves()),
+    "file": lambda tmp_path: (halves().save(tmp_path / "halves.png"), tmp_path / "halves.png")[1],
+}
+
+
+@pytest.mark.parametrize("kind", list(FIT_SOURCES))
+def test_wide_picture_is_fitted_to_the_paper(kind: str, printer: morvane.Printer, vp, tmp_path) -> None:
+    needs_picture_options()
+    printer.image(FIT_SOURCES[kind](tmp_path), fit=True, dither="threshold")
+    printer.cut()
+    left, top, right, bottom = ink(Receipt(vp.next_receipt()))
+    assert (left, right, bottom - top) == (0, PAPER // 2, 48)
+
+
+def test_wide_picture_is_cropped_without_fit(printer: morvane.Printer, vp) -> None:
+    printer.image(halves())
+    printer.cut()
+    left, top, right, bottom = ink(Receipt(vp.next_receipt()))
+    assert (left, right, bottom - top) == (0, PAPER, 96)
+
+
+def test_transparent_pixels_of_a_pillow_image_print_white(printer: morvane.Printer, vp) -> None:
+    needs_picture_options()
+    picture = Image.new("RGBA", (200, 40), (0, 0, 0, 0))
+    picture.paste((0, 0, 0, 255), (50, 0, 150, 40))
+    printer.image(picture, dither="ordered")
+    printer.cut()
+    left, _, right, _ = ink(Receipt(vp.next_receipt()))
+    assert (left, right) == (50, 150)
+
+
+def test_pillow_images_and_bytes_need_no_temporary_file(printer: morvane.Printer, vp, monkeypatch) -> None:
+    needs_picture_options()
+
+    def refuse(*args, **kwargs):
+        raise AssertionError("a temporary file was made")
+
+    monkeypatch.setattr(morvane.printer.tempfile, "mkstemp", refuse)
+    printer.image(black_square(), dither="atkinson")
+    printer.image(png_bytes(), dither="threshold=200")
+    printer.cut()
+    assert ink(Receipt(vp.next_receipt()))[2] == 96
+
+
+@pytest.mark.parametrize("dither", ["blue", "ordered=3", "threshold=0", "threshold=256", "threshold=x"])
+def test_unknown_dither_is_refused(dither: str, printer: morvane.Printer) -> None:
+    with pytest.raises(ValueError):
+        printer.image(black_square(), dither=dither)

@@ -384,6 +384,21 @@ TEST_F(MorvaneCli, PictureAndLogoFromAFile) {
     EXPECT_FALSE(logo.Black(40, 0));
 }
 
+TEST_F(MorvaneCli, WidePictureFittedToThePaper) {
+    vp::VirtualPrinter& printer = Start();
+    const fs::path picture = folder_ / "wide.bmp";
+    WriteBmp(picture, 1152, 48);  // twice the paper, the left half black
+    const CliResult result = Run({"print", "image", picture.string(), "--fit", "--dither", "threshold=100"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const vp::Bitmap page = printer.Inspect(&vp::PrinterView::Picture);
+    ASSERT_EQ(page.width, 576);
+    EXPECT_EQ(page.height, 24);  // half the size across and down
+    for (const int y : {0, 23}) {
+        EXPECT_TRUE(page.Black(287, y));
+        EXPECT_FALSE(page.Black(288, y));  // cropped, this would be the black left half
+    }
+}
+
 // ---- card and scanner ------------------------------------------------------
 
 TEST_F(MorvaneCli, CardShowsTheAccountNumberMaskedUnlessRevealed) {
@@ -478,6 +493,18 @@ const BadInputCase kBadInput[] = {
     {"UnknownAlignment",
      {"print", "image", "{dir}/not-a-picture.png", "--align", "middle"},
      "morvane: unknown alignment 'middle' (one of center, centre, left, right)\n",
+     2},
+    {"UnknownDither",
+     {"print", "image", "{dir}/not-a-picture.png", "--dither", "blue"},
+     "morvane: unknown dither 'blue' (one of atkinson, floyd, ordered, threshold)\n",
+     2},
+    {"ThresholdOutOfRange",
+     {"print", "image", "{dir}/not-a-picture.png", "--dither", "threshold=0"},
+     "morvane: dither 'threshold=0': only threshold takes a level, threshold=N with N 1-255\n",
+     2},
+    {"LevelOfAnotherDither",
+     {"print", "image", "{dir}/not-a-picture.png", "--dither", "ordered=9"},
+     "morvane: dither 'ordered=9': only threshold takes a level, threshold=N with N 1-255\n",
      2},
     {"NegativeFeed", {"feed", "-5"}, "morvane: DOTS: Value -5 not in range 0 to 100000 (see morvane feed --help)\n", 2},
     {"DensityNotANumber",

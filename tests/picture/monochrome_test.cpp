@@ -188,6 +188,7 @@ public:
         sink.Row(0, rows[0].data());
         return true;
     }
+    bool DecodeMemory(std::span<const std::uint8_t>, int, int, RowSink&) const override { return false; }
 };
 
 TEST(LoadMonochromeImage, ConvertsAndDithersWhatTheDecoderDelivers) {

@@ -29,6 +29,8 @@ struct TextOptions {
 struct ImageOptions {
     std::string file;
     std::string align = "left";
+    bool fit = false;
+    std::string dither = "floyd";
 };
 
 struct BarcodeOptions {
@@ -55,6 +57,24 @@ int Choice(const std::map<std::string, int>& names, const std::string& word, con
     std::string known;
     for (const auto& [name, value] : names) known += (known.empty() ? "" : ", ") + name;
     throw Failure(kExitUsage, "unknown " + what + " '" + word + "' (one of " + known + ")");
+}
+
+const std::map<std::string, int> kDithers{{"floyd", MORVANE_DITHER_FLOYD},
+                                          {"atkinson", MORVANE_DITHER_ATKINSON},
+                                          {"ordered", MORVANE_DITHER_ORDERED},
+                                          {"threshold", MORVANE_DITHER_THRESHOLD}};
+
+// floyd, atkinson, ordered, threshold or threshold=N (N 1-255) as option bits.
+int DitherOption(const std::string& word) {
+    const std::size_t equals = word.find('=');
+    const int dither = Choice(kDithers, word.substr(0, equals), "dither");
+    if (equals == std::string::npos) return dither;
+    const std::string level = word.substr(equals + 1);
+    const bool digits =
+        !level.empty() && level.size() <= 3 && level.find_first_not_of("0123456789") == std::string::npos;
+    if (dither != MORVANE_DITHER_THRESHOLD || !digits || std::stoi(level) < 1 || std::stoi(level) > 255)
+        throw Failure(kExitUsage, "dither '" + word + "': only threshold takes a level, threshold=N with N 1-255");
+    return dither | MORVANE_THRESHOLD_LEVEL(std::stoi(level));
 }
 
 int32_t Length(const std::string& data) {
@@ -93,12 +113,18 @@ void AddImage(CLI::App& print, Context& context) {
     CLI::App* image = print.add_subcommand("image", "Print a picture file (PNG, JPEG, GIF, BMP) in black and white");
     image->add_option("FILE", options->file, "Picture file")->required();
     image->add_option("--align", options->align, "left, centre or right (default left)");
+    image->add_flag("--fit", options->fit,
+                    "Scale a picture wider than the paper down to the paper width (otherwise it is cropped)");
+    image->add_option("--dither", options->dither,
+                      "floyd, atkinson, ordered or threshold[=N] (black below grey N, 1-255, default 128); "
+                      "default floyd");
     image->callback([&context, options] {
         const int alignment = Choice(kAlignments, options->align, "alignment");
+        const int flags = DitherOption(options->dither) | (options->fit ? MORVANE_IMAGE_FIT : 0);
         RequireReadableFile(options->file);
         context.OpenPrinter();
         context.ShowProgress();
-        const int32_t result = quil_PrintImage(options->file.c_str(), alignment);
+        const int32_t result = quil_PrintImageEx(options->file.c_str(), alignment, flags);
         if (result == MORVANE_ERR_ARGUMENT) FailCode(options->file + ": not a picture that can be printed", result);
         Check("printing the picture", result);
         context.Say("Printed " + options->file + ".");

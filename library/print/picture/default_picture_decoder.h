@@ -29,8 +29,7 @@ public:
 
     bool Decode(const char16_t* fileName, int maxWidth, int maxHeight, RowSink& sink) override;
 
-    // Same as Decode, for a picture already in memory (fuzzing, benchmarks).
-    bool DecodeMemory(std::span<const std::uint8_t> bytes, int maxWidth, int maxHeight, RowSink& sink) const;
+    bool DecodeMemory(std::span<const std::uint8_t> bytes, int maxWidth, int maxHeight, RowSink& sink) const override;
 
     const DecodeLimits& Limits() const { return limits_; }
 

@@ -6,6 +6,8 @@
 #include <new>
 #include <vector>
 
+#include "print/picture/fit_to_width.h"
+
 namespace morvane::picture {
 namespace {
 
@@ -94,6 +96,13 @@ void DitherRow(std::uint8_t* row, std::uint8_t* below, int width, BelowShares& s
 // pictures) wait until the rows above them are there.
 class MonochromeSink final : public RowSink {
 public:
+    explicit MonochromeSink(const PictureOptions& options)
+        : options_(options),
+          // Rows below a row that take its error must be in place before it is dithered.
+          lookahead_(options.dither == Dither::kFloydSteinberg ? 1
+                     : options.dither == Dither::kAtkinson     ? 2
+                                                               : 0) {}
+
     bool Start(PictureSize, PictureSize kept) override {
         if (kept.width <= 0 || kept.height <= 0) return false;
         size_ = kept;
@@ -144,15 +153,31 @@ private:
     void Arrived(int y) {
         arrived_[static_cast<std::size_t>(y)] = true;
         while (complete_ < size_.height && arrived_[static_cast<std::size_t>(complete_)]) ++complete_;
-        // A row can be dithered once the row below it is in place.
-        DitherFrom(dithered_, complete_ == size_.height ? complete_ : complete_ - 1);
+        DitherFrom(dithered_, complete_ == size_.height ? complete_ : complete_ - lookahead_);
     }
     void DitherFrom(int from, int to) {
         if (from >= to) return;
-        DitherFloydSteinberg(size_.width, RowAt(from), to - from, to < size_.height);
+        const int rows = to - from;
+        const int following = std::min(size_.height - to, lookahead_);
+        switch (options_.dither) {
+            case Dither::kFloydSteinberg:
+                DitherFloydSteinberg(size_.width, RowAt(from), rows, following > 0);
+                break;
+            case Dither::kAtkinson:
+                DitherAtkinson(size_.width, RowAt(from), rows, following);
+                break;
+            case Dither::kOrdered:
+                DitherOrdered(size_.width, RowAt(from), rows, from);
+                break;
+            case Dither::kThreshold:
+                DitherThreshold(size_.width, RowAt(from), rows, options_.level);
+                break;
+        }
         dithered_ = to;
     }
 
+    PictureOptions options_;
+    int lookahead_;
     PictureSize size_;
     std::unique_ptr<std::uint8_t[]> pixels_;
     std::vector<bool> arrived_;
@@ -163,19 +188,37 @@ private:
 
 }  // namespace
 
-std::unique_ptr<std::uint8_t[]> LoadMonochrome(const DecodeInto& decode, int* maxWidth, int* maxHeight,
-                                               LoadFailure* failure) {
+std::unique_ptr<std::uint8_t[]> LoadPicture(const DecodeInto& decode, const PictureOptions& options, int* maxWidth,
+                                            int* maxHeight, LoadFailure* failure) {
     LoadFailure ignored = LoadFailure::kNone;
     LoadFailure& why = failure != nullptr ? *failure : ignored;
     why = LoadFailure::kNotLoaded;
     if (maxWidth == nullptr || maxHeight == nullptr) return nullptr;
-    MonochromeSink sink;
-    if (!decode(*maxWidth, *maxHeight, sink)) {
+    MonochromeSink sink(options);
+    if (options.fit) {
+        if (*maxWidth <= 0 || *maxHeight <= 0) return nullptr;
+        FitToWidthSink fit(sink, *maxWidth, *maxHeight);
+        bool decoded = false;
+        try {
+            decoded = decode(kWholePicture, kWholePicture, fit) && fit.Finish();
+        } catch (const std::bad_alloc&) {
+            sink.NoMemory();
+        }
+        if (!decoded) {
+            if (sink.OutOfMemory()) why = LoadFailure::kNoMemory;
+            return nullptr;
+        }
+    } else if (!decode(*maxWidth, *maxHeight, sink)) {
         if (sink.OutOfMemory()) why = LoadFailure::kNoMemory;
         return nullptr;
     }
     why = LoadFailure::kNone;
     return sink.Finish(maxWidth, maxHeight);
+}
+
+std::unique_ptr<std::uint8_t[]> LoadMonochrome(const DecodeInto& decode, int* maxWidth, int* maxHeight,
+                                               LoadFailure* failure) {
+    return LoadPicture(decode, PictureOptions{}, maxWidth, maxHeight, failure);
 }
 
 void ConvertToGrey(int rows, std::uint8_t* output, const std::uint8_t* rgb, int width) {

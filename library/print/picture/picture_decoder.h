@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace morvane::picture {
@@ -53,6 +54,11 @@ public:
     // when nothing would be kept. Rows handed to the sink before a failure are
     // to be discarded.
     virtual bool Decode(const char16_t* fileName, int maxWidth, int maxHeight, RowSink& sink) = 0;
+
+    // The same for a picture file held in memory; the bytes are only read,
+    // and only during the call.
+    virtual bool DecodeMemory(std::span<const std::uint8_t> bytes, int maxWidth, int maxHeight,
+                              RowSink& sink) const = 0;
 };
 
 // The decoder of the platform the library is built for: the JPEG, PNG, GIF

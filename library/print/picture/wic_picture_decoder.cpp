@@ -133,7 +133,42 @@ bool DecodeFrame(IWICBitmapFrameDecode& frame, const detail::DecodeRequest& requ
     return true;
 }
 
+// The first frame of what the decoder reads, if it is one of the
+// documented formats.
+bool DecodeFirstFrame(IWICBitmapDecoder& decoder, const detail::DecodeRequest& request, RowSink& sink) {
+    if (!IsDocumentedFormat(decoder)) return false;
+    ComRef<IWICBitmapFrameDecode> frame;
+    if (FAILED(decoder.GetFrame(0, frame.Out()))) return false;
+    return DecodeFrame(*frame.Get(), request, sink);
+}
+
 }  // namespace
+
+bool WicPictureDecoder::DecodeMemory(std::span<const std::uint8_t> bytes, int maxWidth, int maxHeight,
+                                     RowSink& sink) const {
+    if (bytes.empty() || bytes.size() > MAXDWORD || maxWidth <= 0 || maxHeight <= 0) return false;
+    const ComSession com;
+    if (!com.Usable()) return false;
+    try {
+        ComRef<IWICImagingFactory> factory;
+        if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                    factory.OutVoid())))
+            return false;
+        ComRef<IWICStream> stream;
+        if (FAILED(factory->CreateStream(stream.Out()))) return false;
+        // WIC only reads through the stream; the signature just lacks const.
+        if (FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()))))
+            return false;
+        ComRef<IWICBitmapDecoder> decoder;
+        if (FAILED(
+                factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.Out())))
+            return false;
+        return DecodeFirstFrame(*decoder.Get(), {maxWidth, maxHeight, limits_}, sink);
+    } catch (const std::bad_alloc&) {
+        sink.NoMemory();
+        return false;
+    }
+}
 
 bool WicPictureDecoder::Decode(const char16_t* fileName, int maxWidth, int maxHeight, RowSink& sink) {
     if (fileName == nullptr || maxWidth <= 0 || maxHeight <= 0) return false;
@@ -151,10 +186,7 @@ bool WicPictureDecoder::Decode(const char16_t* fileName, int maxWidth, int maxHe
         if (FAILED(factory->CreateDecoderFromFileHandle(reinterpret_cast<ULONG_PTR>(file.Get()), nullptr,
                                                         WICDecodeMetadataCacheOnDemand, decoder.Out())))
             return false;
-        if (!IsDocumentedFormat(*decoder.Get())) return false;
-        ComRef<IWICBitmapFrameDecode> frame;
-        if (FAILED(decoder->GetFrame(0, frame.Out()))) return false;
-        return DecodeFrame(*frame.Get(), {maxWidth, maxHeight, limits_}, sink);
+        return DecodeFirstFrame(*decoder.Get(), {maxWidth, maxHeight, limits_}, sink);
     } catch (const std::bad_alloc&) {
         // A picture whose working memory cannot be had is a failed load.
         sink.NoMemory();

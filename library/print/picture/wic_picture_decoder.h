@@ -15,6 +15,9 @@ public:
     // Decodes the first frame; only the kept rectangle is converted and
     // copied out, a band of rows at a time.
     bool Decode(const char16_t* fileName, int maxWidth, int maxHeight, RowSink& sink) override;
+    // Reads the caller's bytes in place through a WIC stream over memory
+    // (no copy, no temporary file).
+    bool DecodeMemory(std::span<const std::uint8_t> bytes, int maxWidth, int maxHeight, RowSink& sink) const override;
 
 private:
     DecodeLimits limits_;
