@@ -38,7 +38,7 @@ TEST_P(OverTcp, OpensPrintsAndCloses) {
     EXPECT_EQ(quil_GetPrinterModel(), MORVANE_MODEL_HX41);
     ASSERT_EQ(quil_PrintText("Over the network\n"), MORVANE_OK);
     SyncWithPrinter();
-    EXPECT_EQ(TextReceived(*printer_), "Over the network\n");
+    EXPECT_EQ(TextReceived(*printer_), "Over the network\r\n");
     // The default printer was never opened: the open made the handle's
     // printer current, not the default one.
     ASSERT_EQ(quil_SelectPrinter(0), MORVANE_OK);
