@@ -166,8 +166,8 @@ bool VirtualPrinter::Start() {
             std::to_string(o.sensor) + " " + ToHex(o.identityName) + " " + ToHex(UnixPath(o.outputDir)) + " " +
             (peripherals.smartCardInserted ? "1" : "0") + " " + (peripherals.contactlessCard ? "1" : "0") + " " +
             std::to_string(peripherals.contactlessSerial) + " " + std::to_string(peripherals.stripeWaitMs) + " " +
-            std::to_string(peripherals.scanWaitMs) + " " + ToHex(UnixPath(o.configFile)) + " " + ToHex(SettingLines(o)) +
-            " " + ToHex(o.listen);
+            std::to_string(peripherals.scanWaitMs) + " " + ToHex(UnixPath(o.configFile)) + " " +
+            ToHex(SettingLines(o)) + " " + ToHex(o.listen);
         const bool first = !impl_->started_;
         const auto words = impl_->Ask(first ? start : "RESTART");
         impl_->started_ = true;
@@ -201,8 +201,8 @@ uint16_t VirtualPrinter::TcpPort() const {
     return colon == std::string::npos ? 0 : static_cast<uint16_t>(std::atoi(impl_->tcpAddress_.c_str() + colon + 1));
 }
 bool VirtualPrinter::WaitForTcpHost(bool connected, std::chrono::milliseconds limit) const {
-    return impl_->AskNumber("WAITTCPHOST " + std::string(connected ? "1" : "0") + " " + std::to_string(limit.count())) ==
-           1;
+    return impl_->AskNumber("WAITTCPHOST " + std::string(connected ? "1" : "0") + " " +
+                            std::to_string(limit.count())) == 1;
 }
 const Options& VirtualPrinter::GetOptions() const { return impl_->options_; }
 

@@ -35,8 +35,8 @@ void AnnouncedPorts(std::map<int, std::string>& ports) {
         char value[64] = {};
         DWORD valueLength = sizeof value - 1;
         DWORD type = 0;
-        const LONG result = RegEnumValueA(key, index, name, &nameLength, nullptr, &type,
-                                          reinterpret_cast<BYTE*>(value), &valueLength);
+        const LONG result =
+            RegEnumValueA(key, index, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(value), &valueLength);
         if (result == ERROR_NO_MORE_ITEMS) break;
         if (result != ERROR_SUCCESS || type != REG_SZ) continue;
         if (const int port = PortNumber(value); port > 0) ports.emplace(port, name);
@@ -88,8 +88,7 @@ void RunPorts(Context& context) {
 }  // namespace
 
 void AddPortsCommand(CLI::App& app, Context& context) {
-    CLI::App* ports =
-        app.add_subcommand("ports", "List the COM ports the system has, with the device each stands for");
+    CLI::App* ports = app.add_subcommand("ports", "List the COM ports the system has, with the device each stands for");
     AddJsonFlag(*ports, context);
     ports->callback([&context] { RunPorts(context); });
 }
