@@ -219,7 +219,7 @@ MORVANE_API int32_t MORVANE_CALL quil_OpenPrinter(int32_t port, int32_t baudRate
  *    `/dev/ttyACM0` or `/dev/rfcomm0` with its line set as for a port, or
  *    another character device (a USB printer-class device such as
  *    `/dev/usb/lp0`) used with plain reads and writes;
- *  - `tcp://host[:port]` (Linux; port 9100 when none is given; names are
+ *  - `tcp://host[:port]` (port 9100 when none is given; names are
  *    resolved; IPv6 literals in brackets: `tcp://[::1]:9100`): a TCP
  *    stream, connected within 3 seconds.
  * @param speed line speed in bit/s (serial lines only)
@@ -231,7 +231,7 @@ MORVANE_API int32_t MORVANE_CALL quil_OpenPrinter(int32_t port, int32_t baudRate
  * connection refused, no answer within the connect time)
  * @retval -6 no identity reply
  * @retval -7 printer not recognised, or an address this platform cannot
- * reach (device paths and TCP on Windows)
+ * reach (device paths on Windows)
  * @retval -9 malformed address, unknown flags, or a null argument; nothing
  * is opened
  *

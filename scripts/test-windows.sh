@@ -5,8 +5,9 @@
 # the unit tests, the integration tests against virtual printers that run
 # natively (each test's pseudo-terminal becomes a COM port of the Wine
 # prefix), the picture comparison with the Linux decoders, the export
-# tables, the 32-bit calling-convention check, and the two example programs
-# against a virtual printer.
+# tables, the 32-bit calling-convention check, the two example programs
+# against a virtual printer, and morvane.exe against a virtual printer on a
+# COM port and over TCP.
 #   scripts/test-windows.sh [NATIVE_BUILD_DIR]   (default build/ci, made if missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -82,6 +83,69 @@ done
 exec 3<&-
 if [ -z "$receipt" ]; then
   echo "The virtual printer wrote no receipt for the Windows example within 10 seconds" >&2
+  exit 1
+fi
+kill "$printer_pid" 2>/dev/null
+wait "$printer_pid" 2>/dev/null || true
+printer_pid=""
+
+echo "== morvane.exe under Wine against a virtual printer on COM3 and on TCP"
+# One printer on a pseudo-terminal and a loopback TCP port. The port is
+# made COM3 through Wine's registry: the system then lists it, which a
+# plain link in dosdevices does not achieve. Wine reads that key when its
+# services start, so they are restarted.
+tool="$PWD/$windows/bin/morvane.exe"
+fifo="$work/tool-printer-output"
+mkfifo "$fifo"
+"$native/virtual-printer/morvane-virtual-printer" --model ZL-72 --framed --out "$work/tool-receipts" \
+  --listen tcp:127.0.0.1:0 > "$fifo" &
+printer_pid=$!
+exec 3< "$fifo"
+read -r device <&3
+read -r _ <&3
+read -r tcp <&3
+echo "Virtual printer ZL-72 on $device as COM3 and on $tcp"
+wine reg add 'HKLM\Software\Wine\Ports' /v COM3 /t REG_SZ /d "$device" /f > /dev/null
+wineserver -k
+wineserver -w
+wineserver -p >> "$work/wineserver.log" 2>&1
+# The system's processes keep the standard output of the program that
+# starts them: here a file, not a pipe a caller waits on.
+wineboot > "$work/wineboot.log" 2>&1
+closed=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+# Runs the tool in the work folder; fails the stage unless it exits with
+# the status given and its output (standard output and error) matches
+# the pattern.
+expect_tool() {
+  local status=$1 pattern=$2 output result=0
+  shift 2
+  output=$(cd "$work" && wine "$tool" "$@" 2>&1) || result=$?
+  output=${output//$'\r'/}
+  if [ "$result" -ne "$status" ] || ! grep -Eq -- "$pattern" <<< "$output"; then
+    echo "morvane.exe $*: exit status $result (expected $status), output:" >&2
+    echo "$output" >&2
+    echo "(expected to match: $pattern)" >&2
+    exit 1
+  fi
+  echo "morvane.exe $*: $status, as expected"
+}
+expect_tool 0 '^  COM3 ' ports
+expect_tool 0 '^Model: +ZL-72 \(11\)$' --port 3 info
+expect_tool 0 '^[0-9]+$' --address '\\.\COM3' settings get Print:Density
+printf 'Printed by morvane.exe\n' > "$work/tool-text.txt"
+expect_tool 0 '^Printed 23 bytes of text\.$' --address "$tcp" print text tool-text.txt
+expect_tool 0 '^Cut the paper\.$' --address "$tcp" cut
+expect_tool 13 "^morvane: cannot open tcp://127\.0\.0\.1:$closed: .*\(-3\)$" --address "tcp://127.0.0.1:$closed" info
+expect_tool 19 '\(-9\)$' --address tcp://127.0.0.1:0 info
+receipt=""
+while read -r -t 10 line <&3; do
+  case "$line" in
+    Receipt*written:*) receipt="${line#*written: }"; receipt="${receipt%% (*}"; echo "$line"; break ;;
+  esac
+done
+exec 3<&-
+if [ -z "$receipt" ] || [ ! -s "$receipt" ]; then
+  echo "The virtual printer wrote no receipt for morvane.exe within 10 seconds" >&2
   exit 1
 fi
 echo "Windows stage passed in $(( $(date +%s) - started )) s."

@@ -1,11 +1,20 @@
 #include "transport/line_backend.h"
+#include "transport/tcp_win32.h"
 
 namespace morvane::transport {
 
-// Windows reaches its printers through numbered ports ("COM3",
-// "\\.\COM12"); device paths and TCP streams have no back end here yet.
+// Windows reaches its serial printers through numbered ports ("COM3",
+// "\\.\COM12") and its network printers over TCP; a device path names
+// nothing Windows opens, so it has no back end here.
 std::unique_ptr<SerialBackend> CreateLineBackend(const LineAddress& address) {
-    if (address.kind == LineAddress::Kind::kPort) return CreatePlatformSerialBackend();
+    switch (address.kind) {
+        case LineAddress::Kind::kPort:
+            return CreatePlatformSerialBackend();
+        case LineAddress::Kind::kTcp:
+            return std::make_unique<Win32TcpBackend>();
+        case LineAddress::Kind::kDevice:
+            return nullptr;
+    }
     return nullptr;
 }
 

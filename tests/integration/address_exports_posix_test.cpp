@@ -1,6 +1,6 @@
-// Printers by address, several printers at once and ports mapped to
+// Printers by device path, several printers at once and ports mapped to
 // addresses, through the exports against virtual printers: on their
-// pseudo-terminals directly and over loopback TCP.
+// pseudo-terminals directly and over a loopback relay.
 
 #include <sys/socket.h>
 
@@ -14,8 +14,8 @@
 
 #include "support/temp_dir.h"
 #include "support/test_names.h"
+#include "address_fixture.h"
 #include "tcp_relay_posix.h"
-#include "vp_fixture.h"
 
 namespace morvane::test {
 namespace {
@@ -23,95 +23,26 @@ namespace {
 using morvane::test::CaseName;
 using morvane::test::PrintTo;
 
-// Each test leaves no handle open and the thread on the default printer.
-class AddressTest : public VirtualPrinterTest {
-protected:
-    void TearDown() override {
-        for (const int32_t handle : handles_) quil_ClosePrinterHandle(handle);
-        quil_SelectPrinter(0);
-        for (int port = 1; port <= 8; ++port) quil_SetPortDevice(port, nullptr);
-        VirtualPrinterTest::TearDown();
-    }
-    int32_t OpenAt(const std::string& address, int32_t flags = 0) {
-        int32_t handle = -1;
-        const int32_t result = quil_OpenPrinterAt(address.c_str(), kSpeed, flags, &handle);
-        if (result == MORVANE_OK) handles_.push_back(handle);
-        return result == MORVANE_OK ? handle : result;
-    }
-
-    std::vector<int32_t> handles_;
-};
-
-struct TcpCase {
-    const char* name;
-    int family;
-    bool framed;
-};
-
-class OverTcp : public AddressTest, public ::testing::WithParamInterface<TcpCase> {};
-
-TEST_P(OverTcp, OpensPrintsAndCloses) {
-    const TcpCase& c = GetParam();
-    auto& printer = StartPrinter("HX-41", c.framed);
-    TcpRelay relay(printer.DevicePath(), c.family);
-    if (!relay.Listening()) GTEST_SKIP() << "no loopback address of this family";
-
-    const int32_t handle = OpenAt(relay.Address());
-    ASSERT_GT(handle, 0);
-    EXPECT_EQ(quil_GetPrinterModel(), MORVANE_MODEL_HX41);
-    ASSERT_EQ(quil_PrintText("Over the network\n"), MORVANE_OK);
-    SyncWithPrinter();
-    EXPECT_EQ(PrintedText(printer), "Over the network");
-    // The default printer was never opened: the open made the handle's
-    // printer current, not the default one.
-    ASSERT_EQ(quil_SelectPrinter(0), MORVANE_OK);
-    EXPECT_EQ(quil_GetPrinterModel(), MORVANE_ERR_TIMEOUT);
-
-    EXPECT_EQ(quil_ClosePrinterHandle(handle), MORVANE_OK);
-    EXPECT_EQ(quil_ClosePrinterHandle(handle), MORVANE_ERR_ARGUMENT);
-    EXPECT_EQ(quil_SelectPrinter(handle), MORVANE_ERR_ARGUMENT);
-    handles_.clear();
-    // The line is free again: the same printer opens a second time.
-    EXPECT_GT(OpenAt(relay.Address()), handle);
-}
-
-INSTANTIATE_TEST_SUITE_P(Families, OverTcp,
-                         ::testing::Values(TcpCase{"FramedIpv4", AF_INET, true}, TcpCase{"RawIpv4", AF_INET, false},
-                                           TcpCase{"FramedIpv6", AF_INET6, true}, TcpCase{"RawIpv6", AF_INET6, false}),
-                         CaseName());
-
-TEST_F(AddressTest, HostNamesAreResolved) {
-    auto& printer = StartPrinter("ZL-11", true);
-    TcpRelay relay(printer.DevicePath(), AF_INET);
-    ASSERT_TRUE(relay.Listening());
-    // localhost may resolve to ::1 first, where nothing listens: the next
-    // address of the name is tried.
-    ASSERT_GT(OpenAt("tcp://localhost:" + std::to_string(relay.Port())), 0);
-    EXPECT_EQ(quil_GetPrinterModel(), MORVANE_MODEL_ZL11);
-}
-
-// Every form an address takes, reaching the printer or failing the way it
-// should. "$pty" stands for the printer's pseudo-terminal, "$file" for a
-// plain file, "$closed" for a loopback port nobody listens on.
-struct FormCase {
+// Device paths: terminals, other character devices and what is neither.
+// "$pty" stands for the printer's pseudo-terminal, "$file" for a plain file.
+struct DeviceCase {
     const char* name;
     std::string address;
     int32_t flags;
     int32_t result;  // 0: opened and identified
 };
 
-class AddressForms : public AddressTest, public ::testing::WithParamInterface<FormCase> {};
+class DeviceForms : public AddressTest, public ::testing::WithParamInterface<DeviceCase> {};
 
-TEST_P(AddressForms, OpenOrFail) {
-    const FormCase& c = GetParam();
+TEST_P(DeviceForms, OpenOrFail) {
+    const DeviceCase& c = GetParam();
     StartPrinter("HX-41", true);
     TempDir folder;
     const std::string file = (folder.Path() / "plain").string();
     std::ofstream(file) << "not a device";
     std::string address = c.address;
-    for (const auto& [mark, value] : {std::pair<std::string, std::string>{"$pty", printer_->DevicePath()},
-                                      {"$file", file},
-                                      {"$closed", std::to_string(ClosedLoopbackPort())}})
+    for (const auto& [mark, value] :
+         {std::pair<std::string, std::string>{"$pty", printer_->DevicePath()}, {"$file", file}})
         if (const auto at = address.find(mark); at != std::string::npos) address.replace(at, mark.size(), value);
 
     int32_t handle = -1;
@@ -129,35 +60,16 @@ TEST_P(AddressForms, OpenOrFail) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Reaching, AddressForms,
-    ::testing::Values(FormCase{"PortNumber", "7", 0, MORVANE_OK}, FormCase{"PortName", "COM7", 0, MORVANE_OK},
-                      FormCase{"TerminalPath", "$pty", 0, MORVANE_OK},
-                      FormCase{"HardwareFlowOnTerminal", "$pty", MORVANE_OPEN_HARDWARE_FLOW, MORVANE_OK},
-                      FormCase{"ReconnectAccepted", "$pty", MORVANE_OPEN_RECONNECT, MORVANE_OK},
+    Reaching, DeviceForms,
+    ::testing::Values(DeviceCase{"TerminalPath", "$pty", 0, MORVANE_OK},
+                      DeviceCase{"HardwareFlowOnTerminal", "$pty", MORVANE_OPEN_HARDWARE_FLOW, MORVANE_OK},
+                      DeviceCase{"ReconnectAccepted", "$pty", MORVANE_OPEN_RECONNECT, MORVANE_OK},
                       // Opened with plain reads and writes, it answers nothing.
-                      FormCase{"CharacterDeviceNotTerminal", "/dev/null", 0, MORVANE_ERR_TIMEOUT},
-                      FormCase{"PlainFile", "$file", 0, MORVANE_ERR_PORT},
-                      FormCase{"MissingDevice", "/dev/nonexistent-printer", 0, MORVANE_ERR_PORT},
-                      FormCase{"ConnectionRefused", "tcp://127.0.0.1:$closed", 0, MORVANE_ERR_PORT},
-                      FormCase{"UnknownHost", "tcp://no-such-host.invalid", 0, MORVANE_ERR_PORT}),
+                      DeviceCase{"CharacterDeviceNotTerminal", "/dev/null", 0, MORVANE_ERR_TIMEOUT},
+                      DeviceCase{"PlainFile", "$file", 0, MORVANE_ERR_PORT},
+                      DeviceCase{"MissingDevice", "/dev/nonexistent-printer", 0, MORVANE_ERR_PORT},
+                      DeviceCase{"UnknownFlag", "$pty", 4, MORVANE_ERR_ARGUMENT}),
     CaseName());
-
-INSTANTIATE_TEST_SUITE_P(Malformed, AddressForms,
-                         ::testing::Values(FormCase{"Empty", "", 0, MORVANE_ERR_ARGUMENT},
-                                           FormCase{"PortZero", "COM0", 0, MORVANE_ERR_ARGUMENT},
-                                           FormCase{"RelativePath", "dev/ttyUSB0", 0, MORVANE_ERR_ARGUMENT},
-                                           FormCase{"TcpPortZero", "tcp://127.0.0.1:0", 0, MORVANE_ERR_ARGUMENT},
-                                           FormCase{"TcpUnbracketedIpv6", "tcp://::1", 0, MORVANE_ERR_ARGUMENT},
-                                           FormCase{"TcpWithPath", "tcp://127.0.0.1:9100/x", 0, MORVANE_ERR_ARGUMENT},
-                                           FormCase{"UnknownFlag", "$pty", 4, MORVANE_ERR_ARGUMENT}),
-                         CaseName());
-
-TEST_F(AddressTest, NullArgumentsAreRefused) {
-    int32_t handle = -1;
-    EXPECT_EQ(quil_OpenPrinterAt(nullptr, kSpeed, 0, &handle), MORVANE_ERR_ARGUMENT);
-    EXPECT_EQ(quil_OpenPrinterAt("COM7", kSpeed, 0, nullptr), MORVANE_ERR_ARGUMENT);
-    EXPECT_EQ(handle, -1);
-}
 
 // Selecting moves every export of the thread, the older family's
 // included; the default printer stays what PrnOpen and quil_OpenPrinter open.

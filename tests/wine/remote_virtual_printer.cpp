@@ -146,7 +146,9 @@ public:
     explicit Impl(Options options) : options_(std::move(options)) {}
 
     Options options_;
+    bool started_ = false;
     std::string devicePath_;
+    std::string tcpAddress_;
     bool running_ = false;
 };
 
@@ -164,10 +166,13 @@ bool VirtualPrinter::Start() {
             std::to_string(o.sensor) + " " + ToHex(o.identityName) + " " + ToHex(UnixPath(o.outputDir)) + " " +
             (peripherals.smartCardInserted ? "1" : "0") + " " + (peripherals.contactlessCard ? "1" : "0") + " " +
             std::to_string(peripherals.contactlessSerial) + " " + std::to_string(peripherals.stripeWaitMs) + " " +
-            std::to_string(peripherals.scanWaitMs) + " " + ToHex(UnixPath(o.configFile)) + " " + ToHex(SettingLines(o));
-        const bool first = impl_->devicePath_.empty();
+            std::to_string(peripherals.scanWaitMs) + " " + ToHex(UnixPath(o.configFile)) + " " +
+            ToHex(SettingLines(o)) + " " + ToHex(o.listen);
+        const bool first = !impl_->started_;
         const auto words = impl_->Ask(first ? start : "RESTART");
+        impl_->started_ = true;
         impl_->devicePath_ = HexText(words.at(1));
+        impl_->tcpAddress_ = HexText(words.at(2));
         impl_->running_ = true;
         // What the options queue at start is queued before the host can ask.
         if (first) {
@@ -190,6 +195,15 @@ void VirtualPrinter::HangUp() {
 }
 bool VirtualPrinter::Running() const { return impl_->AskNumber("RUNNING") == 1; }
 const std::string& VirtualPrinter::DevicePath() const { return impl_->devicePath_; }
+std::string VirtualPrinter::TcpAddress() const { return impl_->tcpAddress_; }
+uint16_t VirtualPrinter::TcpPort() const {
+    const auto colon = impl_->tcpAddress_.rfind(':');
+    return colon == std::string::npos ? 0 : static_cast<uint16_t>(std::atoi(impl_->tcpAddress_.c_str() + colon + 1));
+}
+bool VirtualPrinter::WaitForTcpHost(bool connected, std::chrono::milliseconds limit) const {
+    return impl_->AskNumber("WAITTCPHOST " + std::string(connected ? "1" : "0") + " " +
+                            std::to_string(limit.count())) == 1;
+}
 const Options& VirtualPrinter::GetOptions() const { return impl_->options_; }
 
 void VirtualPrinter::SetFaults(const Faults& f) {

@@ -1,7 +1,8 @@
 // morvane-vp-server: serves virtual printers to the Windows test programs
 // that run under Wine. Each connection on 127.0.0.1 owns one virtual
 // printer on a pseudo-terminal; the requests of vp_protocol.h start it,
-// steer its faults and read what it received and printed. LINK makes the
+// steer its faults and read what it received and printed; a printer may
+// also listen on a loopback TCP port. LINK makes the
 // pty a COM port of the Wine prefix ($WINEPREFIX/dosdevices/comN).
 //   morvane-vp-server PORTFILE    listens on a free port, writes it to PORTFILE
 #include <arpa/inet.h>
@@ -92,11 +93,17 @@ private:
 
     static int Number(const std::string& word) { return std::atoi(word.c_str()); }
 
+    // Where the host reaches a started printer: its pty and its TCP
+    // address ("-" without one).
+    static std::string Lines(const vp::VirtualPrinter& printer) {
+        return "OK " + ToHex(printer.DevicePath()) + " " + ToHex(printer.TcpAddress());
+    }
+
     std::string Answer(const std::vector<std::string>& w) {
         if (w.empty()) return "ERR empty request";
         const std::string& what = w[0];
         if (what == "LINK" && w.size() == 3) return Link(w[1], HexText(w[2])) ? "OK" : "ERR cannot link";
-        if (what == "START" && w.size() == 14) {
+        if (what == "START" && w.size() == 15) {
             vp::Options options;
             options.model = Number(w[1]);
             options.framed = w[2] == "1";
@@ -116,13 +123,18 @@ private:
                 const auto tab = line.find('\t');
                 if (tab != std::string::npos) options.settings[line.substr(0, tab)] = line.substr(tab + 1);
             }
+            // A TCP port beside the pty ("tcp:127.0.0.1:0"), which the
+            // Windows side reaches as a network printer.
+            options.listen = HexText(w[14]);
             printer_ = std::make_unique<vp::VirtualPrinter>(options);
             if (!printer_->Start()) return "ERR cannot start";
-            return "OK " + ToHex(printer_->DevicePath());
+            return Lines(*printer_);
         }
         if (!printer_) return "ERR no printer";
         vp::VirtualPrinter& p = *printer_;
-        if (what == "RESTART") return p.Start() ? "OK " + ToHex(p.DevicePath()) : "ERR cannot start";
+        if (what == "RESTART") return p.Start() ? Lines(p) : "ERR cannot start";
+        if (what == "WAITTCPHOST" && w.size() == 3)
+            return p.WaitForTcpHost(w[1] == "1", std::chrono::milliseconds(Number(w[2]))) ? "OK 1" : "OK 0";
         if (what == "STOP") return p.Stop(), "OK";
         if (what == "HANGUP") return p.HangUp(), "OK";
         if (what == "RUNNING") return p.Running() ? "OK 1" : "OK 0";

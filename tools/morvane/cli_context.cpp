@@ -1,12 +1,11 @@
 #include "cli_context.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
+#include "platform.h"
 #include "tarvPPMorvane.h"
 
 namespace morvane::cli {
@@ -177,7 +176,7 @@ void Context::Emit(const nlohmann::json& data, const std::string& text) const {
 }
 
 void Context::ShowProgress() {
-    if (options.quiet || isatty(STDERR_FILENO) == 0) return;
+    if (options.quiet || !StandardErrorIsTerminal()) return;
     gProgressBar = ProgressBar{std::chrono::steady_clock::now(), false};
     quil_SetProgressHandler(DrawProgress, &gProgressBar);
 }

@@ -1,9 +1,5 @@
 // morvane settings get|set|backup|restore: the printer's configuration by name.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -17,6 +13,7 @@
 
 #include "commands.h"
 #include "input_files.h"
+#include "platform.h"
 #include "setting_keys.h"
 #include "tarvPPMorvane.h"
 
@@ -40,44 +37,6 @@ struct FileOptions {
     bool commit = false;
     bool showSecrets = false;
 };
-
-// Writes content to path through a new file beside it that is renamed over
-// it: nobody ever reads half a backup, and one with the passwords in it is
-// for its owner's eyes only from its first byte (a reader that opened the
-// old file keeps reading the old one). False with the reason on failure;
-// the old file is then untouched.
-bool ReplaceFile(const std::string& path, const std::string& content, bool secret, std::string& error) {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // O_EXCL, mode 0600
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    int failure = 0;
-    if (!secret) {
-        // Without secrets the file gets the mode any new file would get.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        if (::fchmod(fd, 0666 & ~mask) != 0) failure = errno;
-    }
-    for (std::size_t done = 0; failure == 0 && done < content.size();) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            failure = n < 0 ? errno : EIO;
-        else
-            done += static_cast<std::size_t>(n);
-    }
-    if (failure == 0 && ::fsync(fd) != 0) failure = errno;
-    if (::close(fd) != 0 && failure == 0) failure = errno;
-    if (failure == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
-    if (failure != 0) {
-        ::unlink(temporary.c_str());
-        error = std::strerror(failure);
-        return false;
-    }
-    return true;
-}
 
 std::string ConnectedModel() { return ModelName(Check("reading the model", quil_GetPrinterModel())); }
 
@@ -209,7 +168,7 @@ void RunBackup(Context& context, const FileOptions& options) {
     }
     const nlohmann::json backup{{"model", ConnectedModel()}, {"settings", settings}};
     std::string error;
-    if (!ReplaceFile(options.file, backup.dump(2) + '\n', holdsSecrets, error))
+    if (!ReplaceWholeFile(options.file, backup.dump(2) + '\n', holdsSecrets, error))
         FailInput(options.file + ": cannot be written (" + error + ")");
     context.Say("Saved " + std::to_string(settings.size()) + " settings of the " + backup["model"].get<std::string>() +
                 " to " + options.file + ".");

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "cli_context.h"
+#include "platform.h"
 
 namespace morvane::cli {
 
@@ -22,6 +23,7 @@ void RequireReadableFile(const std::string& path) {
 
 std::string ReadInput(const std::string& path) {
     if (path == "-") {
+        ReadStandardInputAsBytes();
         std::ostringstream all;
         all << std::cin.rdbuf();
         return all.str();

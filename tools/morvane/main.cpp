@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "platform.h"
 #include "tarvPPMorvane.h"
 
 #ifndef MORVANE_VERSION
@@ -28,13 +29,9 @@ int main(int argc, char** argv) {
         "cannot be opened, 17: not supported, 19: invalid argument).");
 
     CommonOptions& options = context.options;
-    CLI::Option* port = app.add_option("--port", options.port, "Port number (MORVANE_COM<N>, else /dev/ttyS<N-1>)")
-                            ->check(CLI::Range(0, 255))
-                            ->capture_default_str();
-    CLI::Option* address =
-        app.add_option("--address", options.address,
-                       "The printer's address instead of a port: COM3 or 3, a device path, or tcp://HOST[:PORT] "
-                       "(port 9100 when none is given)");
+    CLI::Option* port =
+        app.add_option("--port", options.port, kPortHelp)->check(CLI::Range(0, 255))->capture_default_str();
+    CLI::Option* address = app.add_option("--address", options.address, kAddressHelp);
     CLI::Option* device = app.add_option("--device", options.address,
                                          "The printer's device instead of a port (/dev/ttyUSB0, /dev/usb/lp0); "
                                          "taken as --address takes it");
