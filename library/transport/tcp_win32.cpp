@@ -78,6 +78,10 @@ Win32TcpBackend::~Win32TcpBackend() { Close(); }
 
 bool Win32TcpBackend::Fail(const char* operation, int error) {
     lastError_ = error;
+    // On an open connection these mean the peer is gone, not a slow one.
+    if (IsOpen() && (error == WSAECONNRESET || error == WSAECONNABORTED || error == WSAENOTCONN ||
+                     error == WSAESHUTDOWN || error == WSAENETRESET || error == WSAETIMEDOUT))
+        linkLost_ = true;
     char text[96];
     std::snprintf(text, sizeof text, "tcp %s", operation);
     TraceSystemError(text, error);
@@ -86,6 +90,7 @@ bool Win32TcpBackend::Fail(const char* operation, int error) {
 
 bool Win32TcpBackend::Open(const char* address) {
     if (IsOpen()) return Fail("connect", WSAEISCONN);
+    linkLost_ = false;
     if (winsock_.Error() != 0) return Fail("startup", winsock_.Error());
     const auto parsed = address != nullptr ? ParseLineAddress(address) : std::nullopt;
     if (!parsed || parsed->kind != LineAddress::Kind::kTcp) return Fail("connect: not a TCP address", WSAEINVAL);

@@ -58,6 +58,8 @@ public:
     bool InputQueue(int& count) override;
     bool WaitReadable(int ms) override;
     int LastError() const override { return lastError_; }
+    // The other end closed or reset the connection, or it broke.
+    bool LinkLost() const override { return linkLost_; }
 
 private:
     enum class Step { kData, kNothing, kFailed };
@@ -74,6 +76,7 @@ private:
     WinsockUse winsock_;
     SOCKET socket_ = INVALID_SOCKET;
     int lastError_ = 0;
+    bool linkLost_ = false;
     LineState state_;
     TimeLimits limits_;
     // Bytes read ahead to tell how many wait: a socket's own count is not
