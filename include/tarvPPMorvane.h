@@ -1686,16 +1686,16 @@ MORVANE_API int32_t MORVANE_CALL quil_bcr_Type2Text(int32_t symbology, char* nam
  */
 #pragma pack(push, 1)
 typedef struct MorvaneStatus {
-    uint32_t size;          /**< set by the caller to sizeof(MorvaneStatus) before the call */
-    uint8_t sensor;         /**< the raw sensor byte (0 when no answer came) */
-    uint8_t paperNearEnd;   /**< the paper is near its end */
-    uint8_t paperOut;       /**< the paper is out: nothing prints until paper is loaded */
-    uint8_t coverOpen;      /**< the cover is open: nothing prints until it is closed */
-    uint8_t framed;         /**< the printer speaks the framed protocol */
-    uint8_t replyError;     /**< framed protocol: the last reply carried the error flag */
-    uint8_t replyBusy;      /**< framed protocol: the last reply carried the busy flag */
-    int8_t batteryPercent;  /**< battery charge 0-100 on models that report one, else -1 */
-    int32_t link;           /**< the link: MORVANE_CONNECTION_CONNECTED, _LOST or _RECONNECTED */
+    uint32_t size;         /**< set by the caller to sizeof(MorvaneStatus) before the call */
+    uint8_t sensor;        /**< the raw sensor byte (0 when no answer came) */
+    uint8_t paperNearEnd;  /**< the paper is near its end */
+    uint8_t paperOut;      /**< the paper is out: nothing prints until paper is loaded */
+    uint8_t coverOpen;     /**< the cover is open: nothing prints until it is closed */
+    uint8_t framed;        /**< the printer speaks the framed protocol */
+    uint8_t replyError;    /**< framed protocol: the last reply carried the error flag */
+    uint8_t replyBusy;     /**< framed protocol: the last reply carried the busy flag */
+    int8_t batteryPercent; /**< battery charge 0-100 on models that report one, else -1 */
+    int32_t link;          /**< the link: MORVANE_CONNECTION_CONNECTED, _LOST or _RECONNECTED */
 } MorvaneStatus;
 #pragma pack(pop)
 MORVANE_STATIC_ASSERT(sizeof(MorvaneStatus) == 16, "MorvaneStatus must be 16 bytes");

@@ -220,7 +220,6 @@ LinkState Connection::TakeLinkState() {
     return state;
 }
 
-
 void Connection::ClosePort() {
     // Like closing a file: what the job collected is not thrown away.
     if (jobOpen_) EndJob();
