@@ -15,18 +15,25 @@ ProtocolStream::ProtocolStream(transport::Stream* inner, int channel)
     : inner_(inner),
       channel_(channel),
       replyPayload_(new std::uint8_t[frame::kMaxPayload]()),
-      received_(new std::uint8_t[frame::kMaxPayload]()) {}
+      received_(new std::uint8_t[frame::kMaxPayload]()),
+      frameBytes_(new std::uint8_t[frame::kHeaderSize + frame::kMaxPayload]()) {}
 
 int ProtocolStream::SendFrame(std::uint8_t command, const std::uint8_t* payload, int length) {
     if (length < 0) return kInvalidArgument;
-    const auto header =
-        frame::EncodeHeader(static_cast<std::uint8_t>(channel_), command, payload != nullptr ? length : 0);
-    int result = transport::WriteFully(*inner_, header.data(), frame::kHeaderSize);
-    if (result != kOk) return result;
-    if (payload != nullptr && length > 0) {
-        result = transport::WriteFully(*inner_, payload, length);
-        if (result != kOk) return result;
+    const int carried = payload != nullptr ? length : 0;
+    const auto header = frame::EncodeHeader(static_cast<std::uint8_t>(channel_), command, carried);
+    int result = kOk;
+    if (carried <= frame::kMaxPayload) {
+        // Header and payload in one write: on a TCP stream without send
+        // delay, a header written alone would travel in a packet of its own.
+        std::copy(header.begin(), header.end(), frameBytes_.get());
+        if (carried > 0) std::copy(payload, payload + carried, frameBytes_.get() + frame::kHeaderSize);
+        result = transport::WriteFully(*inner_, frameBytes_.get(), frame::kHeaderSize + carried);
+    } else {
+        result = transport::WriteFully(*inner_, header.data(), frame::kHeaderSize);
+        if (result == kOk) result = transport::WriteFully(*inner_, payload, carried);
     }
+    if (result != kOk) return result;
     return inner_->Flush();
 }
 

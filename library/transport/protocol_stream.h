@@ -50,6 +50,7 @@ private:
     std::unique_ptr<std::uint8_t[]> replyPayload_;
     int replyLength_ = 0;
     std::unique_ptr<std::uint8_t[]> received_;
+    std::unique_ptr<std::uint8_t[]> frameBytes_;  // a request frame as it goes out
     int pending_ = 0;
     int lastFlags_ = 0;
     int replyLimitMs_ = frame::kReplyHeaderLimitMs;
