@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/temp_dir.h"
+#include "support/bmp_file.h"
 #include "vp_fixture.h"
 #include "support/test_names.h"
 
@@ -31,38 +32,9 @@ struct Pattern {
 bool Mixed(int x, int y) { return (x == 0 && y == 0) || (y % 7 == 0 && x < 60) || (x * 5 + y * 3) % 13 < 3; }
 bool Diagonal(int x, int y) { return (x + 2 * y) % 9 == 0; }
 
-void PutLE(Bytes& out, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
 // A 24-bit bottom-up Windows bitmap of the pattern.
 Bytes EncodeBmp(const Pattern& p) {
-    const auto rowBytes = static_cast<std::uint32_t>((p.width * 3 + 3) / 4 * 4);
-    const std::uint32_t pixelBytes = rowBytes * static_cast<std::uint32_t>(p.height);
-    Bytes out{'B', 'M'};
-    PutLE(out, 54 + pixelBytes, 4);
-    PutLE(out, 0, 4);
-    PutLE(out, 54, 4);
-    PutLE(out, 40, 4);
-    PutLE(out, static_cast<std::uint32_t>(p.width), 4);
-    PutLE(out, static_cast<std::uint32_t>(p.height), 4);
-    PutLE(out, 1, 2);
-    PutLE(out, 24, 2);
-    PutLE(out, 0, 4);
-    PutLE(out, pixelBytes, 4);
-    PutLE(out, 2835, 4);
-    PutLE(out, 2835, 4);
-    PutLE(out, 0, 4);
-    PutLE(out, 0, 4);
-    for (int y = p.height - 1; y >= 0; --y) {
-        Bytes row(rowBytes, 0);
-        for (int x = 0; x < p.width; ++x) {
-            const std::uint8_t level = p.black(x, y) ? 0 : 255;
-            for (int c = 0; c < 3; ++c) row[static_cast<std::size_t>(x * 3 + c)] = level;
-        }
-        out.insert(out.end(), row.begin(), row.end());
-    }
-    return out;
+    return morvane::test::EncodeGreyBmp(p.width, p.height, [&p](int x, int y) { return p.black(x, y) ? 0 : 255; });
 }
 
 std::u16string Utf16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }

@@ -11,6 +11,7 @@
 
 #include "support/temp_dir.h"
 #include "support/test_names.h"
+#include "support/bmp_file.h"
 #include "vp_fixture.h"
 
 namespace morvane::test {
@@ -20,10 +21,6 @@ using morvane::test::CaseName;
 using morvane::test::PrintTo;
 
 const Bytes kSensorQuery{0x1B, 0x76};
-
-void PutLE(Bytes& out, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
 
 // Grey levels of a picture, rows top to bottom.
 struct Grey {
@@ -45,29 +42,7 @@ Grey Shades(int width, int height) {
 
 // A 24-bit bottom-up Windows bitmap of the grey picture.
 Bytes EncodeBmp(const Grey& g) {
-    const auto rowBytes = static_cast<std::uint32_t>((g.width * 3 + 3) / 4 * 4);
-    const std::uint32_t pixelBytes = rowBytes * static_cast<std::uint32_t>(g.height);
-    Bytes out{'B', 'M'};
-    PutLE(out, 54 + pixelBytes, 4);
-    PutLE(out, 0, 4);
-    PutLE(out, 54, 4);
-    PutLE(out, 40, 4);
-    PutLE(out, static_cast<std::uint32_t>(g.width), 4);
-    PutLE(out, static_cast<std::uint32_t>(g.height), 4);
-    PutLE(out, 1, 2);
-    PutLE(out, 24, 2);
-    PutLE(out, 0, 4);
-    PutLE(out, pixelBytes, 4);
-    PutLE(out, 2835, 4);
-    PutLE(out, 2835, 4);
-    PutLE(out, 0, 8);
-    for (int y = g.height - 1; y >= 0; --y) {
-        Bytes row(rowBytes, 0);
-        for (int x = 0; x < g.width; ++x)
-            for (int c = 0; c < 3; ++c) row[static_cast<std::size_t>(x * 3 + c)] = g.At(x, y);
-        out.insert(out.end(), row.begin(), row.end());
-    }
-    return out;
+    return morvane::test::EncodeGreyBmp(g.width, g.height, [&g](int x, int y) { return g.At(x, y); });
 }
 
 // The start of a PNG: signature and the first bytes of its header chunk.
