@@ -33,7 +33,7 @@ function(morvane_read_exports header names_var bytes_var conventions_var)
             message(FATAL_ERROR "${header}: ${name} takes a variable argument list and must be MORVANE_CDECL")
           endif()
         elseif(parameter MATCHES "\\*" OR parameter MATCHES "^(const )?u?int(32|16|8)_t "
-               OR parameter MATCHES "^MorvaneProgressHandler ")
+               OR parameter MATCHES "^Morvane(Progress|Status)Handler ")
           math(EXPR size "${size} + 4")
         else()
           message(FATAL_ERROR "${header}: ${name}: no 32-bit stack size known for '${parameter}'")
