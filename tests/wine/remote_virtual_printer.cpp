@@ -292,6 +292,12 @@ void VirtualPrinter::ClearLog() { impl_->Ask("CLEAR"); }
 int PrinterView::IdentityRequests() const { return printer_.AskNumber("COUNTS", 1); }
 int PrinterView::SelfTests() const { return printer_.AskNumber("COUNTS", 2); }
 int PrinterView::Cuts() const { return printer_.AskNumber("COUNTS", 3); }
+bool PrinterView::PaperOut() const { return printer_.AskNumber("PAPERSTATE", 1) == 1; }
+bool PrinterView::PaperNearEnd() const { return printer_.AskNumber("PAPERSTATE", 2) == 1; }
+bool PrinterView::CoverOpen() const { return printer_.AskNumber("PAPERSTATE", 3) == 1; }
+std::size_t PrinterView::HeldBytes() const { return static_cast<std::size_t>(printer_.AskNumber("PAPERSTATE", 4)); }
+std::int64_t PrinterView::PaperLeftDots() const { return printer_.AskNumber("PAPERSTATE", 5); }
+uint8_t PrinterView::SensorByte() const { return static_cast<uint8_t>(printer_.AskNumber("PAPERSTATE", 6)); }
 int PrinterView::LogoPrints() const { return printer_.AskNumber("COUNTS", 4); }
 int PrinterView::LastLogoMode() const { return printer_.AskNumber("COUNTS", 5); }
 int PrinterView::CodePage() const { return printer_.AskNumber("COUNTS", 6); }

@@ -208,6 +208,14 @@ private:
         }
         if (what == "PRINTED") return "OK " + ToHex(p.Inspect(&vp::PrinterView::Printed));
         if (what == "CLEAR") return p.ClearLog(), "OK";
+        if (what == "PAPERSTATE") {
+            return "OK " + std::to_string(p.Inspect(&vp::PrinterView::PaperOut) ? 1 : 0) + " " +
+                   std::to_string(p.Inspect(&vp::PrinterView::PaperNearEnd) ? 1 : 0) + " " +
+                   std::to_string(p.Inspect(&vp::PrinterView::CoverOpen) ? 1 : 0) + " " +
+                   std::to_string(p.Inspect(&vp::PrinterView::HeldBytes)) + " " +
+                   std::to_string(p.Inspect(&vp::PrinterView::PaperLeftDots)) + " " +
+                   std::to_string(p.Inspect(&vp::PrinterView::SensorByte));
+        }
         if (what == "COUNTS") {
             return p.Inspect([](const vp::PrinterView& view) {
                 return "OK " + std::to_string(view.IdentityRequests()) + " " + std::to_string(view.SelfTests()) + " " +
