@@ -300,6 +300,15 @@ TEST_F(PrintJob, EitherCloseSendsAnOpenJobFirst) {
 
 // A progress handler inside a job hears of the bytes as the job collects
 // them: the whole text, once, with nothing on the line yet.
+// The reports of a progress handler, in the exports' calling convention.
+struct HeardProgress {
+    std::vector<std::pair<int, int>> reports;
+};
+
+void MORVANE_CALL HearProgress(std::int32_t sent, std::int32_t all, void* context) {
+    static_cast<HeardProgress*>(context)->reports.emplace_back(sent, all);
+}
+
 TEST_F(PrintJob, AProgressHandlerHearsOfTheCollectedBytes) {
     Open();
     const std::string text = LongText();
@@ -307,14 +316,10 @@ TEST_F(PrintJob, AProgressHandlerHearsOfTheCollectedBytes) {
     const std::size_t total = Flatten(framed.dataFrames).size();
     framed.StartCounting();
 
-    struct Heard {
-        std::vector<std::pair<int, int>> reports;
-    } heard;
+    HeardProgress heard;
     printer::ProgressHandler handler;
     handler.context = &heard;
-    handler.callback = [](std::int32_t sent, std::int32_t all, void* context) {
-        static_cast<Heard*>(context)->reports.emplace_back(sent, all);
-    };
+    handler.callback = HearProgress;
     ASSERT_EQ(connection().BeginJob(), kOk);
     ASSERT_EQ(printer::RunPrintJob(printer(), handler, [&] { return printer().PrintText(text.c_str()); }), kOk);
     ASSERT_FALSE(heard.reports.empty());
